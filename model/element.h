@@ -1,0 +1,175 @@
+// The data behind each item of the element tree: the discovery as a whole, a fabric, a host,
+// an adapter port, a SCSI target or a logical unit. Plain data: other code reads and writes the
+// fields directly.
+#pragma once
+
+#include "kavotypes.h"
+#include "model/treeitem.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class CAdapterElement;
+class CWorkerThread;
+class CGeneralPage;
+class CDetailsPage;
+class CPortAttributesPage;
+class CPortStatisticsPage;
+class CFirmwarePage;
+
+enum ElementKind : std::int32_t {
+    kindRoot = 1,
+    kindFabric = 2,
+    kindHost = 3,
+    kindAdapter = 4,
+    kindTarget = 5,
+    kindLun = 6,
+};
+
+class CElement
+{
+public:
+    explicit CElement(HTREEITEM hItem) : m_hItem(hItem) {}
+    virtual ~CElement();
+    CElement(const CElement&) = delete;
+    CElement& operator=(const CElement&) = delete;
+
+    std::int32_t m_nKind = 0;        // set by the tree's insert operation
+    std::int32_t m_nAttention = 0;   // adapters only: above 0 means the port needs attention
+    CAdapterElement* m_pAdapter = nullptr;  // the adapter element itself for adapters
+    HTREEITEM m_hItem;
+};
+
+class CRootElement : public CElement
+{
+public:
+    using CElement::CElement;
+
+    // Insertions since the tree was last reset.
+    std::int32_t m_nFabrics = 0;
+    std::int32_t m_nHosts = 0;
+    std::int32_t m_nAdapters = 0;
+    std::int32_t m_nTargets = 0;  // new targets only: one seen through two adapters counts once
+};
+
+class CFabricElement : public CElement
+{
+public:
+    using CElement::CElement;
+
+    QString m_strName;  // fabric WWN text; all zeros for adapters without fabric attachment
+};
+
+class CHostElement : public CElement
+{
+public:
+    using CElement::CElement;
+
+    QString m_strName;
+    QString m_strDescription;
+    QString m_strFirmwareLocation;
+    QString m_strDriverLocation;
+};
+
+// One adapter port, keyed by its port WWN, with its three attribute sets.
+class CAdapterElement : public CElement
+{
+public:
+    static constexpr std::size_t kStatCount = 21;  // counters 0x401 to 0x415
+    static constexpr std::size_t kMaxFirmwarePathLength = 255;
+
+    explicit CAdapterElement(HTREEITEM hItem);
+    ~CAdapterElement() override;
+
+    // HBA attribute set.
+    bool m_bHbaValid = false;
+    QString m_strHostName;
+    QString m_strAttr202;
+    QString m_strSerialNumber;
+    QString m_strModel;
+    QString m_strDescription;
+    WWN m_wwnNode{};
+    QString m_strNodeSymbolicName;
+    QString m_strHardwareVersion;
+    QString m_strOptionRomVersion;
+    QString m_strFirmwareVersion;
+    std::uint32_t m_nAttr20B = 0;
+    std::uint32_t m_nPorts = 0;
+    QString m_strDriverName;
+    std::uint32_t m_nDeviceId = 0;
+    QString m_strOperationalFwName;
+    QString m_strSli1FwName;
+    QString m_strSli2FwName;
+    std::array<std::uint8_t, 8> m_abIeeeAddress{};
+    std::uint32_t m_bBootBiosEnabled = 0;
+    QString m_strDriverVersion;
+
+    // Port attribute set.
+    bool m_bPortValid = false;
+    WWN m_wwnPort{};
+    QString m_strPortSymbolicName;
+    std::uint32_t m_nPortFcId = 0;
+    std::uint32_t m_nPortType = 0;
+    std::uint32_t m_nPortState = 0;
+    std::uint32_t m_nSupportedCos = 0;
+    std::array<std::uint8_t, 32> m_abOtherFc4Types{};
+    std::array<std::uint8_t, 32> m_abFc4Types{};
+    std::uint32_t m_nSupportedSpeed = 0;
+    std::uint32_t m_nSpeed = 0;
+    std::uint32_t m_nMaxFrameSize = 0;
+    QString m_strOsDeviceName;
+    std::uint32_t m_nDiscoveredPorts = 0;
+    WWN m_wwnFabric{};
+
+    // Port statistics set.
+    bool m_bStatsValid = false;
+    std::array<std::uint64_t, kStatCount> m_anStats{};
+
+    // Discovery, firmware download and page links.
+    bool m_bGroupByHost = false;
+    // Clock readings are 64-bit so that a download's progress stays right however long the
+    // program has been running.
+    std::int64_t m_nDownloadStart = 0;
+    std::int64_t m_nDownloadEstimate = 0;
+    QString m_szFirmwarePath;
+    bool m_bFirmwareReady = false;
+    bool m_bDownloading = false;
+    std::unique_ptr<CWorkerThread> m_pDownloadThread;  // the last download job, owned
+    CGeneralPage* m_pGeneralPage = nullptr;
+    CDetailsPage* m_pDetailsPage = nullptr;
+    CPortAttributesPage* m_pPortAttributesPage = nullptr;
+    CPortStatisticsPage* m_pPortStatisticsPage = nullptr;
+    CFirmwarePage* m_pFirmwarePage = nullptr;
+};
+
+class CTargetElement : public CElement
+{
+public:
+    using CElement::CElement;
+
+    QString m_strVendorId;
+    QString m_strProductId;
+    QString m_strRevision;
+    QString m_strFcId;
+    QString m_strFcpLun;
+    QString m_strNodeWwn;
+    QString m_strOsDeviceName;
+    QString m_strPortWwn;
+    QString m_strScsiBus;
+    QString m_strScsiOsLun;
+    QString m_strScsiTarget;
+    QString m_strCapacity;
+    QString m_strBlockLength;
+};
+
+class CLunElement : public CElement
+{
+public:
+    using CElement::CElement;
+
+    QString m_strLun;
+    QString m_strHierLun;
+};

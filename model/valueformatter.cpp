@@ -1,0 +1,168 @@
+#include "model/valueformatter.h"
+
+#include "resources/stringids.h"
+#include "resources/stringtable.h"
+
+namespace {
+
+struct CodeText
+{
+    std::uint32_t code;
+    unsigned stringId;
+};
+
+unsigned lookup(std::span<const CodeText> table, std::uint32_t code)
+{
+    for (const CodeText& row : table) {
+        if (row.code == code)
+            return row.stringId;
+    }
+    return ids::IDS_UNKNOWN;
+}
+
+constexpr CodeText kStatusTexts[] = {
+    {2, ids::IDS_NOT_SUPPORTED},
+    {4, ids::IDS_ARGUMENT_ERROR},
+    {5, ids::IDS_ILLEGAL_WWN},
+    {6, ids::IDS_ILLEGAL_INDEX},
+    {7, ids::IDS_BUFFER_TOO_SMALL},
+    {188, ids::IDS_BAD_DATA},
+    {189, ids::IDS_DOWNLOAD_IN_PROGRESS},
+    {190, ids::IDS_NOT_OSTREL_PORT},
+    {191, ids::IDS_INSUFFICIENT_BUFFER},
+    {192, ids::IDS_NO_LOCAL_HBA},
+    {193, ids::IDS_BUFFER_ALLOCATION},
+    {194, ids::IDS_IMAGE_INCOMPATIBLE},
+    {195, ids::IDS_BAD_CHECKSUM},
+    {196, ids::IDS_IMAGE_TOO_LONG},
+    {197, ids::IDS_IMAGE_TOO_SHORT},
+    {198, ids::IDS_INVALID_BASE_ADDRESS},
+    {199, ids::IDS_ERROR_READING_RESOURCE},
+    {200, ids::IDS_ERROR_OPENING_RESOURCE},
+    {206, ids::IDS_AUTHENTICATION_FAILURE},
+    {207, ids::IDS_SEND_SOFTWARE_ERROR},
+    {248, ids::IDS_LINK_UNAVAILABLE},
+    {249, ids::IDS_LINK_UNAVAILABLE},
+    {250, ids::IDS_LINK_UNAVAILABLE},
+    {251, ids::IDS_LINK_UNAVAILABLE},
+    {252, ids::IDS_LINK_UNAVAILABLE},
+    {253, ids::IDS_LINK_UNAVAILABLE},
+    {254, ids::IDS_IO_TIMED_OUT},
+    {255, ids::IDS_IO_BUFFER_OVERFLOW},
+};
+
+constexpr CodeText kPortTypeTexts[] = {
+    {2, ids::IDS_PORTTYPE_OTHER},
+    {3, ids::IDS_PORTTYPE_NOT_PRESENT},
+    {5, ids::IDS_PORTTYPE_FABRIC},
+    {6, ids::IDS_PORTTYPE_PUBLIC_LOOP},
+    {7, ids::IDS_PORTTYPE_PUBLIC_LOOP},
+    {8, ids::IDS_PORTTYPE_FABRIC_PORT},
+    {9, ids::IDS_PORTTYPE_FABRIC_EXPANSION_PORT},
+    {10, ids::IDS_PORTTYPE_GENERIC_FABRIC_PORT},
+    {20, ids::IDS_PORTTYPE_PRIVATE_LOOP},
+    {21, ids::IDS_PORTTYPE_POINT_TO_POINT},
+};
+
+constexpr CodeText kPortStateTexts[] = {
+    {2, ids::IDS_STATE_OPERATIONAL},
+    {3, ids::IDS_STATE_USER_OFFLINE},
+    {4, ids::IDS_STATE_BYPASSED},
+    {5, ids::IDS_STATE_DIAGNOSTICS},
+    {6, ids::IDS_STATE_LINK_DOWN},
+    {7, ids::IDS_STATE_PORT_ERROR},
+    {8, ids::IDS_STATE_LOOPBACK},
+};
+
+constexpr CodeText kPortSpeedTexts[] = {
+    {0, ids::IDS_SPEED_NOT_REPORTED},
+    {1, ids::IDS_SPEED_1G},
+    {2, ids::IDS_SPEED_2G},
+    {4, ids::IDS_SPEED_10G},
+    {5, ids::IDS_SPEED_NOT_ESTABLISHED},
+};
+
+QString hexByte(std::uint8_t byte)
+{
+    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+}  // namespace
+
+QString CValueFormatter::FormatStatus(std::int32_t status) const
+{
+    const auto lowByte = static_cast<std::uint32_t>(status) & 0xFFu;
+    return QStringLiteral("%1 (%2)").arg(StringTable::Load(lookup(kStatusTexts, lowByte))).arg(lowByte);
+}
+
+QString CValueFormatter::FormatWwn(const WWN& wwn) const
+{
+    QString text;
+    text.reserve(23);
+    for (std::size_t i = 0; i < sizeof wwn.wwn; ++i) {
+        if (i > 0)
+            text += QLatin1Char('.');
+        text += hexByte(wwn.wwn[i]);
+    }
+    return text;
+}
+
+QString CValueFormatter::FormatFcId(std::uint32_t fcId) const
+{
+    return QString::number(fcId, 16).toUpper();
+}
+
+QString CValueFormatter::FormatLun(std::span<const std::uint8_t, 8> lun) const
+{
+    QString text;
+    for (std::size_t word = 0; word < 4; ++word) {
+        const unsigned value = lun[2 * word] | (unsigned{lun[2 * word + 1]} << 8);
+        if (word > 0)
+            text += QLatin1Char(' ');
+        text += QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
+    }
+    return text;
+}
+
+QString CValueFormatter::FormatPortType(std::uint32_t code) const
+{
+    return StringTable::Load(lookup(kPortTypeTexts, code));
+}
+
+QString CValueFormatter::FormatPortState(std::uint32_t code) const
+{
+    return StringTable::Load(lookup(kPortStateTexts, code));
+}
+
+QString CValueFormatter::FormatPortSpeed(std::uint32_t code) const
+{
+    return StringTable::Load(lookup(kPortSpeedTexts, code));
+}
+
+QString CValueFormatter::FormatCos(std::uint32_t mask) const
+{
+    if (mask > 7)
+        return StringTable::Load(ids::IDS_NOT_SUPPORTED) + QLatin1Char('.');
+    constexpr CodeText kClasses[] = {{0x1, ids::IDS_CLASS_1}, {0x2, ids::IDS_CLASS_2}, {0x4, ids::IDS_CLASS_3}};
+    QString text;
+    for (const CodeText& cls : kClasses) {
+        if ((mask & cls.code) == 0)
+            continue;
+        if (!text.isEmpty())
+            text += QStringLiteral(", ");
+        text += StringTable::Load(cls.stringId);
+    }
+    return text + QLatin1Char('.');
+}
+
+QString CValueFormatter::FormatFc4Types(std::span<const std::uint8_t, 32> map) const
+{
+    QString text;
+    text.reserve(102);
+    for (std::size_t i = 0; i < map.size(); ++i) {
+        text += hexByte(map[i]) + QLatin1Char(' ');
+        if (i == 7 || i == 15 || i == 23)
+            text += QStringLiteral("\r\n");
+    }
+    return text;
+}

@@ -1,0 +1,31 @@
+// Turns every value the program shows (names, ids, codes, masks, library statuses) into its text.
+#pragma once
+
+#include "kavotypes.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+class CValueFormatter
+{
+public:
+    virtual ~CValueFormatter() = default;
+
+    // Message of the status's low byte followed by " (n)", n being that byte.
+    QString FormatStatus(std::int32_t status) const;
+    // "%02X.%02X.%02X.%02X.%02X.%02X.%02X.%02X", byte 0 first.
+    QString FormatWwn(const WWN& wwn) const;
+    // Upper-case hexadecimal without leading zeros.
+    QString FormatFcId(std::uint32_t fcId) const;
+    // Four little-endian 16-bit words as "%04X %04X %04X %04X".
+    QString FormatLun(std::span<const std::uint8_t, 8> lun) const;
+    QString FormatPortType(std::uint32_t code) const;
+    QString FormatPortState(std::uint32_t code) const;
+    QString FormatPortSpeed(std::uint32_t code) const;
+    // Class-of-service names joined by ", " and ended by ".".
+    QString FormatCos(std::uint32_t mask) const;
+    // Four lines of eight "XX " groups, separated by "\r\n".
+    QString FormatFc4Types(std::span<const std::uint8_t, 32> map) const;
+};
