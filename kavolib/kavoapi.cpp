@@ -1,0 +1,2 @@
+// The library's C entry points.
+#include "kavoapi.h"

@@ -1,0 +1,1 @@
+# The topology loader and the built-in demo SAN.

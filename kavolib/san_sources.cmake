@@ -1,0 +1,1 @@
+# The simulated SAN backend, attribute list writer and firmware images.

@@ -1,0 +1,1 @@
+# Tests of the simulated SAN and of the C interface.

@@ -1,0 +1,137 @@
+// The simulated SAN as loaded from a topology file: hosts with their adapters, SCSI targets and
+// injected faults. Plain data; the loader fills it, the simulated backend serves it.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace kavo {
+
+using WwnBytes = std::array<std::uint8_t, 8>;
+
+inline constexpr std::size_t kStatisticCount = 21;  // counters 0x401 to 0x415
+
+// A port statistics counter: start + ratePerSecond x seconds since the library started or the
+// adapter was last reset. An unsupported counter reads as all ones.
+struct CounterSpec
+{
+    std::uint64_t start = 0;
+    double ratePerSecond = 0;
+    bool unsupported = false;
+};
+
+// One target reached through an adapter; one mapping entry per LUN listed here.
+struct MappingSpec
+{
+    WwnBytes target{};             // a target's port WWN (must name a target of the file)
+    std::uint32_t scsiBus = 0;
+    std::uint32_t scsiTarget = 0;
+    QString osDeviceName;          // at most 255 bytes in UTF-8
+    std::vector<std::uint16_t> luns;  // FCP LUN numbers mapped (each a LUN the target has)
+};
+
+struct AdapterSpec
+{
+    WwnBytes portWwn{};
+    WwnBytes nodeWwn{};
+    std::optional<WwnBytes> fabricWwn;  // none: no fabric attachment
+    std::uint32_t typeCode = 0;          // a key of Topology::adapterTypes
+
+    // HBA attributes (tags 0x201 to 0x215; the host name 0x201 is the host's name).
+    QString attr202;
+    QString serialNumber;
+    QString model;
+    QString description;
+    QString nodeSymbolicName;
+    QString hardwareVersion;
+    QString optionRomVersion;
+    QString firmwareVersion;      // changed by a successful firmware download
+    std::uint32_t attr20B = 0;
+    std::uint32_t numberOfPorts = 1;
+    QString driverName;
+    std::uint32_t deviceId = 0;
+    QString operationalFwName;
+    QString sli1FwName;
+    QString sli2FwName;
+    std::array<std::uint8_t, 8> ieeeAddress{};  // the first six bytes are the IEEE address
+    bool bootBios = false;
+    QString driverVersion;
+
+    // Port attributes (tags 0x301 to 0x30F; 0x301 is nodeWwn, 0x302 portWwn, 0x30F fabricWwn).
+    QString portSymbolicName;
+    std::uint32_t fcId = 0;
+    std::uint32_t portType = 5;
+    std::uint32_t portState = 2;  // 2 operational, 6 link down ...
+    std::uint32_t supportedCos = 0;
+    std::array<std::uint8_t, 32> fc4Types{};
+    std::array<std::uint8_t, 32> otherFc4Types{};
+    std::uint32_t supportedSpeed = 0;
+    std::uint32_t speed = 0;
+    std::uint32_t maxFrameSize = 2048;
+    QString osDeviceName;
+    std::optional<std::uint32_t> discoveredPorts;  // none: the number of adapters it discovers
+
+    std::array<CounterSpec, kStatisticCount> statistics{};
+    std::vector<MappingSpec> mappings;
+};
+
+struct HostSpec
+{
+    QString name;              // at most 47 bytes in UTF-8; unique
+    bool managed = true;       // unmanaged hosts' adapters answer 190 when discovered remotely
+    QString firmwareLocation;  // server attribute 0x102
+    QString driverLocation;    // server attribute 0x103
+    std::vector<AdapterSpec> adapters;
+};
+
+struct LunSpec
+{
+    std::uint16_t lun = 0;        // 0 to 16383
+    std::uint64_t blocks = 0;
+    std::uint32_t blockLength = 512;
+};
+
+struct TargetSpec
+{
+    WwnBytes portWwn{};
+    WwnBytes nodeWwn{};
+    std::uint32_t fcId = 0;
+    QString vendor;    // at most 8 characters
+    QString product;   // at most 16 characters
+    QString revision;  // at most 4 characters
+    std::vector<LunSpec> luns;
+};
+
+// An injected fault: calls of `op` (the function name without "Kavo_") that match `wwn` (the
+// adapter, or for SCSI calls the target port; none: every call) wait delayMs, or hang until the
+// library exits, and then answer `status` (0: proceed normally after the delay). With a count,
+// only the first `count` matching calls are affected.
+struct FaultSpec
+{
+    QString op;
+    std::optional<WwnBytes> wwn;
+    std::int32_t status = 0;
+    std::optional<int> count;
+    int delayMs = 0;
+    bool hang = false;
+};
+
+struct Topology
+{
+    QString localHost;  // the host this program runs on (the loader fills the default)
+    int localLatencyMs = 0;
+    int remoteLatencyMs = 0;
+    std::uint32_t firmwareBytesPerSecond = 16000;
+    int resetLinkDownMs = 3000;
+    std::map<std::uint32_t, QString> adapterTypes;  // model texts of at most 15 characters
+    std::vector<HostSpec> hosts;                    // in file order
+    std::vector<TargetSpec> targets;
+    std::vector<FaultSpec> faults;
+};
+
+}  // namespace kavo

@@ -1,0 +1,238 @@
+/* KavoApi: the management library through which the program reaches every adapter, remote host
+ * and SCSI device. This header is all the program knows of it. Integers are little-endian;
+ * texts are NUL-terminated UTF-8; paths are local file names in UTF-8. */
+#ifndef KAVOAPI_H
+#define KAVOAPI_H
+
+#include "kavotypes.h"
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define KAVO_API __attribute__((visibility("default")))
+#else
+#define KAVO_API
+#endif
+
+/* A call's result: 0 for success, otherwise one of the codes below. */
+typedef int32_t KAVO_STATUS;
+
+enum {
+    KAVO_OK = 0,
+    KAVO_ERR_NOT_SUPPORTED = 2,
+    KAVO_ERR_ARGUMENT = 4,
+    KAVO_ERR_ILLEGAL_WWN = 5,
+    KAVO_ERR_ILLEGAL_INDEX = 6,
+    KAVO_ERR_MORE_DATA = 7,              /* the caller's buffer is too small */
+    KAVO_ERR_BAD_DATA = 188,
+    KAVO_ERR_DOWNLOAD_IN_PROGRESS = 189,
+    KAVO_ERR_NOT_MANAGED_PORT = 190,     /* the adapter's host is not managed by this library */
+    KAVO_ERR_INSUFFICIENT_BUFFER = 191,  /* the caller's buffer is too small */
+    KAVO_ERR_NO_LOCAL_HBA = 192,
+    KAVO_ERR_BUFFER_ALLOCATION = 193,
+    KAVO_ERR_IMAGE_INCOMPATIBLE = 194,
+    KAVO_ERR_BAD_CHECKSUM = 195,
+    KAVO_ERR_IMAGE_TOO_LONG = 196,
+    KAVO_ERR_IMAGE_TOO_SHORT = 197,
+    KAVO_ERR_INVALID_BASE_ADDRESS = 198,
+    KAVO_ERR_READING_FILE = 199,
+    KAVO_ERR_OPENING_FILE = 200,
+    KAVO_ERR_AUTHENTICATION = 206,
+    KAVO_ERR_SEND_SOFTWARE = 207,
+    KAVO_ERR_LINK_UNAVAILABLE = 248,     /* also: the library is not initialised */
+    KAVO_ERR_IO_TIMEOUT = 254,
+    KAVO_ERR_IO_OVERFLOW = 255
+};
+
+/* One adapter as the enumeration calls describe it. */
+typedef struct AdapterRecord {
+    WWN adapterWwn;          /* 0x00: identifies the adapter in every later call */
+    uint8_t reserved08[8];   /* 0x08 */
+    WWN fabricWwn;           /* 0x10: all zeros when the port has no fabric attachment */
+    uint32_t typeCode;       /* 0x18: for Kavo_GetAdapterType */
+    char szHostName[48];     /* 0x1c: the adapter's host, NUL-terminated (at most 47 characters) */
+} AdapterRecord;
+
+/* In/out block of the enumeration calls. */
+typedef struct AdapterQuery {
+    uint32_t hAdapter;          /* out of Kavo_GetLocalAdapterInfo; for Kavo_CloseAdapter */
+    uint32_t nLocalIndex;       /* in: 0-based local adapter index */
+    uint32_t nLocalCount;       /* in: Kavo_GetNumberOfLocalAdapters() as just returned */
+    uint32_t nDiscoveredIndex;  /* in: 0-based discovered adapter index (0 for the local call) */
+    uint32_t nDiscoveredCount;  /* out of Kavo_GetLocalAdapterInfo */
+} AdapterQuery;
+
+/* Tagged attribute lists (HBA, port, statistics and server attributes): a 32-bit entry count,
+ * then the entries back to back, each a 16-bit tag, a 16-bit value length and the value. */
+enum {
+    KAVO_LIST_HEADER_SIZE = 4,
+    KAVO_ENTRY_HEADER_SIZE = 4
+};
+
+enum {
+    KAVO_SERVER_NAME = 0x101,
+    KAVO_SERVER_FIRMWARE_LOCATION = 0x102,
+    KAVO_SERVER_DRIVER_LOCATION = 0x103,
+
+    KAVO_HBA_HOST_NAME = 0x201,
+    KAVO_HBA_ATTR_202 = 0x202,
+    KAVO_HBA_SERIAL_NUMBER = 0x203,
+    KAVO_HBA_MODEL = 0x204,
+    KAVO_HBA_DESCRIPTION = 0x205,
+    KAVO_HBA_NODE_WWN = 0x206,
+    KAVO_HBA_NODE_SYMBOLIC_NAME = 0x207,
+    KAVO_HBA_HARDWARE_VERSION = 0x208,
+    KAVO_HBA_OPTION_ROM_VERSION = 0x209,
+    KAVO_HBA_FIRMWARE_VERSION = 0x20A,
+    KAVO_HBA_ATTR_20B = 0x20B,
+    KAVO_HBA_NUMBER_OF_PORTS = 0x20C,
+    KAVO_HBA_DRIVER_NAME = 0x20D,
+    KAVO_HBA_DEVICE_ID = 0x20E,
+    KAVO_HBA_ATTR_20F = 0x20F,
+    KAVO_HBA_OPERATIONAL_FW_NAME = 0x210,
+    KAVO_HBA_SLI1_FW_NAME = 0x211,
+    KAVO_HBA_SLI2_FW_NAME = 0x212,
+    KAVO_HBA_IEEE_ADDRESS = 0x213,
+    KAVO_HBA_BOOT_BIOS = 0x214,
+    KAVO_HBA_DRIVER_VERSION = 0x215,
+
+    KAVO_PORT_NODE_WWN = 0x301,
+    KAVO_PORT_PORT_WWN = 0x302,
+    KAVO_PORT_SYMBOLIC_NAME = 0x303,
+    KAVO_PORT_FC_ID = 0x304,
+    KAVO_PORT_TYPE = 0x305,
+    KAVO_PORT_STATE = 0x306,
+    KAVO_PORT_SUPPORTED_COS = 0x307,
+    KAVO_PORT_OTHER_FC4_TYPES = 0x308,
+    KAVO_PORT_FC4_TYPES = 0x309,
+    KAVO_PORT_SUPPORTED_SPEED = 0x30A,
+    KAVO_PORT_SPEED = 0x30B,
+    KAVO_PORT_MAX_FRAME_SIZE = 0x30C,
+    KAVO_PORT_OS_DEVICE_NAME = 0x30D,
+    KAVO_PORT_DISCOVERED_PORTS = 0x30E,
+    KAVO_PORT_FABRIC_NAME = 0x30F,
+
+    KAVO_STAT_FIRST = 0x401, /* counters 0x401 to 0x415, each a 64-bit value */
+    KAVO_STAT_LAST = 0x415
+};
+
+enum { KAVO_PORT_STATE_OPERATIONAL = 2, KAVO_PORT_STATE_LINK_DOWN = 6 };
+
+/* One (target, LUN) mapping of an adapter: the SNIA HBA API's HBA_FCPSCSIENTRY layout. */
+typedef struct KavoFcpScsiEntry {
+    char OSDeviceName[256];
+    uint32_t ScsiBusNumber;
+    uint32_t ScsiTargetNumber;
+    uint32_t ScsiOSLun;
+    uint32_t reserved268;
+    uint32_t FcId;
+    WWN NodeWWN;
+    WWN PortWWN;
+    uint32_t reserved292;
+    uint64_t FcpLun; /* the 8-byte SCSI LUN, byte 0 of the SCSI form as the lowest byte */
+} KavoFcpScsiEntry;
+
+/* The FCP target mapping: NumberOfEntries is the room on the way in and the real count on the
+ * way out; the library fills at most the room and answers KAVO_ERR_MORE_DATA when it is short. */
+typedef struct KavoFcpTargetMapping {
+    uint32_t NumberOfEntries;
+    uint32_t reserved4;
+    KavoFcpScsiEntry entry[1];
+} KavoFcpTargetMapping;
+
+#define KAVO_FCP_MAPPING_SIZE(n) (8u + 304u * (uint32_t)(n))
+
+/* SCSI responses. INQUIRY: standard INQUIRY data (vendor at 8, product at 16, revision at 32).
+ * READ CAPACITY: block count (32-bit, 0xFFFFFFFF when it does not fit) at 0, block length at 4,
+ * and the 64-bit block count at 8. REPORT LUNS: list length in bytes at 0, entries of 8 bytes
+ * from 8 on; each entry holds the LUN in SCSI form at bytes 0-1 and the LUN number as a signed
+ * 16-bit value at bytes 2-3. */
+enum {
+    KAVO_INQUIRY_VENDOR_OFFSET = 8,
+    KAVO_INQUIRY_PRODUCT_OFFSET = 16,
+    KAVO_INQUIRY_REVISION_OFFSET = 32,
+    KAVO_INQUIRY_SIZE = 36,
+    KAVO_READCAP_BLOCKS_OFFSET = 0,
+    KAVO_READCAP_BLOCK_LENGTH_OFFSET = 4,
+    KAVO_READCAP_BLOCKS64_OFFSET = 8,
+    KAVO_READCAP_SIZE = 16,
+    KAVO_REPORTLUNS_HEADER_SIZE = 8,
+    KAVO_REPORTLUNS_ENTRY_SIZE = 8,
+    KAVO_REPORTLUNS_NUMBER_OFFSET = 2
+};
+
+/* Library start and stop. Calls made before Kavo_InitLib or after Kavo_ExitLib fail with
+ * KAVO_ERR_LINK_UNAVAILABLE (a count of 0). */
+KAVO_API KAVO_STATUS Kavo_InitLib(void);
+KAVO_API KAVO_STATUS Kavo_ExitLib(void);
+
+/* Enumeration. */
+KAVO_API uint32_t Kavo_GetNumberOfLocalAdapters(void);
+KAVO_API KAVO_STATUS Kavo_GetLocalAdapterInfo(AdapterQuery* query, AdapterRecord* record);
+KAVO_API KAVO_STATUS Kavo_GetDiscoveredAdapterInfo(const AdapterQuery* query, AdapterRecord* record);
+KAVO_API KAVO_STATUS Kavo_CloseAdapter(uint32_t hAdapter);
+/* Writes the model text, NUL included, into 16 bytes. */
+KAVO_API KAVO_STATUS Kavo_GetAdapterType(uint32_t typeCode, char model[16]);
+
+/* Attribute lists. size: in, the buffer's capacity; out, the bytes written, or the bytes needed
+ * when the answer is KAVO_ERR_MORE_DATA. */
+KAVO_API KAVO_STATUS Kavo_GetServerAttributes(WWN adapterWwn, void* buffer, uint32_t* size);
+KAVO_API KAVO_STATUS Kavo_GetHBAAttributes(WWN adapterWwn, WWN portWwn, void* buffer, uint32_t* size);
+KAVO_API KAVO_STATUS Kavo_GetPortAttributes(WWN adapterWwn, WWN portWwn, void* buffer, uint32_t* size);
+KAVO_API KAVO_STATUS Kavo_GetPortStatistics(WWN adapterWwn, WWN portWwn, void* buffer, uint32_t* size);
+
+/* Targets and LUNs. */
+KAVO_API KAVO_STATUS Kavo_GetFcpTargetMapping(WWN adapterWwn, WWN portWwn, KavoFcpTargetMapping* mapping);
+KAVO_API KAVO_STATUS Kavo_ScsiInquiry(WWN adapterWwn, WWN portWwn, WWN targetPortWwn, uint64_t fcpLun,
+                                      void* response, uint32_t responseSize, void* sense, uint32_t senseSize);
+KAVO_API KAVO_STATUS Kavo_ScsiReadCapacity(WWN adapterWwn, WWN portWwn, WWN targetPortWwn, uint64_t fcpLun,
+                                           void* response, uint32_t responseSize, void* sense,
+                                           uint32_t senseSize);
+KAVO_API KAVO_STATUS Kavo_ScsiReportLUNs(WWN adapterWwn, WWN portWwn, WWN targetPortWwn, void* response,
+                                         uint32_t responseSize, void* sense, uint32_t senseSize);
+
+/* Maintenance. */
+KAVO_API KAVO_STATUS Kavo_ResetHBA(WWN adapterWwn, WWN portWwn);
+KAVO_API KAVO_STATUS Kavo_ImportHBAFile(const char* path);
+KAVO_API KAVO_STATUS Kavo_VerifyFirmware(WWN portWwn, const char* path);
+KAVO_API KAVO_STATUS Kavo_SendHBAFile(WWN portWwn, const char* path, const char* path2);
+/* Blocks until the download has ended. */
+KAVO_API KAVO_STATUS Kavo_DownloadFirmware(WWN adapterWwn, WWN portWwn, const char* path);
+
+#ifdef __cplusplus
+}
+
+static_assert(sizeof(AdapterRecord) == 76);
+static_assert(offsetof(AdapterRecord, adapterWwn) == 0x00);
+static_assert(offsetof(AdapterRecord, reserved08) == 0x08);
+static_assert(offsetof(AdapterRecord, fabricWwn) == 0x10);
+static_assert(offsetof(AdapterRecord, typeCode) == 0x18);
+static_assert(offsetof(AdapterRecord, szHostName) == 0x1c);
+
+static_assert(sizeof(AdapterQuery) == 20);
+static_assert(offsetof(AdapterQuery, hAdapter) == 0);
+static_assert(offsetof(AdapterQuery, nLocalIndex) == 4);
+static_assert(offsetof(AdapterQuery, nLocalCount) == 8);
+static_assert(offsetof(AdapterQuery, nDiscoveredIndex) == 12);
+static_assert(offsetof(AdapterQuery, nDiscoveredCount) == 16);
+
+static_assert(sizeof(KavoFcpScsiEntry) == 304);
+static_assert(offsetof(KavoFcpScsiEntry, OSDeviceName) == 0);
+static_assert(offsetof(KavoFcpScsiEntry, ScsiBusNumber) == 256);
+static_assert(offsetof(KavoFcpScsiEntry, ScsiTargetNumber) == 260);
+static_assert(offsetof(KavoFcpScsiEntry, ScsiOSLun) == 264);
+static_assert(offsetof(KavoFcpScsiEntry, FcId) == 272);
+static_assert(offsetof(KavoFcpScsiEntry, NodeWWN) == 276);
+static_assert(offsetof(KavoFcpScsiEntry, PortWWN) == 284);
+static_assert(offsetof(KavoFcpScsiEntry, FcpLun) == 296);
+static_assert(offsetof(KavoFcpTargetMapping, NumberOfEntries) == 0);
+static_assert(offsetof(KavoFcpTargetMapping, entry) == 8);
+static_assert(KAVO_FCP_MAPPING_SIZE(1) == 312);
+#endif
+
+#endif /* KAVOAPI_H */
