@@ -145,7 +145,7 @@ typedef struct KavoFcpTargetMapping {
     KavoFcpScsiEntry entry[1];
 } KavoFcpTargetMapping;
 
-#define KAVO_FCP_MAPPING_SIZE(n) (8u + 304u * (uint32_t)(n))
+#define KAVO_FCP_MAPPING_SIZE(n) (8u + 304u * (n))
 
 /* SCSI responses. INQUIRY: standard INQUIRY data (vendor at 8, product at 16, revision at 32).
  * READ CAPACITY: block count (32-bit, 0xFFFFFFFF when it does not fit) at 0, block length at 4,

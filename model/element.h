@@ -13,6 +13,7 @@
 #include <memory>
 
 class CAdapterElement;
+class CAdapterImageUpdater;
 class CWorkerThread;
 class CGeneralPage;
 class CDetailsPage;
@@ -81,8 +82,25 @@ public:
     static constexpr std::size_t kStatCount = 21;  // counters 0x401 to 0x415
     static constexpr std::size_t kMaxFirmwarePathLength = 255;
 
+    // Sizes of the buffers the three reads give the library, and the HBA list's entry limit.
+    static constexpr std::uint32_t kHbaBufferSize = 3000;
+    static constexpr std::uint32_t kPortBufferSize = 1000;
+    static constexpr std::uint32_t kStatsBufferSize = 300;
+    static constexpr std::uint32_t kMaxHbaEntries = 21;
+    static constexpr int kHbaRetryPauseMs = 100;
+
     explicit CAdapterElement(HTREEITEM hItem);
     ~CAdapterElement() override;
+
+    // Re-read one attribute set from the management library into the fields below; each returns
+    // the library's status, or 4 for a list with an unacceptable count. While a firmware download
+    // runs they return 0 at once and change nothing.
+    std::int32_t RefreshHbaAttributes(WWN wwn);
+    std::int32_t RefreshPortAttributes(WWN wwn);
+    std::int32_t RefreshPortStatistics(WWN wwn);
+
+    // Told when a port attribute read changes the attention flag; set by the tree on insertion.
+    CAdapterImageUpdater* m_pImageUpdater = nullptr;
 
     // HBA attribute set.
     bool m_bHbaValid = false;

@@ -1,0 +1,138 @@
+#include "fakekavo.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace fakekavo {
+namespace {
+
+std::mutex g_mutex;
+std::map<std::string, std::deque<Answer>> g_answers;
+std::vector<Call> g_calls;
+
+KAVO_STATUS answerList(const char* op, WWN first, WWN second, void* buffer, std::uint32_t* size)
+{
+    std::lock_guard lock(g_mutex);
+    const std::uint32_t capacity = size ? *size : 0;
+    g_calls.push_back({op, first, second, capacity});
+    auto& answers = g_answers[op];
+    if (answers.empty())
+        return KAVO_ERR_NOT_SUPPORTED;
+    const Answer answer = answers.front();
+    answers.pop_front();
+    if (buffer && !answer.bytes.empty())
+        std::memcpy(buffer, answer.bytes.data(), std::min<std::size_t>(answer.bytes.size(), capacity));
+    if (size)
+        *size = static_cast<std::uint32_t>(answer.bytes.size());
+    return answer.status;
+}
+
+void record(const char* op)
+{
+    std::lock_guard lock(g_mutex);
+    g_calls.push_back({op, {}, {}, 0});
+}
+
+}  // namespace
+
+void reset()
+{
+    std::lock_guard lock(g_mutex);
+    g_answers.clear();
+    g_calls.clear();
+}
+
+void queue(const std::string& op, Answer answer)
+{
+    std::lock_guard lock(g_mutex);
+    g_answers[op].push_back(std::move(answer));
+}
+
+std::vector<Call> calls()
+{
+    std::lock_guard lock(g_mutex);
+    return g_calls;
+}
+
+int callCount(const std::string& op)
+{
+    std::lock_guard lock(g_mutex);
+    return static_cast<int>(std::ranges::count(g_calls, op, &Call::op));
+}
+
+void ListBuilder::u32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+ListBuilder& ListBuilder::entry(std::uint16_t tag, const std::vector<std::uint8_t>& value)
+{
+    m_bytes.push_back(static_cast<std::uint8_t>(tag));
+    m_bytes.push_back(static_cast<std::uint8_t>(tag >> 8));
+    m_bytes.push_back(static_cast<std::uint8_t>(value.size()));
+    m_bytes.push_back(static_cast<std::uint8_t>(value.size() >> 8));
+    m_bytes.insert(m_bytes.end(), value.begin(), value.end());
+    return *this;
+}
+
+ListBuilder& ListBuilder::text(std::uint16_t tag, const std::string& value)
+{
+    std::vector<std::uint8_t> bytes(value.begin(), value.end());
+    bytes.push_back(0);
+    return entry(tag, bytes);
+}
+
+ListBuilder& ListBuilder::u32(std::uint16_t tag, std::uint32_t value)
+{
+    std::vector<std::uint8_t> bytes;
+    u32(bytes, value);
+    return entry(tag, bytes);
+}
+
+ListBuilder& ListBuilder::u64(std::uint16_t tag, std::uint64_t value)
+{
+    std::vector<std::uint8_t> bytes;
+    u32(bytes, static_cast<std::uint32_t>(value));
+    u32(bytes, static_cast<std::uint32_t>(value >> 32));
+    return entry(tag, bytes);
+}
+
+ListBuilder& ListBuilder::raw(const std::vector<std::uint8_t>& bytes)
+{
+    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+    return *this;
+}
+
+}  // namespace fakekavo
+
+using fakekavo::answerList;
+using fakekavo::record;
+
+extern "C" {
+
+KAVO_STATUS Kavo_InitLib(void) { record("InitLib"); return KAVO_OK; }
+KAVO_STATUS Kavo_ExitLib(void) { record("ExitLib"); return KAVO_OK; }
+uint32_t Kavo_GetNumberOfLocalAdapters(void) { record("GetNumberOfLocalAdapters"); return 0; }
+KAVO_STATUS Kavo_GetLocalAdapterInfo(AdapterQuery*, AdapterRecord*) { record("GetLocalAdapterInfo"); return KAVO_ERR_NOT_SUPPORTED; }
+KAVO_STATUS Kavo_GetDiscoveredAdapterInfo(const AdapterQuery*, AdapterRecord*) { record("GetDiscoveredAdapterInfo"); return KAVO_ERR_NOT_SUPPORTED; }
+KAVO_STATUS Kavo_CloseAdapter(uint32_t) { record("CloseAdapter"); return KAVO_ERR_NOT_SUPPORTED; }
+KAVO_STATUS Kavo_GetAdapterType(uint32_t, char*) { record("GetAdapterType"); return KAVO_ERR_NOT_SUPPORTED; }
+KAVO_STATUS Kavo_GetServerAttributes(WWN wwn, void* buffer, uint32_t* size) { return answerList("GetServerAttributes", wwn, wwn, buffer, size); }
+KAVO_STATUS Kavo_GetHBAAttributes(WWN a, WWN b, void* buffer, uint32_t* size) { return answerList("GetHBAAttributes", a, b, buffer, size); }
+KAVO_STATUS Kavo_GetPortAttributes(WWN a, WWN b, void* buffer, uint32_t* size) { return answerList("GetPortAttributes", a, b, buffer, size); }
+KAVO_STATUS Kavo_GetPortStatistics(WWN a, WWN b, void* buffer, uint32_t* size) { return answerList("GetPortStatistics", a, b, buffer, size); }
+KAVO_STATUS Kavo_GetFcpTargetMapping(WWN, WWN, KavoFcpTargetMapping*) { record("GetFcpTargetMapping"); return KAVO_ERR_NOT_SUPPORTED; }
+KAVO_STATUS Kavo_ScsiInquiry(WWN, WWN, WWN, uint64_t, void*, uint32_t, void*, uint32_t) { record("ScsiInquiry"); return KAVO_ERR_NOT_SUPPORTED; }
+KAVO_STATUS Kavo_ScsiReadCapacity(WWN, WWN, WWN, uint64_t, void*, uint32_t, void*, uint32_t) { record("ScsiReadCapacity"); return KAVO_ERR_NOT_SUPPORTED; }
+KAVO_STATUS Kavo_ScsiReportLUNs(WWN, WWN, WWN, void*, uint32_t, void*, uint32_t) { record("ScsiReportLUNs"); return KAVO_ERR_NOT_SUPPORTED; }
+KAVO_STATUS Kavo_ResetHBA(WWN, WWN) { record("ResetHBA"); return KAVO_ERR_NOT_SUPPORTED; }
+KAVO_STATUS Kavo_ImportHBAFile(const char*) { record("ImportHBAFile"); return KAVO_ERR_NOT_SUPPORTED; }
+KAVO_STATUS Kavo_VerifyFirmware(WWN, const char*) { record("VerifyFirmware"); return KAVO_ERR_NOT_SUPPORTED; }
+KAVO_STATUS Kavo_SendHBAFile(WWN, const char*, const char*) { record("SendHBAFile"); return KAVO_ERR_NOT_SUPPORTED; }
+KAVO_STATUS Kavo_DownloadFirmware(WWN, WWN, const char*) { record("DownloadFirmware"); return KAVO_ERR_NOT_SUPPORTED; }
+
+}  // extern "C"
