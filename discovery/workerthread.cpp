@@ -11,12 +11,19 @@ CWorkerThread::~CWorkerThread()
 
 platform::ThreadHandle CWorkerThread::Create(WorkerThreadProc proc, void* argument)
 {
-    if (proc == nullptr || HasEvent())
+    if (proc == nullptr)
+        return nullptr;
+    return Create([proc, argument] { proc(argument); });
+}
+
+platform::ThreadHandle CWorkerThread::Create(std::function<void()> body)
+{
+    if (!body || HasEvent())
         return nullptr;
     auto event = platform::AutoResetEvent::create(false);
     if (!event)
         return nullptr;
-    auto thread = platform::Thread::createSuspended([proc, argument] { proc(argument); });
+    auto thread = platform::Thread::createSuspended(std::move(body));
     if (!thread)
         return nullptr;
     std::lock_guard lock(m_handleLock);

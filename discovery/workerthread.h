@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -27,6 +28,8 @@ public:
     // Creates the wake-up event (auto-reset, not signalled) and the thread, suspended, to run
     // proc(argument). Returns the thread, or null when either cannot be created (nothing is kept).
     platform::ThreadHandle Create(WorkerThreadProc proc, void* argument);
+    // The same for a body that carries what it needs (for example shared ownership of its state).
+    platform::ThreadHandle Create(std::function<void()> body);
     // Lets a created thread run; does nothing without one.
     void Resume();
     // Sets the wake-up event; false when there is none.

@@ -201,3 +201,50 @@ std::int32_t CAdapterElement::RefreshPortStatistics(WWN wwn)
     }
     return KAVO_OK;
 }
+
+void CAdapterElement::CopyAttributeSetsFrom(const CAdapterElement& source)
+{
+    m_nAttention = source.m_nAttention;
+    m_bGroupByHost = source.m_bGroupByHost;
+
+    m_bHbaValid = source.m_bHbaValid;
+    m_strHostName = source.m_strHostName;
+    m_strAttr202 = source.m_strAttr202;
+    m_strSerialNumber = source.m_strSerialNumber;
+    m_strModel = source.m_strModel;
+    m_strDescription = source.m_strDescription;
+    m_wwnNode = source.m_wwnNode;
+    m_strNodeSymbolicName = source.m_strNodeSymbolicName;
+    m_strHardwareVersion = source.m_strHardwareVersion;
+    m_strOptionRomVersion = source.m_strOptionRomVersion;
+    m_strFirmwareVersion = source.m_strFirmwareVersion;
+    m_nAttr20B = source.m_nAttr20B;
+    m_nPorts = source.m_nPorts;
+    m_strDriverName = source.m_strDriverName;
+    m_nDeviceId = source.m_nDeviceId;
+    m_strOperationalFwName = source.m_strOperationalFwName;
+    m_strSli1FwName = source.m_strSli1FwName;
+    m_strSli2FwName = source.m_strSli2FwName;
+    m_abIeeeAddress = source.m_abIeeeAddress;
+    m_bBootBiosEnabled = source.m_bBootBiosEnabled;
+    m_strDriverVersion = source.m_strDriverVersion;
+
+    m_bPortValid = source.m_bPortValid;
+    m_wwnPort = source.m_wwnPort;
+    m_strPortSymbolicName = source.m_strPortSymbolicName;
+    m_nPortFcId = source.m_nPortFcId;
+    m_nPortType = source.m_nPortType;
+    m_nPortState = source.m_nPortState;
+    m_nSupportedCos = source.m_nSupportedCos;
+    m_abOtherFc4Types = source.m_abOtherFc4Types;
+    m_abFc4Types = source.m_abFc4Types;
+    m_nSupportedSpeed = source.m_nSupportedSpeed;
+    m_nSpeed = source.m_nSpeed;
+    m_nMaxFrameSize = source.m_nMaxFrameSize;
+    m_strOsDeviceName = source.m_strOsDeviceName;
+    m_nDiscoveredPorts = source.m_nDiscoveredPorts;
+    m_wwnFabric = source.m_wwnFabric;
+
+    m_bStatsValid = source.m_bStatsValid;
+    m_anStats = source.m_anStats;
+}

@@ -99,6 +99,10 @@ public:
     std::int32_t RefreshPortAttributes(WWN wwn);
     std::int32_t RefreshPortStatistics(WWN wwn);
 
+    // Copies the three attribute sets with their validity flags, the attention flag, the grouping
+    // flag and the host name: what a first read fills, done off the GUI thread on a scratch element.
+    void CopyAttributeSetsFrom(const CAdapterElement& source);
+
     // Told when a port attribute read changes the attention flag; set by the tree on insertion.
     CAdapterImageUpdater* m_pImageUpdater = nullptr;
 

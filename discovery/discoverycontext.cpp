@@ -1,0 +1,18 @@
+#include "discovery/discoverycontext.h"
+
+CDiscoveryContext::CDiscoveryContext(CElementTree* tree, std::shared_ptr<platform::GuiCallQueue> gui)
+    : m_pTreeCtrl(tree), m_gui(std::move(gui))
+{
+    m_adapterQueue.SetCompare(CompareAdapterWwn);
+}
+
+bool CDiscoveryContext::OnTree(const std::function<void(CElementTree&)>& call)
+{
+    return m_gui->Call([this, &call] { call(*m_pTreeCtrl); });
+}
+
+void CDiscoveryContext::ScheduleReselect()
+{
+    if (m_scheduleReselect)
+        m_gui->Call(m_scheduleReselect);
+}

@@ -1,0 +1,88 @@
+// What the discovery threads share with the window that runs them: the pass flags, the record
+// queue, the lists of the current pass and the tree builder's working values. Threads hold it by
+// shared pointer, so one still inside a pass when the window closes touches only this object, and
+// its calls onto the GUI thread are refused once the window is going.
+#pragma once
+
+#include "discovery/adapterrecordqueue.h"
+#include "kavoapi.h"
+#include "model/elementtree.h"
+#include "model/valueformatter.h"
+#include "platform/guicallqueue.h"
+#include "platform/waitable.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A host or fabric item created in this pass, by its whole group key.
+struct GroupEntry
+{
+    HTREEITEM hItem = nullptr;
+    QString szName;
+};
+
+// A target port already handled for an adapter in this pass.
+struct TargetPath
+{
+    WWN targetPortWwn{};
+    WWN adapterWwn{};
+};
+
+class CDiscoveryContext
+{
+public:
+    static constexpr int kExpandDepth = 2;
+
+    CDiscoveryContext(CElementTree* tree, std::shared_ptr<platform::GuiCallQueue> gui);
+    CDiscoveryContext(const CDiscoveryContext&) = delete;
+    CDiscoveryContext& operator=(const CDiscoveryContext&) = delete;
+
+    // Runs `call` with the tree on the GUI thread and returns when it has run; false (the call
+    // did not run) once the window is going.
+    bool OnTree(const std::function<void(CElementTree&)>& call);
+    // Arms the re-selection at the end of a pass, on the GUI thread.
+    void ScheduleReselect();
+
+    // Set on the GUI thread before the threads start; never changed afterwards.
+    std::function<void()> m_scheduleReselect;
+    std::shared_ptr<platform::AutoResetEvent> m_hMasterWake;
+    std::shared_ptr<platform::AutoResetEvent> m_hTreeBuilderWake;
+
+    // The tree builder's working values: its thread alone uses them during a pass.
+    WWN m_adapterWwn{};
+    WWN m_fabricWwn{};
+    QString m_strAdapterModel;
+    QString m_strGroupName;
+    QString m_strLocalHostName;
+
+    std::atomic<bool> m_bUserSelected{false};
+    std::atomic<bool> m_bStopDiscovery{false};
+    std::atomic<bool> m_bDiscovering{false};
+    std::atomic<bool> m_bStopTreeBuilder{false};
+    std::atomic<bool> m_bSortByHost{true};
+    std::atomic<bool> m_bLocalOnly{false};
+    // Only the master and the tree builder change it; readers see at most one step late.
+    std::atomic<int> m_nPassesCompleted{0};
+
+    CValueFormatter m_formatter;
+    std::int32_t m_nExpandDepth = kExpandDepth;
+    CAdapterRecordQueue m_adapterQueue;
+
+    // Lists of the current pass: the tree builder alone uses them during a pass; the master
+    // empties them only while the tree builder is idle.
+    std::vector<GroupEntry> m_groupList;
+    std::vector<TargetPath> m_targetPathList;
+
+    // Hand-off: the tree builder is busy with a record from taking it until it is done, and
+    // signals idle each time it is done or finds nothing to take.
+    std::atomic<bool> m_bTreeBuilderBusy{false};
+    platform::AutoResetEvent m_hTreeBuilderIdle;
+
+private:
+    CElementTree* const m_pTreeCtrl;  // used on the GUI thread only, through OnTree
+    const std::shared_ptr<platform::GuiCallQueue> m_gui;
+};

@@ -1,0 +1,252 @@
+#include "discovery/discoverythreads.h"
+
+#include "discovery/discoverycontext.h"
+#include "platform/clock.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// How long the master waits for the tree builder between two wake-ups of the hand-off; it is
+// woken earlier whenever the tree builder finishes a record.
+constexpr int kHandOffWaitMs = 50;
+
+bool StopRequested(const CDiscoveryContext& context)
+{
+    return context.m_bStopDiscovery.load();
+}
+
+// Starts one thread per local adapter and waits for all of them; a thread that cannot be
+// started counts as ended.
+void RunLocalAdapterThreads(CDiscoveryContext& context, std::uint32_t count)
+{
+    std::vector<std::unique_ptr<CLocalAdapterThread>> threads;
+    std::vector<platform::ThreadHandle> handles;
+    threads.reserve(count);
+    handles.reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto index = static_cast<std::int32_t>(i);
+        auto thread = std::make_unique<CLocalAdapterThread>(context.m_bLocalOnly ? ~index : index,
+                                                            &context.m_adapterQueue);
+        handles.push_back(thread->Start());
+        threads.push_back(std::move(thread));
+    }
+    for (auto& thread : threads)
+        thread->Resume();
+    for (const auto& handle : handles) {
+        if (handle)
+            handle->wait(platform::kInfinite);
+    }
+    // Deleting them returns at once: every thread has ended.
+}
+
+// Wakes the tree builder until it has taken the last record, waiting for it between wake-ups,
+// then waits until it has finished that record.
+void HandOff(CDiscoveryContext& context)
+{
+    while (!context.m_adapterQueue.IsDrained()) {
+        if (StopRequested(context) || context.m_bStopTreeBuilder)
+            return;
+        context.m_hTreeBuilderWake->set();
+        context.m_hTreeBuilderIdle.wait(kHandOffWaitMs);
+    }
+    while (context.m_bTreeBuilderBusy) {
+        if (StopRequested(context) || context.m_bStopTreeBuilder)
+            return;
+        context.m_hTreeBuilderIdle.wait(kHandOffWaitMs);
+    }
+}
+
+void ClearPassLists(CDiscoveryContext& context)
+{
+    context.m_groupList.clear();
+    context.m_targetPathList.clear();
+}
+
+// One pass; false when the master must end (the tree could not be reset, or a stop request).
+bool RunPass(CDiscoveryContext& context)
+{
+    context.m_adapterQueue.Reset();
+    ClearPassLists(context);
+    bool reset = false;
+    const bool ran = context.OnTree([&reset](CElementTree& tree) {
+        reset = tree.ResetTree(QString::fromLatin1(kRootText));
+    });
+    if (!ran || !reset)
+        return false;
+
+    RunLocalAdapterThreads(context, Kavo_GetNumberOfLocalAdapters());
+    if (StopRequested(context))
+        return false;
+    HandOff(context);
+    context.m_adapterQueue.Reset();
+    platform::sleepMs(kPassEndPauseMs);
+    ClearPassLists(context);
+    ++context.m_nPassesCompleted;
+    context.ScheduleReselect();
+    return !StopRequested(context);
+}
+
+// Asks for one discovered adapter's record: one retry after a pause, none for 190.
+void ReadDiscoveredAdapter(const AdapterQuery& query, CAdapterRecordQueue& queue)
+{
+    AdapterRecord record{};
+    KAVO_STATUS status = Kavo_GetDiscoveredAdapterInfo(&query, &record);
+    if (status != KAVO_OK && status != KAVO_ERR_NOT_MANAGED_PORT) {
+        platform::sleepMs(kEnumerationRetryPauseMs);
+        status = Kavo_GetDiscoveredAdapterInfo(&query, &record);
+    }
+    if (status == KAVO_OK)
+        queue.Append(record);
+}
+
+// The workers of one local adapter: indices in order, at most MAX_ADAPTER_WORKERS at a time,
+// each slot refilled with the next index as soon as its worker ends.
+class WorkerPool
+{
+public:
+    WorkerPool(const AdapterQuery& query, CAdapterRecordQueue* queue)
+        : m_query(query), m_queue(queue), m_total(query.nDiscoveredCount)
+    {
+    }
+
+    void Run()
+    {
+        while (m_slots.size() < static_cast<std::size_t>(MAX_ADAPTER_WORKERS) && m_next < m_total) {
+            Slot slot;
+            if (Fill(slot, false))
+                m_slots.push_back(std::move(slot));
+        }
+        for (Slot& slot : m_slots)
+            slot.worker->Resume();
+        while (!m_slots.empty())
+            RefillSlotThatEnded(WaitForAnyEnd());
+    }
+
+private:
+    struct Slot
+    {
+        std::unique_ptr<CDiscoveredAdapterThread> worker;
+        platform::ThreadHandle handle;
+    };
+
+    // Starts a worker for the next index; one that cannot be started counts as ended at once,
+    // so the slot takes the index after it.
+    bool Fill(Slot& slot, bool resume)
+    {
+        while (m_next < m_total) {
+            AdapterQuery query = m_query;
+            query.nDiscoveredIndex = m_next++;
+            auto worker = std::make_unique<CDiscoveredAdapterThread>(query, m_queue);
+            platform::ThreadHandle handle = worker->Start();
+            if (!handle)
+                continue;
+            if (resume)
+                worker->Resume();
+            slot = {std::move(worker), std::move(handle)};
+            return true;
+        }
+        return false;
+    }
+
+    std::size_t WaitForAnyEnd()
+    {
+        std::vector<platform::Waitable*> ends;
+        for (const Slot& slot : m_slots)
+            ends.push_back(&slot.handle->endSignal());
+        const int index = platform::waitAny(ends, platform::kInfinite);
+        // A failed wait counts as the end of the first worker, so the loop cannot spin.
+        return index >= 0 ? static_cast<std::size_t>(index) : 0;
+    }
+
+    void RefillSlotThatEnded(std::size_t index)
+    {
+        Slot& slot = m_slots[index];
+        slot.worker.reset();
+        if (!Fill(slot, true))
+            m_slots.erase(m_slots.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+
+    const AdapterQuery m_query;
+    CAdapterRecordQueue* const m_queue;
+    const std::uint32_t m_total;
+    std::uint32_t m_next = 0;
+    std::vector<Slot> m_slots;
+};
+
+}  // namespace
+
+CLocalAdapterThread::CLocalAdapterThread(std::int32_t adapterIndex, CAdapterRecordQueue* queue)
+    : m_nAdapterIndex(adapterIndex), m_pQueue(queue)
+{
+}
+
+CLocalAdapterThread::~CLocalAdapterThread()
+{
+    Stop();
+}
+
+platform::ThreadHandle CLocalAdapterThread::Start()
+{
+    return Create(LocalAdapterThreadProc, this);
+}
+
+CDiscoveredAdapterThread::CDiscoveredAdapterThread(const AdapterQuery& query, CAdapterRecordQueue* queue)
+    : m_query(query), m_pQueue(queue)
+{
+}
+
+CDiscoveredAdapterThread::~CDiscoveredAdapterThread()
+{
+    Stop();
+}
+
+platform::ThreadHandle CDiscoveredAdapterThread::Start()
+{
+    return Create(DiscoveredAdapterThreadProc, this);
+}
+
+void DiscoveryThreadProc(CDiscoveryContext* context)
+{
+    const auto wake = context->m_hMasterWake;
+    for (;;) {
+        context->m_bDiscovering = false;
+        wake->wait(platform::kInfinite);
+        if (StopRequested(*context))
+            return;
+        context->m_bDiscovering = true;
+        context->m_bUserSelected = false;
+        if (!RunPass(*context)) {
+            context->m_bDiscovering = false;
+            return;
+        }
+    }
+}
+
+void LocalAdapterThreadProc(void* argument)
+{
+    auto& self = *static_cast<CLocalAdapterThread*>(argument);
+    const bool localOnly = self.m_nAdapterIndex < 0;
+    AdapterRecord record{};
+    AdapterQuery query{};
+    query.nLocalIndex = static_cast<std::uint32_t>(localOnly ? ~self.m_nAdapterIndex : self.m_nAdapterIndex);
+    query.nLocalCount = Kavo_GetNumberOfLocalAdapters();
+    KAVO_STATUS status = Kavo_GetLocalAdapterInfo(&query, &record);
+    if (status != KAVO_OK) {
+        platform::sleepMs(kEnumerationRetryPauseMs);
+        status = Kavo_GetLocalAdapterInfo(&query, &record);
+        if (status != KAVO_OK)
+            return;
+    }
+    self.m_pQueue->Append(record);
+    if (!localOnly)
+        WorkerPool(query, self.m_pQueue).Run();
+    Kavo_CloseAdapter(query.hAdapter);
+}
+
+void DiscoveredAdapterThreadProc(void* argument)
+{
+    auto& self = *static_cast<CDiscoveredAdapterThread*>(argument);
+    ReadDiscoveredAdapter(self.m_query, *self.m_pQueue);
+}

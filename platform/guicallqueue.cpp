@@ -1,0 +1,104 @@
+#include "platform/guicallqueue.h"
+
+#include <QMetaObject>
+
+namespace platform {
+
+GuiCallWaker::GuiCallWaker(std::shared_ptr<GuiCallQueue> queue, QObject* parent)
+    : QObject(parent), m_queue(std::move(queue))
+{
+    m_queue->Attach(this);
+}
+
+GuiCallWaker::~GuiCallWaker()
+{
+    m_queue->Detach(this);
+}
+
+void GuiCallWaker::drain()
+{
+    m_queue->Drain();
+}
+
+std::shared_ptr<GuiCallQueue> GuiCallQueue::create()
+{
+    return std::make_shared<GuiCallQueue>();
+}
+
+void GuiCallQueue::Attach(GuiCallWaker* waker)
+{
+    std::lock_guard lock(m_mutex);
+    m_waker = waker;
+    m_guiThread = std::this_thread::get_id();
+}
+
+void GuiCallQueue::Detach(GuiCallWaker* waker)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_waker != waker)
+            return;
+        m_waker = nullptr;
+    }
+    // With nobody left to drain it, the queue can only refuse.
+    Shutdown();
+}
+
+bool GuiCallQueue::IsGuiThread() const
+{
+    return std::this_thread::get_id() == m_guiThread;
+}
+
+bool GuiCallQueue::Call(const std::function<void()>& call)
+{
+    Pending pending{&call};
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_shutDown || m_waker == nullptr)
+            return false;
+        if (IsGuiThread()) {
+            lock.unlock();
+            call();
+            return true;
+        }
+        m_pending.push_back(&pending);
+        // A bare wake-up: the call itself travels through our own queue, not through Qt's.
+        if (m_pending.size() == 1)
+            QMetaObject::invokeMethod(m_waker, "drain", Qt::QueuedConnection);
+        m_finished.wait(lock, [&pending] { return pending.finished; });
+    }
+    return pending.ran;
+}
+
+void GuiCallQueue::Drain()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_pending.empty() && !m_shutDown) {
+        Pending* next = m_pending.front();
+        m_pending.pop_front();
+        lock.unlock();
+        (*next->call)();
+        lock.lock();
+        next->ran = true;
+        next->finished = true;
+        m_finished.notify_all();
+    }
+}
+
+void GuiCallQueue::Shutdown()
+{
+    std::lock_guard lock(m_mutex);
+    m_shutDown = true;
+    for (Pending* pending : m_pending)
+        pending->finished = true;
+    m_pending.clear();
+    m_finished.notify_all();
+}
+
+bool GuiCallQueue::IsShutDown() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_shutDown;
+}
+
+}  // namespace platform

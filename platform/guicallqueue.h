@@ -1,0 +1,81 @@
+// Synchronous calls onto the GUI thread from other threads, made safe for shutdown.
+//
+// A caller puts its call on a queue guarded by a std::mutex, posts a bare wake-up to a GUI-thread
+// object and waits; the GUI thread drains the queue and marks each call done under the same mutex.
+// Qt's own cross-thread calls hide their synchronisation from ThreadSanitizer; this queue keeps it
+// visible. Shutdown releases every waiting caller and refuses later calls, so nothing waits on a
+// window that is gone and no late call lands on a destroyed object.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+class GuiCallQueue;
+
+// Lives on the GUI thread; wakes it to drain the queue.
+class GuiCallWaker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit GuiCallWaker(std::shared_ptr<GuiCallQueue> queue, QObject* parent = nullptr);
+    ~GuiCallWaker() override;
+
+    Q_INVOKABLE void drain();
+
+private:
+    std::shared_ptr<GuiCallQueue> m_queue;
+};
+
+class GuiCallQueue
+{
+public:
+    // Created and attached on the GUI thread.
+    static std::shared_ptr<GuiCallQueue> create();
+    GuiCallQueue() = default;
+    GuiCallQueue(const GuiCallQueue&) = delete;
+    GuiCallQueue& operator=(const GuiCallQueue&) = delete;
+
+    // Runs `call` on the GUI thread and returns once it has run: true. False when the queue has
+    // been shut down or has no GUI object to wake (the call never runs). Called on the GUI thread
+    // itself, it runs the call at once.
+    bool Call(const std::function<void()>& call);
+
+    // Releases every waiting caller (their calls do not run) and refuses every later call.
+    void Shutdown();
+    bool IsShutDown() const;
+
+    // Runs the queued calls; the waker calls it on the GUI thread.
+    void Drain();
+
+private:
+    friend class GuiCallWaker;
+    struct Pending
+    {
+        const std::function<void()>* call;
+        bool finished = false;
+        bool ran = false;
+    };
+
+    void Attach(GuiCallWaker* waker);
+    void Detach(GuiCallWaker* waker);
+    bool IsGuiThread() const;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_finished;
+    std::deque<Pending*> m_pending;
+    GuiCallWaker* m_waker = nullptr;
+    std::thread::id m_guiThread;
+    bool m_shutDown = false;
+};
+
+}  // namespace platform
