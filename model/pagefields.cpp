@@ -1,0 +1,146 @@
+#include "model/pagefields.h"
+
+#include "resources/stringids.h"
+#include "resources/stringtable.h"
+
+namespace {
+
+constexpr std::uint64_t kUnsupportedCounter = ~std::uint64_t{0};
+
+QString Unavailable()
+{
+    return StringTable::Load(ids::IDS_UNAVAILABLE);
+}
+
+bool HbaShown(const CAdapterElement& adapter)
+{
+    return adapter.m_bHbaValid && !adapter.m_bDownloading;
+}
+
+PageFields AllUnavailable(PageFields fields)
+{
+    for (PageField& field : fields)
+        field.text = Unavailable();
+    return fields;
+}
+
+struct StatisticControl
+{
+    int controlId;
+    const char* label;
+    std::uint16_t tag;
+};
+
+// In the page's order: the two columns row by row, then the box at the bottom.
+constexpr StatisticControl kStatisticControls[] = {
+    {1015, "Tx Frames:", 0x406},         {1025, "Rx Frames:", 0x407},
+    {1016, "Tx Words:", 0x408},          {1026, "Rx Words:", 0x409},
+    {1017, "Tx KB Count:", 0x40A},       {1027, "Rx KB Count:", 0x40B},
+    {1019, "Tx Sequences:", 0x404},      {1029, "Rx Sequences:", 0x405},
+    {1018, "LIP Count", 0x40C},          {1028, "NOS Count:", 0x40D},
+    {1021, "Error Frames:", 0x40E},      {1031, "Dumped Frames:", 0x40F},
+    {1020, "Link Failures:", 0x410},     {1030, "Loss of Sync:", 0x411},
+    {1022, "Loss of Signal:", 0x412},    {1032, "Prim Seq Prot Errs:", 0x413},
+    {1024, "Invalid Tx Words:", 0x414},  {1034, "Invalid CRCs:", 0x415},
+    {1023, "Ex Count Orig:", 0x402},     {1033, "Ex Count Resp:", 0x403},
+    {1036, "Seconds Since Last Reset:", 0x401},
+};
+
+}  // namespace
+
+QString IeeeAddressText(const std::array<std::uint8_t, 8>& address, const CValueFormatter& formatter)
+{
+    WWN wwn;
+    std::copy(address.begin(), address.end(), wwn.wwn);
+    return formatter.FormatWwn(wwn).left(17).replace(QLatin1Char('.'), QLatin1Char('-'));
+}
+
+PageFields GeneralPageFields(const CAdapterElement& a, const CValueFormatter& f)
+{
+    PageFields fields = {
+        {1009, QStringLiteral("Model:"), a.m_strModel},
+        {1005, QStringLiteral("Description:"), a.m_strDescription},
+        {1010, QStringLiteral("Node WWN:"), f.FormatWwn(a.m_wwnNode)},
+        {1011, QStringLiteral("Driver Version:"), a.m_strDriverVersion},
+        {1012, QStringLiteral("Firmware Version:"), a.m_strFirmwareVersion},
+        {1013, QStringLiteral("Driver Name:"), a.m_strDriverName},
+        {1014, QStringLiteral("Link Status:"), f.FormatPortState(a.m_nPortState)},
+        // Nothing fills the other status; the page keeps the box hidden.
+        {1015, QStringLiteral("Other Status:"), QString(), true},
+    };
+    return HbaShown(a) ? fields : AllUnavailable(fields);
+}
+
+PageFields DetailsPageFields(const CAdapterElement& a, const CValueFormatter& f)
+{
+    PageFields fields = {
+        {1044, QStringLiteral("Node WWN:"), f.FormatWwn(a.m_wwnNode)},
+        {1058, QStringLiteral("Node Symbolic Name:"), a.m_strNodeSymbolicName},
+        {1056, QStringLiteral("Description:"), a.m_strDescription},
+        {1046, QStringLiteral("Driver Name:"), a.m_strDriverName},
+        {1053, QStringLiteral("Driver Version:"), a.m_strDriverVersion},
+        {1051, QStringLiteral("Hardware Version:"), a.m_strHardwareVersion},
+        {1055, QStringLiteral("Option ROM Version:"), a.m_strOptionRomVersion},
+        {1052, QStringLiteral("Serial Number:"), a.m_strSerialNumber},
+        {1045, QStringLiteral("Ports:"), QString::number(static_cast<std::int32_t>(a.m_nPorts))},
+        {1047, QStringLiteral("Device ID:"), QString::asprintf("%04X", a.m_nDeviceId)},
+        {1048, QStringLiteral("IEEE Address:"), IeeeAddressText(a.m_abIeeeAddress, f)},
+        {1079, QStringLiteral("Boot BIOS:"), a.m_bBootBiosEnabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")},
+    };
+    return HbaShown(a) ? fields : AllUnavailable(fields);
+}
+
+PageFields PortAttributesPageFields(const CAdapterElement& a, const CValueFormatter& f)
+{
+    PageFields fields = {
+        {1029, QStringLiteral("Node WWN:"), f.FormatWwn(a.m_wwnNode)},
+        {1030, QStringLiteral("Port WWN:"), f.FormatWwn(a.m_wwnPort)},
+        {1017, QStringLiteral("Port Symbolic Name:"), a.m_strPortSymbolicName},
+        {1018, QStringLiteral("Port Fc ID:"), f.FormatFcId(a.m_nPortFcId)},
+        {1019, QStringLiteral("Port Type:"), f.FormatPortType(a.m_nPortType)},
+        {1020, QStringLiteral("Port State:"), f.FormatPortState(a.m_nPortState)},
+        {1021, QStringLiteral("Supported Class of Service:"), f.FormatCos(a.m_nSupportedCos)},
+        {1022, QStringLiteral("Supported FC4 Types:"), f.FormatFc4Types(a.m_abFc4Types)},
+        {1023, QStringLiteral("Supported Speed:"), f.FormatPortSpeed(a.m_nSupportedSpeed)},
+        {1024, QStringLiteral("Current Speed:"), f.FormatPortSpeed(a.m_nSpeed)},
+        {1025, QStringLiteral("Max Frame Size:"), QString::number(a.m_nMaxFrameSize)},
+        {1026, QStringLiteral("OS Device Name:"), a.m_strOsDeviceName},
+        {1027, QStringLiteral("Discovered Ports:"), QString::number(a.m_nDiscoveredPorts)},
+        a.m_bGroupByHost ? PageField{1028, QStringLiteral("Fabric Name:"), f.FormatWwn(a.m_wwnFabric)}
+                         : PageField{1028, QStringLiteral("Host Name:"), a.m_strHostName},
+    };
+    if (HbaShown(a))
+        return fields;
+    // The two number boxes read 0; the label in front of box 1028 reads "Unavailable" too.
+    fields = AllUnavailable(std::move(fields));
+    for (PageField& field : fields) {
+        if (field.controlId == 1025 || field.controlId == 1027)
+            field.text = QStringLiteral("0");
+        if (field.controlId == 1028)
+            field.label = Unavailable();
+    }
+    return fields;
+}
+
+PageFields PortStatisticsPageFields(const CAdapterElement& a)
+{
+    const bool shown = a.m_bStatsValid && !a.m_bDownloading;
+    PageFields fields;
+    for (const StatisticControl& control : kStatisticControls) {
+        const std::uint64_t counter = a.m_anStats[control.tag - 0x401u];
+        QString text = !shown ? Unavailable() : counter == kUnsupportedCounter ? QString() : QString::number(counter);
+        fields.push_back({control.controlId, QString::fromLatin1(control.label), std::move(text)});
+    }
+    return fields;
+}
+
+PageFields FirmwarePageFields(const CAdapterElement& a)
+{
+    PageFields fields = {
+        {1019, QStringLiteral("Firmware Version:"), a.m_strFirmwareVersion},
+        {1020, QStringLiteral("Operational Firmware Name:"), a.m_strOperationalFwName},
+        {1017, QStringLiteral("SLI-1 Firmware Name:"), a.m_strSli1FwName},
+        {1018, QStringLiteral("SLI-2 Firmware Name:"), a.m_strSli2FwName},
+    };
+    return HbaShown(a) ? fields : AllUnavailable(fields);
+}

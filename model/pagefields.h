@@ -1,0 +1,33 @@
+// The texts the adapter pages show, by control id, as pure functions of the adapter element:
+// the pages bind them to their controls and velmora-cli prints them.
+#pragma once
+
+#include "model/element.h"
+#include "model/valueformatter.h"
+
+#include <QString>
+
+#include <vector>
+
+struct PageField
+{
+    int controlId = 0;
+    QString label;
+    QString text;
+    bool hidden = false;
+};
+
+using PageFields = std::vector<PageField>;
+
+// Valid while the HBA set is valid and no download runs; otherwise every text is "Unavailable".
+PageFields GeneralPageFields(const CAdapterElement& adapter, const CValueFormatter& formatter);
+PageFields DetailsPageFields(const CAdapterElement& adapter, const CValueFormatter& formatter);
+// Box 1028 is labelled "Fabric Name:" or "Host Name:" by the grouping the adapter was found in.
+PageFields PortAttributesPageFields(const CAdapterElement& adapter, const CValueFormatter& formatter);
+// Valid while the statistics set is valid and no download runs; unsupported counters are blank.
+PageFields PortStatisticsPageFields(const CAdapterElement& adapter);
+// The four current-firmware texts of the Firmware page.
+PageFields FirmwarePageFields(const CAdapterElement& adapter);
+
+// The first six bytes of the IEEE address, as "00-11-22-33-44-55".
+QString IeeeAddressText(const std::array<std::uint8_t, 8>& address, const CValueFormatter& formatter);

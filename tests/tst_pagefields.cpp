@@ -1,0 +1,197 @@
+// What each adapter page shows for an adapter element, by control id.
+#include "model/pagefields.h"
+
+#include <QTest>
+
+namespace {
+
+QString TextOf(const PageFields& fields, int controlId)
+{
+    for (const PageField& field : fields) {
+        if (field.controlId == controlId)
+            return field.text;
+    }
+    return QStringLiteral("<no control %1>").arg(controlId);
+}
+
+QString LabelOf(const PageFields& fields, int controlId)
+{
+    for (const PageField& field : fields) {
+        if (field.controlId == controlId)
+            return field.label;
+    }
+    return {};
+}
+
+void FillValid(CAdapterElement& a)
+{
+    a.m_bHbaValid = a.m_bPortValid = a.m_bStatsValid = true;
+    a.m_strModel = QStringLiteral("KV-8000");
+    a.m_strFirmwareVersion = QStringLiteral("2.10a3");
+    a.m_wwnNode = WWN{{0x20, 0, 0, 0, 0xC9, 0x2A, 0x3B, 0x4C}};
+    a.m_wwnFabric = WWN{{0x10, 0, 0, 0x05, 0x1E, 0x01, 0x02, 0x03}};
+    a.m_strHostName = QStringLiteral("alpha");
+    a.m_nPortState = 2;
+    a.m_nDeviceId = 0x1A;
+    a.m_nPorts = 2;
+    a.m_abIeeeAddress = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+    a.m_nMaxFrameSize = 2048;
+    a.m_nDiscoveredPorts = 7;
+}
+
+}  // namespace
+
+class TestPageFields : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void validityRules_data();
+    void validityRules();
+    void generalAndDetailsTexts();
+    void deviceIdDigits_data();
+    void deviceIdDigits();
+    void bootBios();
+    void portAttributesGroupingLabel_data();
+    void portAttributesGroupingLabel();
+    void portAttributesUnavailable();
+    void statisticsInFullAndBlankWhenUnsupported();
+
+private:
+    CValueFormatter m_formatter;
+};
+
+void TestPageFields::validityRules_data()
+{
+    QTest::addColumn<bool>("hbaValid");
+    QTest::addColumn<bool>("statsValid");
+    QTest::addColumn<bool>("downloading");
+    QTest::addColumn<bool>("hbaPagesShow");
+    QTest::addColumn<bool>("statisticsShow");
+    QTest::newRow("all valid") << true << true << false << true << true;
+    QTest::newRow("hba invalid") << false << true << false << false << true;
+    QTest::newRow("statistics invalid") << true << false << false << true << false;
+    QTest::newRow("downloading") << true << true << true << false << false;
+}
+
+void TestPageFields::validityRules()
+{
+    QFETCH(bool, hbaValid);
+    QFETCH(bool, statsValid);
+    QFETCH(bool, downloading);
+    QFETCH(bool, hbaPagesShow);
+    QFETCH(bool, statisticsShow);
+    CAdapterElement a(nullptr);
+    FillValid(a);
+    a.m_bHbaValid = hbaValid;
+    a.m_bStatsValid = statsValid;
+    a.m_bDownloading = downloading;
+    const QString unavailable = QStringLiteral("Unavailable");
+    for (const PageFields& fields : {GeneralPageFields(a, m_formatter), DetailsPageFields(a, m_formatter),
+                                     PortAttributesPageFields(a, m_formatter), FirmwarePageFields(a)}) {
+        for (const PageField& field : fields) {
+            const bool expectUnavailable = !hbaPagesShow && !(field.controlId == 1025 || field.controlId == 1027);
+            QCOMPARE(field.text == unavailable, expectUnavailable);
+        }
+    }
+    for (const PageField& field : PortStatisticsPageFields(a))
+        QCOMPARE(field.text == unavailable, !statisticsShow);
+}
+
+void TestPageFields::generalAndDetailsTexts()
+{
+    CAdapterElement a(nullptr);
+    FillValid(a);
+    const PageFields general = GeneralPageFields(a, m_formatter);
+    QCOMPARE(general.size(), std::size_t{8});
+    QCOMPARE(TextOf(general, 1009), QStringLiteral("KV-8000"));
+    QCOMPARE(TextOf(general, 1010), QStringLiteral("20.00.00.00.C9.2A.3B.4C"));
+    QCOMPARE(TextOf(general, 1014), QStringLiteral("Operational"));
+    QCOMPARE(TextOf(general, 1015), QString());
+    const PageFields details = DetailsPageFields(a, m_formatter);
+    QCOMPARE(details.size(), std::size_t{12});
+    QCOMPARE(TextOf(details, 1048), QStringLiteral("00-11-22-33-44-55"));
+    QCOMPARE(TextOf(details, 1045), QStringLiteral("2"));
+    QCOMPARE(TextOf(FirmwarePageFields(a), 1019), QStringLiteral("2.10a3"));
+}
+
+void TestPageFields::deviceIdDigits_data()
+{
+    QTest::addColumn<quint32>("deviceId");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("padded") << 0x1Au << "001A";
+    QTest::newRow("four digits") << 0xF100u << "F100";
+    QTest::newRow("above 16 bits") << 0x12345u << "12345";
+}
+
+void TestPageFields::deviceIdDigits()
+{
+    QFETCH(quint32, deviceId);
+    QFETCH(QString, text);
+    CAdapterElement a(nullptr);
+    FillValid(a);
+    a.m_nDeviceId = deviceId;
+    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), 1047), text);
+}
+
+void TestPageFields::bootBios()
+{
+    CAdapterElement a(nullptr);
+    FillValid(a);
+    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), 1079), QStringLiteral("DISABLED"));
+    a.m_bBootBiosEnabled = 1;
+    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), 1079), QStringLiteral("ENABLED"));
+}
+
+void TestPageFields::portAttributesGroupingLabel_data()
+{
+    QTest::addColumn<bool>("groupByHost");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("under a host") << true << "Fabric Name:" << "10.00.00.05.1E.01.02.03";
+    QTest::newRow("under a fabric") << false << "Host Name:" << "alpha";
+}
+
+void TestPageFields::portAttributesGroupingLabel()
+{
+    QFETCH(bool, groupByHost);
+    QFETCH(QString, label);
+    QFETCH(QString, text);
+    CAdapterElement a(nullptr);
+    FillValid(a);
+    a.m_bGroupByHost = groupByHost;
+    const PageFields fields = PortAttributesPageFields(a, m_formatter);
+    QCOMPARE(fields.size(), std::size_t{14});
+    QCOMPARE(LabelOf(fields, 1028), label);
+    QCOMPARE(TextOf(fields, 1028), text);
+}
+
+void TestPageFields::portAttributesUnavailable()
+{
+    CAdapterElement a(nullptr);
+    FillValid(a);
+    a.m_bHbaValid = false;
+    a.m_bPortValid = true;  // the page goes by the HBA set
+    const PageFields fields = PortAttributesPageFields(a, m_formatter);
+    QCOMPARE(TextOf(fields, 1025), QStringLiteral("0"));
+    QCOMPARE(TextOf(fields, 1027), QStringLiteral("0"));
+    QCOMPARE(LabelOf(fields, 1028), QStringLiteral("Unavailable"));
+    QCOMPARE(TextOf(fields, 1030), QStringLiteral("Unavailable"));
+}
+
+void TestPageFields::statisticsInFullAndBlankWhenUnsupported()
+{
+    CAdapterElement a(nullptr);
+    FillValid(a);
+    a.m_anStats[0x408 - 0x401] = 5000000000ull;
+    a.m_anStats[0x410 - 0x401] = ~0ull;
+    const PageFields fields = PortStatisticsPageFields(a);
+    QCOMPARE(fields.size(), std::size_t{21});
+    QCOMPARE(TextOf(fields, 1016), QStringLiteral("5000000000"));
+    QCOMPARE(TextOf(fields, 1020), QString());
+    QCOMPARE(TextOf(fields, 1015), QStringLiteral("0"));
+    QCOMPARE(LabelOf(fields, 1036), QStringLiteral("Seconds Since Last Reset:"));
+}
+
+QTEST_GUILESS_MAIN(TestPageFields)
+#include "tst_pagefields.moc"
