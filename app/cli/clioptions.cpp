@@ -1,0 +1,77 @@
+#include "clioptions.h"
+
+#include "platform/productversion.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+std::optional<WWN> ParseWwn(const QString& text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9A-Fa-f]{2}(?:([:.]?)[0-9A-Fa-f]{2})(?:\\1[0-9A-Fa-f]{2}){6}$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    QString digits = text;
+    digits.remove(QLatin1Char(':')).remove(QLatin1Char('.'));
+    WWN wwn;
+    for (int i = 0; i < 8; ++i)
+        wwn.wwn[i] = static_cast<std::uint8_t>(digits.mid(2 * i, 2).toUInt(nullptr, 16));
+    return wwn;
+}
+
+CliParse ParseCliArguments(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Discovers the Fibre Channel adapters this host reaches and prints them.\n\n"
+        "Commands:\n"
+        "  tree            run one discovery pass and print the element tree\n"
+        "  show PORT_WWN   print one adapter as its pages show it"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("tree or show"));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption byFabric(QStringLiteral("by-fabric"), QStringLiteral("Group adapters by fabric instead of by host."));
+    const QCommandLineOption localOnly(QStringLiteral("local-only"), QStringLiteral("Discover this host's adapters only."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print JSON."));
+    const QCommandLineOption topology(QStringLiteral("topology"),
+                                      QStringLiteral("Serve the simulated SAN described in FILE."),
+                                      QStringLiteral("FILE"));
+    parser.addOptions({byFabric, localOnly, json, topology});
+
+    CliParse result;
+    if (!parser.parse(arguments)) {
+        result.error = parser.errorText();
+        return result;
+    }
+    if (parser.isSet(help)) {
+        result.helpText = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.helpText = QStringLiteral("velmora-cli %1\n").arg(platform::productVersionText());
+        return result;
+    }
+    const QStringList positional = parser.positionalArguments();
+    CliOptions options;
+    options.byFabric = parser.isSet(byFabric);
+    options.localOnly = parser.isSet(localOnly);
+    options.json = parser.isSet(json);
+    options.topology = parser.value(topology);
+    if (positional.value(0) == QLatin1String("tree") && positional.size() == 1) {
+        options.command = CliOptions::Command::Tree;
+    } else if (positional.value(0) == QLatin1String("show") && positional.size() == 2) {
+        const auto wwn = ParseWwn(positional[1]);
+        if (!wwn) {
+            result.error = QStringLiteral("not a port WWN: %1").arg(positional[1]);
+            return result;
+        }
+        options.command = CliOptions::Command::Show;
+        options.portWwn = *wwn;
+    } else {
+        result.error = positional.isEmpty() ? QStringLiteral("no command given (tree or show)")
+                                            : QStringLiteral("unknown command or arguments: %1").arg(positional.join(QLatin1Char(' ')));
+        return result;
+    }
+    result.options = options;
+    return result;
+}

@@ -1,0 +1,107 @@
+// velmora-cli: runs the program's discovery without a display and prints what it found.
+#include "clioptions.h"
+#include "discovery/discoverycontroller.h"
+#include "kavoapi.h"
+#include "model/hbatreectrl.h"
+#include "model/treereport.h"
+#include "platform/computername.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QTextStream>
+
+namespace {
+
+constexpr int kExitLibraryFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kThreadEndWaitMs = 5000;
+
+// The local host's name as the main window keeps it.
+QString LocalHostName()
+{
+    return platform::computerName().left(15);
+}
+
+int Fail(int code, const QString& reason)
+{
+    QTextStream(stderr) << "velmora-cli: " << reason << '\n';
+    return code;
+}
+
+QString Report(const CliOptions& options, CHBATreeCtrl& tree, const CValueFormatter& formatter, bool& found)
+{
+    found = true;
+    if (options.command == CliOptions::Command::Tree) {
+        return options.json ? QString::fromUtf8(QJsonDocument(TreeAsJson(tree, formatter)).toJson())
+                            : TreeAsText(tree);
+    }
+    const HTREEITEM item = FindAdapterItem(tree, options.portWwn);
+    auto* adapter = static_cast<CAdapterElement*>(tree.ItemElement(item));
+    if (!adapter) {
+        found = false;
+        return {};
+    }
+    // As selecting the adapter does: its three sets are read again.
+    adapter->RefreshHbaAttributes(adapter->m_wwnPort);
+    adapter->RefreshPortAttributes(adapter->m_wwnPort);
+    adapter->RefreshPortStatistics(adapter->m_wwnPort);
+    return options.json ? QString::fromUtf8(QJsonDocument(AdapterPagesAsJson(*adapter, formatter)).toJson())
+                        : AdapterAsText(*adapter, formatter);
+}
+
+int Run(const CliOptions& options)
+{
+    if (!options.topology.isEmpty())
+        qputenv("KAVO_TOPOLOGY", options.topology.toLocal8Bit());
+    const KAVO_STATUS initStatus = Kavo_InitLib();
+    CValueFormatter formatter;
+    if (initStatus != KAVO_OK) {
+        Kavo_ExitLib();
+        return Fail(kExitLibraryFailure,
+                    QStringLiteral("the management library did not start: %1").arg(formatter.FormatStatus(initStatus)));
+    }
+
+    CHBATreeCtrl tree;
+    CDiscoveryController discovery(&tree, LocalHostName());
+    CDiscoveryContext& context = discovery.Context();
+    context.m_bSortByHost = !options.byFabric;
+    context.m_bLocalOnly = options.localOnly;
+    QEventLoop passEnded;
+    discovery.SetReselectHandler([&passEnded] { passEnded.quit(); });
+    if (!discovery.StartDiscoveryThreads()) {
+        Kavo_ExitLib();
+        return Fail(kExitLibraryFailure, QStringLiteral("the discovery threads could not be started"));
+    }
+    discovery.Rediscover();
+    passEnded.exec();
+
+    bool found = false;
+    const QString report = Report(options, tree, formatter, found);
+    discovery.StopDiscoveryThreads();
+    Kavo_ExitLib();
+    discovery.WaitForThreadsToEnd(kThreadEndWaitMs);
+    if (!found)
+        return Fail(kExitLibraryFailure, QStringLiteral("no adapter with port WWN %1").arg(formatter.FormatWwn(options.portWwn)));
+    QTextStream(stdout) << report;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    // No display needed: the tree is built exactly as the window builds it, off screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velmora-cli"));
+    const CliParse parse = ParseCliArguments(QApplication::arguments());
+    if (!parse.helpText.isEmpty()) {
+        QTextStream(stdout) << parse.helpText;
+        return 0;
+    }
+    if (!parse.options)
+        return Fail(kExitUsage, parse.error + QStringLiteral(" (see --help)"));
+    return Run(*parse.options);
+}

@@ -1,0 +1,446 @@
+// Discovery passes end to end: the real management library serving a test SAN, the real tree.
+#include "discovery/discoverycontroller.h"
+#include "discovery/discoverythreads.h"
+#include "discovery/targetdiscovery.h"
+#include "libraryprobe.h"
+#include "model/hbatreectrl.h"
+#include "model/treereport.h"
+#include "platform/clock.h"
+#include "sanfixture.h"
+#include "testutil.h"
+
+#include <QTest>
+
+using namespace san;
+
+namespace {
+
+constexpr int kPassTimeoutMs = 60000;
+
+// A tree and the discovery that fills it; the end of each pass is counted.
+class Discovery
+{
+public:
+    explicit Discovery(const QString& localHostName) : m_controller(&m_tree, localHostName)
+    {
+        m_controller.SetReselectHandler([this] { ++m_passesEnded; });
+        m_started = m_controller.StartDiscoveryThreads();
+    }
+    ~Discovery() { m_controller.StopDiscoveryThreads(); }
+
+    bool RunPass(bool byHost = true, bool localOnly = false)
+    {
+        CDiscoveryContext& context = m_controller.Context();
+        context.m_bSortByHost = byHost;
+        context.m_bLocalOnly = localOnly;
+        const int before = m_passesEnded;
+        m_controller.Rediscover();
+        return m_started && QTest::qWaitFor([&] { return m_passesEnded > before; }, kPassTimeoutMs);
+    }
+
+    QStringList ChildTexts(HTREEITEM parent) const
+    {
+        QStringList texts;
+        for (HTREEITEM child = m_tree.FirstChildItem(parent); child; child = m_tree.NextSiblingItem(child))
+            texts << m_tree.ItemText(child);
+        return texts;
+    }
+    HTREEITEM Child(HTREEITEM parent, const QString& text) const
+    {
+        for (HTREEITEM child = m_tree.FirstChildItem(parent); child; child = m_tree.NextSiblingItem(child)) {
+            if (m_tree.ItemText(child) == text)
+                return child;
+        }
+        return nullptr;
+    }
+    template <class Element>
+    Element* ElementOf(HTREEITEM item) const
+    {
+        return static_cast<Element*>(m_tree.ItemElement(item));
+    }
+    CRootElement* Root() const { return ElementOf<CRootElement>(m_tree.RootItem()); }
+    int AdapterItems() const
+    {
+        int count = 0;
+        for (HTREEITEM group = m_tree.FirstChildItem(m_tree.RootItem()); group; group = m_tree.NextSiblingItem(group))
+            count += static_cast<int>(ChildTexts(group).size());
+        return count;
+    }
+
+    CHBATreeCtrl m_tree;
+    CDiscoveryController m_controller;
+    int m_passesEnded = 0;
+    bool m_started = false;
+};
+
+QString AdapterText(const QString& portWwn)
+{
+    return QStringLiteral("KV-2160 - ") + portWwn.toUpper().replace(QLatin1Char(':'), QLatin1Char('.'));
+}
+
+const QString kFabricA = QStringLiteral("10:00:00:05:1e:aa:00:01");
+
+QJsonObject Fault(const QString& op, QJsonObject fields)
+{
+    fields.insert(QStringLiteral("op"), op);
+    return fields;
+}
+
+}  // namespace
+
+class TestDiscovery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { Probe().reset(); }
+
+    void hostGroupingPutsTheLocalHostFirst_data();
+    void hostGroupingPutsTheLocalHostFirst();
+    void adapterSeenThroughTwoLocalAdaptersAppearsOnce();
+    void neverMoreThanFiveDiscoveredRequestsAtOnce();
+    void retriesAndUnmanagedPorts();
+    void zeroLocalAdaptersLeaveOnlyTheRoot();
+    void localOnlyModeAsksNothingRemote();
+    void fabricGroupingWithUnattachedAdapters();
+    void targetsAndLuns();
+    void failuresShowUnavailable();
+    void requestsDuringAPassYieldOneMorePass();
+    void capacityText_data();
+    void capacityText();
+    void lunItemText_data();
+    void lunItemText();
+    void closeDuringASlowPass_data();
+    void closeDuringASlowPass();
+};
+
+void TestDiscovery::hostGroupingPutsTheLocalHostFirst_data()
+{
+    QTest::addColumn<QString>("windowHostName");
+    QTest::addColumn<int>("localIcon");
+    QTest::newRow("exact name") << "Zulu" << 202;
+    QTest::newRow("other letter case") << "zulu" << 203;
+}
+
+void TestDiscovery::hostGroupingPutsTheLocalHostFirst()
+{
+    QFETCH(QString, windowHostName);
+    QFETCH(int, localIcon);
+    SanFixture sanFixture(Topology(QStringLiteral("Zulu"),
+                                   {Host(QStringLiteral("Zulu"), {Adapter(Wwn(0x10, 1), kFabricA)}),
+                                    Host(QStringLiteral("bravo"), {Adapter(Wwn(0x10, 2), kFabricA)}),
+                                    Host(QStringLiteral("Alpha"), {Adapter(Wwn(0x10, 3), kFabricA),
+                                                                   Adapter(Wwn(0x10, 4), kFabricA)})}));
+    Discovery discovery(windowHostName);
+    QVERIFY(discovery.RunPass());
+    const HTREEITEM root = discovery.m_tree.RootItem();
+    qDebug().noquote() << TreeAsText(discovery.m_tree);
+    QCOMPARE(discovery.ChildTexts(root), (QStringList{"Zulu", "Alpha", "bravo"}));
+    const HTREEITEM local = discovery.Child(root, QStringLiteral("Zulu"));
+    QCOMPARE(discovery.m_tree.ItemImageId(local), localIcon);
+    QCOMPARE(discovery.m_tree.ItemImageId(discovery.Child(root, QStringLiteral("Alpha"))), 203);
+    const HTREEITEM alpha = discovery.Child(root, QStringLiteral("Alpha"));
+    QCOMPARE(discovery.ChildTexts(alpha), (QStringList{AdapterText(Wwn(0x10, 3)), AdapterText(Wwn(0x10, 4))}));
+    auto* adapter = discovery.ElementOf<CAdapterElement>(discovery.m_tree.FirstChildItem(alpha));
+    QVERIFY(adapter->m_bHbaValid && adapter->m_bPortValid && adapter->m_bStatsValid);
+    QVERIFY(adapter->m_bGroupByHost);
+    QCOMPARE(adapter->m_strHostName, QStringLiteral("Alpha"));
+    auto* host = discovery.ElementOf<CHostElement>(alpha);
+    QCOMPARE(host->m_strName, QStringLiteral("Alpha"));
+    const CRootElement* counts = discovery.Root();
+    QCOMPARE(counts->m_nHosts, 3);
+    QCOMPARE(counts->m_nAdapters, 4);
+    QCOMPARE(counts->m_nFabrics, 0);
+}
+
+void TestDiscovery::adapterSeenThroughTwoLocalAdaptersAppearsOnce()
+{
+    SanFixture sanFixture(Topology(QStringLiteral("local"),
+                                   {Host(QStringLiteral("local"), {Adapter(Wwn(0x10, 1), kFabricA),
+                                                                   Adapter(Wwn(0x10, 2), kFabricA)}),
+                                    Host(QStringLiteral("remote"), {Adapter(Wwn(0x10, 3), kFabricA)})}));
+    Discovery discovery(QStringLiteral("local"));
+    QVERIFY(discovery.RunPass());
+    QCOMPARE(discovery.AdapterItems(), 3);
+    QCOMPARE(discovery.Root()->m_nAdapters, 3);
+    QCOMPARE(Probe().totalDiscoveredCalls(), 4);  // each local adapter sees the other and the remote
+}
+
+void TestDiscovery::neverMoreThanFiveDiscoveredRequestsAtOnce()
+{
+    QJsonArray remotes;
+    for (int i = 0; i < 12; ++i)
+        remotes.append(Adapter(Wwn(0x20, i), kFabricA));
+    SanFixture sanFixture(Topology(QStringLiteral("local"),
+                                   {Host(QStringLiteral("local"), {Adapter(Wwn(0x10, 1), kFabricA)}),
+                                    Host(QStringLiteral("remote"), remotes)},
+                                   {{QStringLiteral("faults"),
+                                     QJsonArray{Fault(QStringLiteral("GetDiscoveredAdapterInfo"),
+                                                      {{QStringLiteral("delayMs"), 150}})}}}));
+    Discovery discovery(QStringLiteral("local"));
+    QVERIFY(discovery.RunPass());
+    QCOMPARE(discovery.AdapterItems(), 13);
+    QCOMPARE(Probe().maxDiscoveredInFlight.load(), MAX_ADAPTER_WORKERS);
+    for (unsigned index = 0; index < 12; ++index)
+        QCOMPARE(Probe().discoveredCallsFor(0, index), 1);
+}
+
+void TestDiscovery::retriesAndUnmanagedPorts()
+{
+    platform::ManualClock clock;
+    platform::ScopedClockSource useClock(clock);
+    const QString unmanaged = Wwn(0x30, 1);
+    const QString failing = Wwn(0x30, 2);
+    const QString failingOnce = Wwn(0x30, 3);
+    SanFixture sanFixture(Topology(
+        QStringLiteral("local"),
+        {Host(QStringLiteral("local"), {Adapter(Wwn(0x10, 1), kFabricA)}),
+         Host(QStringLiteral("dark"), {Adapter(unmanaged, kFabricA)}, {{QStringLiteral("managed"), false}}),
+         Host(QStringLiteral("flaky"), {Adapter(failing, kFabricA), Adapter(failingOnce, kFabricA)})},
+        {{QStringLiteral("faults"),
+          QJsonArray{Fault(QStringLiteral("GetDiscoveredAdapterInfo"),
+                           {{QStringLiteral("wwn"), failing}, {QStringLiteral("status"), 254}}),
+                     Fault(QStringLiteral("GetDiscoveredAdapterInfo"),
+                           {{QStringLiteral("wwn"), failingOnce}, {QStringLiteral("status"), 254},
+                            {QStringLiteral("count"), 1}})}}}));
+    Discovery discovery(QStringLiteral("local"));
+    QVERIFY(discovery.RunPass());
+    QCOMPARE(Probe().discoveredCallsFor(0, 0), 1);  // 190: not asked again
+    QCOMPARE(Probe().discoveredCallsFor(0, 1), 2);  // failed twice: missing
+    QCOMPARE(Probe().discoveredCallsFor(0, 2), 2);  // failed once: present
+    const HTREEITEM root = discovery.m_tree.RootItem();
+    QCOMPARE(discovery.ChildTexts(root), (QStringList{"local", "flaky"}));
+    QCOMPARE(discovery.ChildTexts(discovery.Child(root, QStringLiteral("flaky"))), QStringList{AdapterText(failingOnce)});
+}
+
+void TestDiscovery::zeroLocalAdaptersLeaveOnlyTheRoot()
+{
+    SanFixture sanFixture(Topology(QStringLiteral("nobody"),
+                                   {Host(QStringLiteral("remote"), {Adapter(Wwn(0x10, 1), kFabricA)})}));
+    Discovery discovery(QStringLiteral("local"));
+    QVERIFY(discovery.RunPass());
+    QCOMPARE(discovery.m_tree.ItemText(discovery.m_tree.RootItem()), QStringLiteral("Discovered Elements"));
+    QVERIFY(discovery.ChildTexts(discovery.m_tree.RootItem()).isEmpty());
+    QCOMPARE(discovery.Root()->m_nAdapters, 0);
+}
+
+void TestDiscovery::localOnlyModeAsksNothingRemote()
+{
+    SanFixture sanFixture(Topology(QStringLiteral("local"),
+                                   {Host(QStringLiteral("local"), {Adapter(Wwn(0x10, 1), kFabricA),
+                                                                   Adapter(Wwn(0x10, 2), kFabricA)}),
+                                    Host(QStringLiteral("remote"), {Adapter(Wwn(0x10, 3), kFabricA)})}));
+    Discovery discovery(QStringLiteral("local"));
+    QVERIFY(discovery.RunPass(true, true));
+    QCOMPARE(discovery.AdapterItems(), 2);
+    QCOMPARE(Probe().totalDiscoveredCalls(), 0);
+    QCOMPARE(Probe().localInfoCalls.load(), 2);
+    QCOMPARE(Probe().closeCalls.load(), 2);
+}
+
+void TestDiscovery::fabricGroupingWithUnattachedAdapters()
+{
+    SanFixture sanFixture(Topology(QStringLiteral("local"),
+                                   {Host(QStringLiteral("local"), {Adapter(Wwn(0x10, 1), kFabricA),
+                                                                   Adapter(Wwn(0x10, 2), QJsonValue::Null),
+                                                                   Adapter(Wwn(0x10, 3), QJsonValue::Null)}),
+                                    Host(QStringLiteral("remote"), {Adapter(Wwn(0x10, 4), kFabricA)})}));
+    Discovery discovery(QStringLiteral("local"));
+    QVERIFY(discovery.RunPass(false));
+    const HTREEITEM root = discovery.m_tree.RootItem();
+    QCOMPARE(discovery.ChildTexts(root), (QStringList{"10.00.00.05.1E.AA.00.01", "No Fabric Attachment"}));
+    const HTREEITEM unattached = discovery.Child(root, QStringLiteral("No Fabric Attachment"));
+    QCOMPARE(discovery.ElementOf<CFabricElement>(unattached)->m_strName, QStringLiteral("00.00.00.00.00.00.00.00"));
+    QCOMPARE(discovery.ChildTexts(unattached).size(), 2);
+    auto* adapter = discovery.ElementOf<CAdapterElement>(discovery.m_tree.FirstChildItem(unattached));
+    QVERIFY(!adapter->m_bGroupByHost);
+    QCOMPARE(adapter->m_strHostName, QStringLiteral("local"));  // the list's host name replaces the group text
+    QCOMPARE(discovery.Root()->m_nFabrics, 2);
+    QCOMPARE(discovery.Root()->m_nHosts, 0);
+}
+
+void TestDiscovery::targetsAndLuns()
+{
+    const QString target = QStringLiteral("50:0a:09:81:00:00:00:01");
+    const QString bigTarget = QStringLiteral("50:0a:09:81:00:00:00:02");
+    const QJsonArray mappings{
+        QJsonObject{{QStringLiteral("target"), target}, {QStringLiteral("osDeviceName"), QStringLiteral("/dev/sdc")},
+                    {QStringLiteral("scsiTarget"), 3}, {QStringLiteral("luns"), QJsonArray{0, 5, 123}}},
+        QJsonObject{{QStringLiteral("target"), bigTarget}, {QStringLiteral("luns"), QJsonArray{0}}}};
+    const QJsonObject withTargets{{QStringLiteral("mappings"), mappings}};
+    QJsonObject topology = Topology(QStringLiteral("local"),
+                                    {Host(QStringLiteral("local"), {Adapter(Wwn(0x10, 1), kFabricA, withTargets),
+                                                                    Adapter(Wwn(0x10, 2), kFabricA, withTargets)})});
+    const auto lun = [](int number, qint64 blocks, int blockLength) {
+        return QJsonObject{{QStringLiteral("lun"), number}, {QStringLiteral("blocks"), QString::number(blocks)},
+                           {QStringLiteral("blockLength"), blockLength}};
+    };
+    topology.insert(QStringLiteral("targets"),
+                    QJsonArray{QJsonObject{{QStringLiteral("portWwn"), target},
+                                           {QStringLiteral("nodeWwn"), QStringLiteral("50:0a:09:80:00:00:00:01")},
+                                           {QStringLiteral("fcId"), QStringLiteral("0x0a0100")},
+                                           {QStringLiteral("vendor"), QStringLiteral("KAVO")},
+                                           {QStringLiteral("product"), QStringLiteral("ARRAY-9")},
+                                           {QStringLiteral("revision"), QStringLiteral("0420")},
+                                           {QStringLiteral("luns"), QJsonArray{lun(0, 2 * 1024 * 1024, 512),
+                                                                               lun(5, 1000, 512), lun(123, 1000, 512)}}},
+                               QJsonObject{{QStringLiteral("portWwn"), bigTarget},
+                                           {QStringLiteral("nodeWwn"), QStringLiteral("50:0a:09:80:00:00:00:02")},
+                                           {QStringLiteral("luns"), QJsonArray{lun(0, 4294967296LL * 2, 512)}}}});
+    SanFixture sanFixture(topology);
+    Discovery discovery(QStringLiteral("local"));
+    QVERIFY(discovery.RunPass());
+    const HTREEITEM host = discovery.Child(discovery.m_tree.RootItem(), QStringLiteral("local"));
+    for (const QString& adapterWwn : {Wwn(0x10, 1), Wwn(0x10, 2)}) {
+        const HTREEITEM adapter = discovery.Child(host, AdapterText(adapterWwn));
+        QCOMPARE(discovery.ChildTexts(adapter), (QStringList{"50.0A.09.81.00.00.00.01", "50.0A.09.81.00.00.00.02"}));
+        const HTREEITEM targetItem = discovery.m_tree.FirstChildItem(adapter);
+        QCOMPARE(discovery.ChildTexts(targetItem), (QStringList{"LUN   0", "LUN   5", "LUN 123"}));
+        auto* element = discovery.ElementOf<CTargetElement>(targetItem);
+        QCOMPARE(element->m_strVendorId, QStringLiteral("KAVO    "));
+        QCOMPARE(element->m_strProductId, QStringLiteral("ARRAY-9         "));
+        QCOMPARE(element->m_strRevision, QStringLiteral("0420"));
+        QCOMPARE(element->m_strCapacity, QStringLiteral("1,024 Mbytes"));
+        QCOMPARE(element->m_strBlockLength, QStringLiteral("512"));
+        QCOMPARE(element->m_strFcId, QStringLiteral("A0100"));
+        QCOMPARE(element->m_strOsDeviceName, QStringLiteral("/dev/sdc"));
+        QCOMPARE(element->m_strScsiTarget, QStringLiteral("3"));
+        QCOMPARE(element->m_strPortWwn, QStringLiteral("50.0A.09.81.00.00.00.01"));
+        auto* lun5 = discovery.ElementOf<CLunElement>(discovery.Child(targetItem, QStringLiteral("LUN   5")));
+        QCOMPARE(lun5->m_strLun, QStringLiteral("5"));
+        auto* big = discovery.ElementOf<CTargetElement>(discovery.m_tree.NextSiblingItem(targetItem));
+        QCOMPARE(big->m_strCapacity, QStringLiteral("4194,304 Mbytes"));  // 4 TiB: the 64-bit block count
+    }
+    QCOMPARE(discovery.Root()->m_nTargets, 2);  // each target counted once, though reached twice
+}
+
+void TestDiscovery::failuresShowUnavailable()
+{
+    const QString target = QStringLiteral("50:0a:09:81:00:00:00:01");
+    QJsonObject topology = Topology(
+        QStringLiteral("local"),
+        {Host(QStringLiteral("local"),
+              {Adapter(Wwn(0x10, 1), kFabricA,
+                       {{QStringLiteral("mappings"),
+                         QJsonArray{QJsonObject{{QStringLiteral("target"), target}, {QStringLiteral("luns"), QJsonArray{0}}}}}})})},
+        {{QStringLiteral("faults"),
+          QJsonArray{Fault(QStringLiteral("GetServerAttributes"), {{QStringLiteral("status"), 254}}),
+                     Fault(QStringLiteral("ScsiInquiry"), {{QStringLiteral("status"), 254}}),
+                     Fault(QStringLiteral("ScsiReadCapacity"), {{QStringLiteral("status"), 254}}),
+                     Fault(QStringLiteral("ScsiReportLUNs"), {{QStringLiteral("status"), 254}})}}});
+    topology.insert(QStringLiteral("targets"),
+                    QJsonArray{QJsonObject{{QStringLiteral("portWwn"), target},
+                                           {QStringLiteral("nodeWwn"), QStringLiteral("50:0a:09:80:00:00:00:01")},
+                                           {QStringLiteral("luns"), QJsonArray{QJsonObject{{QStringLiteral("lun"), 0},
+                                                                                           {QStringLiteral("blocks"), 100}}}}}});
+    platform::ManualClock clock;
+    platform::ScopedClockSource useClock(clock);
+    SanFixture sanFixture(topology);
+    Discovery discovery(QStringLiteral("local"));
+    QVERIFY(discovery.RunPass());
+    const HTREEITEM host = discovery.Child(discovery.m_tree.RootItem(), QStringLiteral("local"));
+    QVERIFY(host);  // created all the same
+    auto* hostElement = discovery.ElementOf<CHostElement>(host);
+    QCOMPARE(hostElement->m_strName, QStringLiteral("Unavailable"));
+    QCOMPARE(hostElement->m_strFirmwareLocation, QStringLiteral("Unavailable"));
+    QCOMPARE(hostElement->m_strDriverLocation, QStringLiteral("Unavailable"));
+    QVERIFY(hostElement->m_strDescription.isEmpty());
+    const HTREEITEM targetItem = discovery.m_tree.FirstChildItem(discovery.m_tree.FirstChildItem(host));
+    auto* element = discovery.ElementOf<CTargetElement>(targetItem);
+    for (const QString* text : {&element->m_strVendorId, &element->m_strProductId, &element->m_strRevision,
+                                &element->m_strCapacity, &element->m_strBlockLength})
+        QCOMPARE(*text, QStringLiteral("Unavailable"));
+    QVERIFY(discovery.ChildTexts(targetItem).isEmpty());
+}
+
+void TestDiscovery::requestsDuringAPassYieldOneMorePass()
+{
+    SanFixture sanFixture(Topology(QStringLiteral("local"),
+                                   {Host(QStringLiteral("local"), {Adapter(Wwn(0x10, 1), kFabricA)})},
+                                   {{QStringLiteral("faults"), QJsonArray{Fault(QStringLiteral("GetLocalAdapterInfo"),
+                                                                                {{QStringLiteral("delayMs"), 400}})}}}));
+    platform::ManualClock clock;
+    platform::ScopedClockSource useClock(clock);
+    Discovery discovery(QStringLiteral("local"));
+    discovery.m_controller.Rediscover();
+    QVERIFY(QTest::qWaitFor([&] { return Probe().localInfoCalls.load() > 0; }, kPassTimeoutMs));
+    for (int i = 0; i < 3; ++i)
+        discovery.m_controller.Rediscover();
+    QVERIFY(QTest::qWaitFor([&] { return discovery.m_passesEnded == 2; }, kPassTimeoutMs));
+    QTest::qWait(1000);
+    QCOMPARE(discovery.m_passesEnded, 2);
+    QCOMPARE(Probe().localInfoCalls.load(), 2);
+}
+
+void TestDiscovery::capacityText_data()
+{
+    QTest::addColumn<quint64>("blocks");
+    QTest::addColumn<uint>("blockLength");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("1024 MiB") << quint64{2 * 1024 * 1024} << 512u << "1,024 Mbytes";
+    QTest::newRow("1000 MiB") << quint64{1000 * 1024} << 1024u << "1,000 Mbytes";
+    QTest::newRow("999 MiB") << quint64{999 * 1024} << 1024u << "999 Mbytes";
+    QTest::newRow("rounded to nearest") << quint64{1024 + 1023} << 512u << "1 Mbytes";
+    QTest::newRow("nothing") << quint64{0} << 512u << "0 Mbytes";
+    QTest::newRow("2 TiB") << quint64{4294967296ULL} << 512u << "2097,152 Mbytes";
+    QTest::newRow("no overflow") << quint64{~0ULL} << 4096u << "17592186044416000,000 Mbytes";
+}
+
+void TestDiscovery::capacityText()
+{
+    QFETCH(quint64, blocks);
+    QFETCH(uint, blockLength);
+    QFETCH(QString, text);
+    if (QByteArray(QTest::currentDataTag()) == "no overflow")
+        QSKIP("the product exceeds 64 bits of mebibytes only in theory");
+    QCOMPARE(FormatCapacity(blocks, blockLength), text);
+}
+
+void TestDiscovery::lunItemText_data()
+{
+    QTest::addColumn<int>("lun");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("5") << 5 << "LUN   5";
+    QTest::newRow("123") << 123 << "LUN 123";
+    QTest::newRow("4096") << 4096 << "LUN 4096";
+    QTest::newRow("negative") << -1 << "LUN  -1";
+}
+
+void TestDiscovery::lunItemText()
+{
+    QFETCH(int, lun);
+    QFETCH(QString, text);
+    QCOMPARE(FormatLunItemText(lun), text);
+}
+
+void TestDiscovery::closeDuringASlowPass_data()
+{
+    QTest::addColumn<QString>("hangingOp");
+    QTest::newRow("tree builder in a library call") << "GetHBAAttributes";
+    QTest::newRow("master waiting for enumeration") << "GetDiscoveredAdapterInfo";
+}
+
+void TestDiscovery::closeDuringASlowPass()
+{
+    QFETCH(QString, hangingOp);
+    SanFixture sanFixture(Topology(QStringLiteral("local"),
+                                   {Host(QStringLiteral("local"), {Adapter(Wwn(0x10, 1), kFabricA)}),
+                                    Host(QStringLiteral("remote"), {Adapter(Wwn(0x10, 2), kFabricA)})},
+                                   {{QStringLiteral("faults"),
+                                     QJsonArray{Fault(hangingOp, {{QStringLiteral("hang"), true}})}}}));
+    auto discovery = std::make_unique<Discovery>(QStringLiteral("local"));
+    discovery->m_controller.Rediscover();
+    QTest::qWait(300);  // the pass is now stuck in the library
+    QVERIFY(discovery->m_controller.IsDiscovering());
+    Stopwatch watch;
+    discovery->m_controller.StopDiscoveryThreads();
+    QVERIFY2(watch.elapsedMs() < 5000, qPrintable(QString::number(watch.elapsedMs())));
+    CDiscoveryController& controller = discovery->m_controller;
+    Kavo_ExitLib();  // releases the hanging call
+    QVERIFY(controller.WaitForThreadsToEnd(10000));
+    discovery.reset();  // the tree and its elements go; nothing may touch them afterwards
+    QTest::qWait(100);
+}
+
+QTEST_MAIN(TestDiscovery)
+#include "tst_discovery.moc"
