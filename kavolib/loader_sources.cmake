@@ -1,1 +1,22 @@
 # The topology loader and the built-in demo SAN.
+target_sources(kavosim PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/topologyloader.h
+  ${CMAKE_CURRENT_LIST_DIR}/topologyloader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loaderjson.h
+  ${CMAKE_CURRENT_LIST_DIR}/loaderjson.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loadernumbers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loaderwwn.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loaderparts.h
+  ${CMAKE_CURRENT_LIST_DIR}/loadertargets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loaderhosts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loaderadapter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loaderstatistics.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loadermappings.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loaderfaults.cpp)
+
+# kavosim is static: Qt compiles the resource into an object library that travels with it into
+# every binary linking kavosim, libkavoapi.so included, and registers it when that binary loads.
+qt_add_resources(kavosim kavo_demosan
+  PREFIX /kavo
+  BASE ${CMAKE_CURRENT_LIST_DIR}
+  FILES ${CMAKE_CURRENT_LIST_DIR}/demosan.json)

@@ -1,0 +1,150 @@
+#include "topologyloader.h"
+
+#include "loaderparts.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <mutex>
+
+// The demo SAN's resource is compiled into whichever binary links this library; registering it
+// here as well keeps it found even where no static initialiser ran. Outside any namespace, as
+// Q_INIT_RESOURCE requires.
+static void registerDemoSanResource()
+{
+    Q_INIT_RESOURCE(kavo_demosan);
+}
+
+namespace kavo {
+
+namespace {
+
+using loader::JsonField;
+using loader::JsonObjectReader;
+
+constexpr const char* kTopKeys[] = {"localHost", "latencyMs", "firmwareBytesPerSecond", "resetLinkDownMs",
+                                    "adapterTypes", "hosts", "targets", "faults"};
+constexpr const char* kLatencyKeys[] = {"local", "remote"};
+constexpr int kLongestLatencyMs = 60000;
+constexpr int kLongestLinkDownMs = 600000;
+constexpr std::uint32_t kFastestFirmwareBytesPerSecond = 1000000000;
+constexpr qsizetype kLocalHostNameChars = 15;
+
+void readTimings(const JsonObjectReader& object, Topology& topology)
+{
+    if (const auto latency = object.optional("latencyMs")) {
+        const JsonObjectReader latencies(*latency, kLatencyKeys);
+        if (const auto local = latencies.optional("local"))
+            topology.localLatencyMs = loader::readInt(*local, 0, kLongestLatencyMs);
+        if (const auto remote = latencies.optional("remote"))
+            topology.remoteLatencyMs = loader::readInt(*remote, 0, kLongestLatencyMs);
+    }
+    if (const auto rate = object.optional("firmwareBytesPerSecond"))
+        topology.firmwareBytesPerSecond = loader::readUInt32(*rate, 1, kFastestFirmwareBytesPerSecond);
+    if (const auto linkDown = object.optional("resetLinkDownMs"))
+        topology.resetLinkDownMs = loader::readInt(*linkDown, 0, kLongestLinkDownMs);
+}
+
+Topology readTopology(const JsonField& root, const QString& machineName)
+{
+    const JsonObjectReader object(root, kTopKeys);
+    Topology topology;
+    std::optional<QString> localHostKey;
+    if (const auto localHost = object.optional("localHost"))
+        localHostKey = loader::readHostName(*localHost);
+    readTimings(object, topology);
+    if (const auto types = object.optional("adapterTypes"))
+        topology.adapterTypes = loader::readAdapterTypes(*types);
+    if (const auto targets = object.optional("targets"))
+        topology.targets = loader::readTargets(*targets);
+    loader::SanReferences references{topology.adapterTypes, topology.targets, {}};
+    loader::readHosts(object.required("hosts"), localHostKey, machineName, references, topology);
+    if (const auto faults = object.optional("faults"))
+        topology.faults = loader::readFaults(*faults, references);
+    return topology;
+}
+
+// QJsonParseError gives a byte offset; people look for lines and columns.
+QString syntaxErrorPlace(const QByteArray& json, int offset)
+{
+    const qsizetype at = std::clamp<qsizetype>(offset, 0, json.size());
+    const QByteArray before = json.left(at);
+    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
+    return QStringLiteral("line %1, column %2 (offset %3)").arg(before.count('\n') + 1).arg(at - lineStart + 1).arg(at);
+}
+
+LoadResult refusal(const QString& sourceName, const QString& place, const QString& problem)
+{
+    return LoadResult{std::nullopt, QStringLiteral("%1: %2: %3").arg(sourceName, place, problem)};
+}
+
+JsonField rootOf(const QJsonDocument& document)
+{
+    if (document.isObject())
+        return JsonField{document.object(), QString()};
+    if (document.isArray())
+        return JsonField{document.array(), QString()};
+    return JsonField{QJsonValue(), QString()};
+}
+
+}  // namespace
+
+LoadResult loadTopology(const QByteArray& json, const QString& sourceName, const QString& machineName)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        return refusal(sourceName, syntaxErrorPlace(json, parseError.offset),
+                       QStringLiteral("not valid JSON: %1").arg(parseError.errorString()));
+    try {
+        return LoadResult{readTopology(rootOf(document), machineName), QString()};
+    } catch (const loader::LoadError& error) {
+        return refusal(sourceName, error.place, error.problem);
+    }
+}
+
+LoadResult loadTopologyFile(const QString& path, const QString& machineName)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadResult{std::nullopt, QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString())};
+    const QByteArray json = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return LoadResult{std::nullopt, QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString())};
+    return loadTopology(json, path, machineName);
+}
+
+LoadResult loadDemoSan(const QString& machineName)
+{
+    static std::once_flag registered;
+    std::call_once(registered, registerDemoSanResource);
+    const QString sourceName = QStringLiteral("built-in demo SAN");
+    QFile file(QStringLiteral(":/kavo/demosan.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return LoadResult{std::nullopt,
+                          QStringLiteral("%1: missing from the library: %2").arg(sourceName, file.errorString())};
+    return loadTopology(file.readAll(), sourceName, machineName);
+}
+
+QString localHostNameFrom(const QString& reported)
+{
+    const QString name = reported.trimmed();
+    if (name.isEmpty())
+        return QStringLiteral("UNNAMED HOST");
+    if (name.size() <= kLocalHostNameChars)
+        return name;
+    // Never keep half of a character that needs two UTF-16 units.
+    const bool splitsCharacter = name.at(kLocalHostNameChars - 1).isHighSurrogate();
+    const qsizetype kept = splitsCharacter ? kLocalHostNameChars - 1 : kLocalHostNameChars;
+    return name.left(kept);
+}
+
+QString defaultLocalHostName()
+{
+    return localHostNameFrom(QSysInfo::machineHostName());
+}
+
+}  // namespace kavo
