@@ -4,7 +4,6 @@
 #include "discovery/targetdiscovery.h"
 #include "libraryprobe.h"
 #include "model/hbatreectrl.h"
-#include "model/treereport.h"
 #include "platform/clock.h"
 #include "sanfixture.h"
 #include "testutil.h"
@@ -93,6 +92,9 @@ class TestDiscovery : public QObject
     Q_OBJECT
 
 private slots:
+    // Pauses inside discovery (retries, the end of a pass) pass instantly; the library keeps real time.
+    void initTestCase() { platform::setClockSource(&m_clock); }
+    void cleanupTestCase() { platform::setClockSource(nullptr); }
     void init() { Probe().reset(); }
 
     void hostGroupingPutsTheLocalHostFirst_data();
@@ -112,6 +114,9 @@ private slots:
     void lunItemText();
     void closeDuringASlowPass_data();
     void closeDuringASlowPass();
+
+private:
+    platform::ManualClock m_clock;
 };
 
 void TestDiscovery::hostGroupingPutsTheLocalHostFirst_data()
@@ -134,7 +139,6 @@ void TestDiscovery::hostGroupingPutsTheLocalHostFirst()
     Discovery discovery(windowHostName);
     QVERIFY(discovery.RunPass());
     const HTREEITEM root = discovery.m_tree.RootItem();
-    qDebug().noquote() << TreeAsText(discovery.m_tree);
     QCOMPARE(discovery.ChildTexts(root), (QStringList{"Zulu", "Alpha", "bravo"}));
     const HTREEITEM local = discovery.Child(root, QStringLiteral("Zulu"));
     QCOMPARE(discovery.m_tree.ItemImageId(local), localIcon);
@@ -187,8 +191,6 @@ void TestDiscovery::neverMoreThanFiveDiscoveredRequestsAtOnce()
 
 void TestDiscovery::retriesAndUnmanagedPorts()
 {
-    platform::ManualClock clock;
-    platform::ScopedClockSource useClock(clock);
     const QString unmanaged = Wwn(0x30, 1);
     const QString failing = Wwn(0x30, 2);
     const QString failingOnce = Wwn(0x30, 3);
@@ -333,8 +335,6 @@ void TestDiscovery::failuresShowUnavailable()
                                            {QStringLiteral("nodeWwn"), QStringLiteral("50:0a:09:80:00:00:00:01")},
                                            {QStringLiteral("luns"), QJsonArray{QJsonObject{{QStringLiteral("lun"), 0},
                                                                                            {QStringLiteral("blocks"), 100}}}}}});
-    platform::ManualClock clock;
-    platform::ScopedClockSource useClock(clock);
     SanFixture sanFixture(topology);
     Discovery discovery(QStringLiteral("local"));
     QVERIFY(discovery.RunPass());
@@ -359,8 +359,6 @@ void TestDiscovery::requestsDuringAPassYieldOneMorePass()
                                    {Host(QStringLiteral("local"), {Adapter(Wwn(0x10, 1), kFabricA)})},
                                    {{QStringLiteral("faults"), QJsonArray{Fault(QStringLiteral("GetLocalAdapterInfo"),
                                                                                 {{QStringLiteral("delayMs"), 400}})}}}));
-    platform::ManualClock clock;
-    platform::ScopedClockSource useClock(clock);
     Discovery discovery(QStringLiteral("local"));
     discovery.m_controller.Rediscover();
     QVERIFY(QTest::qWaitFor([&] { return Probe().localInfoCalls.load() > 0; }, kPassTimeoutMs));
@@ -383,7 +381,7 @@ void TestDiscovery::capacityText_data()
     QTest::newRow("rounded to nearest") << quint64{1024 + 1023} << 512u << "1 Mbytes";
     QTest::newRow("nothing") << quint64{0} << 512u << "0 Mbytes";
     QTest::newRow("2 TiB") << quint64{4294967296ULL} << 512u << "2097,152 Mbytes";
-    QTest::newRow("no overflow") << quint64{~0ULL} << 4096u << "17592186044416000,000 Mbytes";
+    QTest::newRow("beyond 32-bit mebibytes") << quint64{1ULL << 40} << 4096u << "4294967,296 Mbytes";
 }
 
 void TestDiscovery::capacityText()
@@ -391,8 +389,6 @@ void TestDiscovery::capacityText()
     QFETCH(quint64, blocks);
     QFETCH(uint, blockLength);
     QFETCH(QString, text);
-    if (QByteArray(QTest::currentDataTag()) == "no overflow")
-        QSKIP("the product exceeds 64 bits of mebibytes only in theory");
     QCOMPARE(FormatCapacity(blocks, blockLength), text);
 }
 
