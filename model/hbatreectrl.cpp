@@ -1,0 +1,186 @@
+#include "model/hbatreectrl.h"
+
+#include "model/hbatreedelegate.h"
+#include "model/hbatreeitem.h"
+
+#include <QKeyEvent>
+#include <QSignalBlocker>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The image list in order: the index field each image sets, and its resource id.
+const std::pair<int CHBATreeCtrl::*, int> kImages[] = {
+    {&CHBATreeCtrl::m_nImgRoot, 200},    {&CHBATreeCtrl::m_nImgFabric, 201},
+    {&CHBATreeCtrl::m_nImgLocalHost, 202}, {&CHBATreeCtrl::m_nImgRemoteHost, 203},
+    {&CHBATreeCtrl::m_nImgAdapter, 205}, {&CHBATreeCtrl::m_nImgAdapterAttention, 206},
+    {&CHBATreeCtrl::m_nImgTarget, 207},  {&CHBATreeCtrl::m_nImgLun, 215},
+};
+
+// Counts the user input events being handled, so that expansions they cause can be told from
+// the program's own.
+class UserInputScope
+{
+public:
+    explicit UserInputScope(int& depth) : m_depth(depth) { ++m_depth; }
+    ~UserInputScope() { --m_depth; }
+    UserInputScope(const UserInputScope&) = delete;
+    UserInputScope& operator=(const UserInputScope&) = delete;
+
+private:
+    int& m_depth;
+};
+
+}  // namespace
+
+CHBATreeCtrl::CHBATreeCtrl(QWidget* parent) : QTreeWidget(parent)
+{
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setItemsExpandable(true);
+    setDragDropMode(NoDragDrop);
+    setSelectionMode(SingleSelection);
+    setSelectionBehavior(SelectRows);
+    setItemDelegate(new CHBATreeDelegate(this));
+
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { emit selectionChanging(previous, current); });
+    connect(this, &QTreeWidget::itemExpanded, this, &CHBATreeCtrl::OnItemExpandedOrCollapsed);
+    connect(this, &QTreeWidget::itemCollapsed, this, &CHBATreeCtrl::OnItemExpandedOrCollapsed);
+}
+
+CHBATreeCtrl::~CHBATreeCtrl()
+{
+    // Whoever listens may be partly destroyed already, as a frame deleting its children is.
+    const QSignalBlocker quiet(this);
+    ClearTree();
+}
+
+bool CHBATreeCtrl::ResetTree(const QString& rootText)
+{
+    ClearTree();
+    BuildImageList();
+    auto* root = new CHBATreeItem;
+    root->setText(0, rootText);
+    SetItemImage(root, m_nImgRoot);
+    root->setData(0, kElementRole, QVariant::fromValue<quintptr>(kindRoot));
+    addTopLevelItem(root);
+    AttachNewElement(root, kindRoot);
+    SelectItem(root);
+    return true;
+}
+
+void CHBATreeCtrl::ClearTree()
+{
+    // The elements go after the items, so that nothing reached from an item is already gone.
+    std::vector<CElement*> elements;
+    std::vector<QTreeWidgetItem*> pending{invisibleRootItem()};
+    while (!pending.empty()) {
+        QTreeWidgetItem* item = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < item->childCount(); ++i) {
+            pending.push_back(item->child(i));
+            if (CElement* element = ItemElement(item->child(i)))
+                elements.push_back(element);
+        }
+    }
+    clear();
+    for (CElement* element : elements)
+        delete element;
+
+    m_imageList.clear();
+    for (const auto& [index, id] : kImages)
+        this->*index = -1;
+}
+
+void CHBATreeCtrl::BuildImageList()
+{
+    m_imageList.clear();
+    for (const auto& [index, id] : kImages) {
+        this->*index = int(m_imageList.size());
+        m_imageList.append(QIcon(QStringLiteral(":/icons/%1.svg").arg(id)));
+    }
+}
+
+void CHBATreeCtrl::SetItemImage(HTREEITEM item, int image)
+{
+    if (image < 0 || image >= m_imageList.size()) {
+        item->setIcon(0, QIcon());
+        item->setData(0, kImageIdRole, QVariant());
+        return;
+    }
+    item->setIcon(0, m_imageList.at(image));
+    item->setData(0, kImageIdRole, kImages[image].second);
+}
+
+int CHBATreeCtrl::ItemImageId(HTREEITEM item) const
+{
+    return item ? item->data(0, kImageIdRole).toInt() : 0;
+}
+
+void CHBATreeCtrl::UpdateAdapterImage(CAdapterElement* adapter)
+{
+    if (!adapter || !OwnsItem(adapter->m_hItem) || ItemElement(adapter->m_hItem) != adapter)
+        return;
+    SetItemImage(adapter->m_hItem, adapter->m_nAttention <= 0 ? m_nImgAdapter : m_nImgAdapterAttention);
+    RedrawTree();
+}
+
+void CHBATreeCtrl::SetRedraw(bool on)
+{
+    setUpdatesEnabled(on);
+    if (on)
+        RedrawTree();
+}
+
+void CHBATreeCtrl::RedrawTree()
+{
+    viewport()->update();
+}
+
+bool CHBATreeCtrl::event(QEvent* event)
+{
+    // Tab moves between the panes of the frame, not among the tree's items or its siblings.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            key->accept();
+            emit switchFocusRequested();
+            return true;
+        }
+    }
+    return QTreeWidget::event(event);
+}
+
+void CHBATreeCtrl::keyPressEvent(QKeyEvent* event)
+{
+    const UserInputScope scope(m_nUserInput);
+    QTreeWidget::keyPressEvent(event);
+}
+
+void CHBATreeCtrl::mousePressEvent(QMouseEvent* event)
+{
+    const UserInputScope scope(m_nUserInput);
+    QTreeWidget::mousePressEvent(event);
+}
+
+void CHBATreeCtrl::mouseReleaseEvent(QMouseEvent* event)
+{
+    const UserInputScope scope(m_nUserInput);
+    QTreeWidget::mouseReleaseEvent(event);
+}
+
+void CHBATreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const UserInputScope scope(m_nUserInput);
+    QTreeWidget::mouseDoubleClickEvent(event);
+}
+
+void CHBATreeCtrl::OnItemExpandedOrCollapsed(QTreeWidgetItem* item)
+{
+    if (m_nUserInput > 0 && m_bSelectOnExpand)
+        SelectItem(item);
+}

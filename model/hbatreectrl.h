@@ -1,0 +1,113 @@
+// The element tree of the main window's left pane: one item per discovered element, each item
+// carrying its element, with the icons and text colours that show the element's state.
+#pragma once
+
+#include "model/elementtree.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QList>
+#include <QTreeWidget>
+
+#include <memory>
+
+class CHBATreeCtrl : public QTreeWidget, public CElementTree
+{
+    Q_OBJECT
+
+public:
+    explicit CHBATreeCtrl(QWidget* parent = nullptr);
+    ~CHBATreeCtrl() override;
+
+    bool ResetTree(const QString& rootText) override;
+    void ClearTree() override;
+
+    HTREEITEM InsertFabric(const QString& text, int expandDepth) override;
+    HTREEITEM InsertHost(const QString& text, bool isLocalHost, int expandDepth) override;
+    HTREEITEM InsertAdapter(HTREEITEM parent, const QString& text, int expandDepth) override;
+    HTREEITEM InsertTarget(HTREEITEM parent, const QString& text, bool isNew, int expandDepth) override;
+    HTREEITEM InsertLun(HTREEITEM parent, const QString& text, int expandDepth) override;
+
+    CElement* ItemElement(HTREEITEM item) const override;
+    QString ItemText(HTREEITEM item) const override;
+    HTREEITEM RootItem() const override;
+    HTREEITEM ParentItem(HTREEITEM item) const override;
+    HTREEITEM FirstChildItem(HTREEITEM item) const override;
+    HTREEITEM NextSiblingItem(HTREEITEM item) const override;
+    HTREEITEM FirstVisibleItem() const override;
+    HTREEITEM CaretItem() const override;
+
+    void SelectItem(HTREEITEM item) override;
+    void ScrollToTop(HTREEITEM item) override;
+    void EnsureVisible(HTREEITEM item) override;
+    void ExpandItem(HTREEITEM item) override;
+    void SortChildren(HTREEITEM parent, const ElementCompare& compare) override;
+    void SetRedraw(bool on) override;
+    void RedrawTree() override;
+
+    void UpdateAdapterImage(CAdapterElement* adapter) override;
+
+    // Resource id (200 to 215) of the item's current image; 0 for no item or no image.
+    int ItemImageId(HTREEITEM item) const;
+
+    // Text colour of an item whose element has the given attention state: red for 1, dark
+    // green for 2, each inverted on the highlight of the focused tree; invalid (the style's own
+    // colour) otherwise.
+    static QColor ItemTextColour(int attention, bool selectedInFocusedTree);
+
+    // The element an item of this tree carries, by its model index; null while it has none.
+    static CElement* IndexElement(const QModelIndex& index);
+
+    // When set, an item the user expands or collapses is also selected.
+    bool m_bSelectOnExpand = false;
+
+    // Indices into m_imageList; -1 while there is no image list.
+    int m_nImgRoot = -1;
+    int m_nImgFabric = -1;
+    int m_nImgLocalHost = -1;
+    int m_nImgRemoteHost = -1;
+    int m_nImgAdapter = -1;
+    int m_nImgAdapterAttention = -1;
+    int m_nImgTarget = -1;
+    int m_nImgLun = -1;
+    QList<QIcon> m_imageList;
+
+signals:
+    // Tab was pressed: the frame moves the focus to the other pane.
+    void switchFocusRequested();
+    // The current item is about to be left for another one; newItem is null when none follows.
+    void selectionChanging(HTREEITEM oldItem, HTREEITEM newItem);
+
+protected:
+    // A new element of the kind for the item; a subclass may supply its own element types.
+    virtual std::unique_ptr<CElement> CreateElement(ElementKind kind, HTREEITEM item) const;
+
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    friend class CHBATreeItem;  // orders the children by SortsBefore
+
+    enum class Position { First, Sorted };
+
+    // Ordering of two children while SortChildren runs; by text at any other time.
+    bool SortsBefore(const QTreeWidgetItem& first, const QTreeWidgetItem& second) const;
+
+    void BuildImageList();
+    void SetItemImage(HTREEITEM item, int image);
+    CRootElement* RootElement() const;
+    bool OwnsItem(HTREEITEM item) const;
+    HTREEITEM InsertChild(HTREEITEM parent, const QString& text, int image, ElementKind kind, Position position,
+                          bool expandParent);
+    void AttachNewElement(HTREEITEM item, ElementKind kind);
+    static int SortedPosition(HTREEITEM parent, const QString& text);
+    bool ChildrenInOrder(HTREEITEM parent) const;
+    bool ElementPrecedes(const CElement* first, const CElement* second) const;
+    void OnItemExpandedOrCollapsed(QTreeWidgetItem* item);
+
+    int m_nUserInput = 0;  // depth of the user input events being handled
+    const ElementCompare* m_pSortCompare = nullptr;  // set while SortChildren runs
+};

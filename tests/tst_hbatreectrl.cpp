@@ -1,0 +1,982 @@
+// The element tree control: insertion order, images, expansion, counters, element ownership,
+// keyboard, sorting and text colours.
+#include "model/hbatreectrl.h"
+#include "model/hbatreeitem.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QSvgRenderer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString kRootText = QStringLiteral("Discovered Elements");
+
+struct ElementCounts
+{
+    int created = 0;
+    int destroyed = 0;
+};
+
+// An element of kind T that reports its construction and destruction.
+template <class T>
+class Counted : public T
+{
+public:
+    Counted(HTREEITEM item, ElementCounts& counts) : T(item), m_counts(counts) { ++m_counts.created; }
+    ~Counted() override { ++m_counts.destroyed; }
+
+private:
+    ElementCounts& m_counts;
+};
+
+// The tree with elements that count themselves; the counts must outlive the tree.
+class CountingTree : public CHBATreeCtrl
+{
+public:
+    explicit CountingTree(ElementCounts& counts) : m_counts(counts) {}
+
+protected:
+    std::unique_ptr<CElement> CreateElement(ElementKind kind, HTREEITEM item) const override
+    {
+        switch (kind) {
+        case kindRoot: return std::make_unique<Counted<CRootElement>>(item, m_counts);
+        case kindFabric: return std::make_unique<Counted<CFabricElement>>(item, m_counts);
+        case kindHost: return std::make_unique<Counted<CHostElement>>(item, m_counts);
+        case kindAdapter: return std::make_unique<Counted<CAdapterElement>>(item, m_counts);
+        case kindTarget: return std::make_unique<Counted<CTargetElement>>(item, m_counts);
+        case kindLun: return std::make_unique<Counted<CLunElement>>(item, m_counts);
+        }
+        return nullptr;
+    }
+
+private:
+    ElementCounts& m_counts;
+};
+
+CRootElement* rootElement(const CHBATreeCtrl& tree)
+{
+    return dynamic_cast<CRootElement*>(tree.ItemElement(tree.RootItem()));
+}
+
+// Inserts an item of the kind: fabrics and other hosts go under the root whatever the parent.
+HTREEITEM insertOfKind(CHBATreeCtrl& tree, int kind, HTREEITEM parent, const QString& text, int expandDepth = 0)
+{
+    switch (kind) {
+    case kindFabric: return tree.InsertFabric(text, expandDepth);
+    case kindHost: return tree.InsertHost(text, false, expandDepth);
+    case kindAdapter: return tree.InsertAdapter(parent, text, expandDepth);
+    case kindTarget: return tree.InsertTarget(parent, text, true, expandDepth);
+    case kindLun: return tree.InsertLun(parent, text, expandDepth);
+    }
+    return nullptr;
+}
+
+// A parent for items of the kind: root, host, adapter or target, built without expanding.
+HTREEITEM parentForKind(CHBATreeCtrl& tree, int kind)
+{
+    HTREEITEM parent = tree.RootItem();
+    if (kind >= kindAdapter)
+        parent = tree.InsertHost("host", false, 0);
+    if (kind >= kindTarget)
+        parent = tree.InsertAdapter(parent, "adapter", 0);
+    if (kind >= kindLun)
+        parent = tree.InsertTarget(parent, "target", true, 0);
+    return parent;
+}
+
+QStringList childTexts(const CHBATreeCtrl& tree, HTREEITEM parent)
+{
+    QStringList texts;
+    for (HTREEITEM child = tree.FirstChildItem(parent); child; child = tree.NextSiblingItem(child))
+        texts.append(tree.ItemText(child));
+    return texts;
+}
+
+QList<HTREEITEM> allItems(const CHBATreeCtrl& tree)
+{
+    QList<HTREEITEM> items;
+    for (QTreeWidgetItemIterator it(const_cast<CHBATreeCtrl*>(&tree)); *it; ++it)
+        items.append(*it);
+    return items;
+}
+
+QList<int> imageIds(const CHBATreeCtrl& tree, const QList<HTREEITEM>& items)
+{
+    QList<int> ids;
+    for (HTREEITEM item : items)
+        ids.append(tree.ItemImageId(item));
+    return ids;
+}
+
+// Where a click expands or collapses the item: the middle of its branch decoration.
+QPoint decorationPoint(const CHBATreeCtrl& tree, HTREEITEM item)
+{
+    const QRect rect = tree.visualItemRect(item);
+    return {rect.left() - tree.indentation() / 2, rect.center().y()};
+}
+
+// Pixels close to the colour: text edges blend with what is behind them.
+int countPixels(const QImage& image, const QRect& rect, const QColor& colour)
+{
+    const auto near = [&colour](const QColor& pixel) {
+        return qAbs(pixel.red() - colour.red()) <= 24 && qAbs(pixel.green() - colour.green()) <= 24 &&
+               qAbs(pixel.blue() - colour.blue()) <= 24;
+    };
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            count += near(image.pixelColor(x, y)) ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace
+
+class TestHbaTreeCtrl : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void resetLeavesOneSelectedRoot();
+    void iconsRender_data();
+    void iconsRender();
+    void localHostFirstOthersInTextOrder();
+    void sortedInsertion_data();
+    void sortedInsertion();
+    void elementOfEachKind_data();
+    void elementOfEachKind();
+    void expandDepth_data();
+    void expandDepth();
+    void countersCountInsertions();
+    void refusedInsertion_data();
+    void refusedInsertion();
+    void insertionsBeforeResetAreRefused();
+    void updateAdapterImage_data();
+    void updateAdapterImage();
+    void updateAdapterImageIgnoresOthers();
+    void releasesEveryElement_data();
+    void releasesEveryElement();
+    void navigation();
+    void selectionSignalCarriesOldAndNew();
+    void clearingLeavesTheSelectionBeforeReleasing();
+    void scrolling();
+    void tabRequestsFocusSwitch();
+    void manualExpandCollapse_data();
+    void manualExpandCollapse();
+    void sortChildrenIsStableAndKeepsState();
+    void sortChildrenLeavesOrderedChildrenAlone();
+    void sortChildrenPutsBareItemsLast();
+    void itemTextColour_data();
+    void itemTextColour();
+    void textColourFollowsAttentionAtPaintTime();
+    void redrawCanBeDeferred();
+};
+
+void TestHbaTreeCtrl::resetLeavesOneSelectedRoot()
+{
+    CHBATreeCtrl tree;
+    // A second reset on a populated tree must give the same result as the first.
+    for (int pass = 0; pass < 2; ++pass) {
+        QVERIFY(tree.ResetTree(kRootText));
+        QCOMPARE(tree.topLevelItemCount(), 1);
+        HTREEITEM root = tree.RootItem();
+        QVERIFY(root);
+        QCOMPARE(tree.ItemText(root), kRootText);
+        QCOMPARE(root->childCount(), 0);
+        QCOMPARE(tree.CaretItem(), root);
+        QCOMPARE(tree.selectedItems(), QList<QTreeWidgetItem*>{root});
+        QCOMPARE(tree.ItemImageId(root), 200);
+        CRootElement* element = rootElement(tree);
+        QVERIFY(element);
+        QCOMPARE(element->m_nKind, int(kindRoot));
+        QCOMPARE(element->m_hItem, root);
+        QCOMPARE(element->m_nFabrics, 0);
+        QCOMPARE(element->m_nHosts, 0);
+        QCOMPARE(element->m_nAdapters, 0);
+        QCOMPARE(element->m_nTargets, 0);
+        QCOMPARE(tree.m_imageList.size(), 8);
+
+        HTREEITEM host = tree.InsertHost("h", true, 3);
+        tree.InsertAdapter(host, "a", 3);
+        tree.SelectItem(host);
+    }
+}
+
+void TestHbaTreeCtrl::iconsRender_data()
+{
+    QTest::addColumn<int>("id");
+    for (int id : {200, 201, 202, 203, 205, 206, 207, 215})
+        QTest::addRow("%d", id) << id;
+}
+
+void TestHbaTreeCtrl::iconsRender()
+{
+    QFETCH(int, id);
+    QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(id));
+    QVERIFY(renderer.isValid());
+    QCOMPARE(renderer.viewBox(), QRect(0, 0, 16, 16));
+    for (int size : {16, 32}) {
+        QImage image(size, size, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        int opaque = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x)
+                opaque += qAlpha(image.pixel(x, y)) == 255 ? 1 : 0;
+        }
+        QVERIFY2(opaque > size * size / 4, qPrintable(QStringLiteral("%1 opaque pixels").arg(opaque)));
+    }
+    // The tree's image list holds the same drawing.
+    CHBATreeCtrl tree;
+    tree.ResetTree(kRootText);
+    QVERIFY(!tree.m_imageList.at(tree.m_nImgRoot).pixmap(16, 16).isNull());
+}
+
+void TestHbaTreeCtrl::localHostFirstOthersInTextOrder()
+{
+    CHBATreeCtrl tree;
+    tree.ResetTree(kRootText);
+    HTREEITEM root = tree.RootItem();
+    tree.InsertHost("zeta", false, 0);
+    tree.InsertHost("beta", false, 0);
+    HTREEITEM local = tree.InsertHost("mu", true, 0);
+    QCOMPARE(tree.FirstChildItem(root), local);
+    QCOMPARE(childTexts(tree, root), (QStringList{"mu", "beta", "zeta"}));
+    QCOMPARE(imageIds(tree, {root->child(0), root->child(1), root->child(2)}), (QList<int>{202, 203, 203}));
+
+    // Later hosts, even those sorting before it, leave the local host first.
+    tree.InsertHost("alpha", false, 0);
+    tree.InsertHost("omega", false, 0);
+    QCOMPARE(childTexts(tree, root), (QStringList{"mu", "alpha", "beta", "omega", "zeta"}));
+    QCOMPARE(tree.ItemElement(local)->m_nKind, int(kindHost));
+}
+
+void TestHbaTreeCtrl::sortedInsertion_data()
+{
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<int>>("order");  // insertion indices in expected child order
+
+    QTest::newRow("ascending") << QStringList{"a", "b", "c"} << QList<int>{0, 1, 2};
+    QTest::newRow("descending") << QStringList{"c", "b", "a"} << QList<int>{2, 1, 0};
+    QTest::newRow("interleaved") << QStringList{"m", "c", "x", "a", "p"} << QList<int>{3, 1, 0, 4, 2};
+    QTest::newRow("equal texts after existing") << QStringList{"b", "a", "b", "a", "b"} << QList<int>{1, 3, 0, 2, 4};
+    QTest::newRow("ordinal, upper case first") << QStringList{"a", "B", "b", "A"} << QList<int>{3, 1, 0, 2};
+    QTest::newRow("digits by character") << QStringList{"9", "10", "100", "2"} << QList<int>{1, 2, 3, 0};
+    QTest::newRow("empty text first") << QStringList{"x", "", "a"} << QList<int>{1, 2, 0};
+    QTest::newRow("non-ASCII after ASCII") << QStringList{"\u00e9", "z", "e"} << QList<int>{2, 1, 0};
+    QTest::newRow("WWN texts") << QStringList{"10:00:00:00:c9:2a:1b:02", "10:00:00:00:C9:2A:1B:01", "10:00:00:00:c9:2a:1b:01"}
+                               << QList<int>{1, 2, 0};
+}
+
+void TestHbaTreeCtrl::sortedInsertion()
+{
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, order);
+
+    for (int kind : {kindFabric, kindHost, kindAdapter, kindTarget, kindLun}) {
+        CHBATreeCtrl tree;
+        tree.ResetTree(kRootText);
+        // Fabrics and hosts are inserted among nothing else under the root.
+        HTREEITEM parent = kind <= kindHost ? tree.RootItem() : parentForKind(tree, kind);
+        QList<HTREEITEM> inserted;
+        for (const QString& text : texts)
+            inserted.append(insertOfKind(tree, kind, parent, text));
+        QList<HTREEITEM> expected;
+        for (int index : order)
+            expected.append(inserted.at(index));
+        QList<HTREEITEM> children;
+        for (int i = 0; i < parent->childCount(); ++i)
+            children.append(parent->child(i));
+        QVERIFY2(children == expected, qPrintable(QStringLiteral("kind %1: %2").arg(kind).arg(childTexts(tree, parent).join(','))));
+    }
+}
+
+void TestHbaTreeCtrl::elementOfEachKind_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("localHost");
+    QTest::addColumn<int>("imageId");
+
+    QTest::newRow("fabric") << int(kindFabric) << false << 201;
+    QTest::newRow("local host") << int(kindHost) << true << 202;
+    QTest::newRow("other host") << int(kindHost) << false << 203;
+    QTest::newRow("adapter") << int(kindAdapter) << false << 205;
+    QTest::newRow("target") << int(kindTarget) << false << 207;
+    QTest::newRow("lun") << int(kindLun) << false << 215;
+}
+
+void TestHbaTreeCtrl::elementOfEachKind()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, localHost);
+    QFETCH(int, imageId);
+
+    CHBATreeCtrl tree;
+    tree.ResetTree(kRootText);
+    HTREEITEM parent = parentForKind(tree, kind);
+    HTREEITEM item = localHost ? tree.InsertHost("local", true, 0) : insertOfKind(tree, kind, parent, "item");
+    QVERIFY(item);
+    QCOMPARE(tree.ParentItem(item), parent);
+    QCOMPARE(tree.ItemImageId(item), imageId);
+    QCOMPARE(item->data(0, kElementRole).value<quintptr>() >= kFirstElementValue, true);
+
+    CElement* element = tree.ItemElement(item);
+    QVERIFY(element);
+    QCOMPARE(element->m_nKind, kind);
+    QCOMPARE(element->m_hItem, item);
+    QCOMPARE(element->m_nAttention, 0);
+    switch (kind) {
+    case kindFabric: QVERIFY(dynamic_cast<CFabricElement*>(element)); break;
+    case kindHost: QVERIFY(dynamic_cast<CHostElement*>(element)); break;
+    case kindTarget: QVERIFY(dynamic_cast<CTargetElement*>(element)); break;
+    case kindLun: QVERIFY(dynamic_cast<CLunElement*>(element)); break;
+    }
+    auto* adapter = dynamic_cast<CAdapterElement*>(element);
+    QCOMPARE(adapter != nullptr, kind == kindAdapter);
+    if (adapter) {
+        QCOMPARE(adapter->m_pAdapter, adapter);
+        QCOMPARE(adapter->m_pImageUpdater, static_cast<CAdapterImageUpdater*>(&tree));
+    } else {
+        QCOMPARE(element->m_pAdapter, nullptr);
+    }
+
+    // The element is what the item's data holds: changing the data changes the element.
+    item->setData(0, kElementRole, QVariant::fromValue<quintptr>(kind));
+    QCOMPARE(tree.ItemElement(item), nullptr);
+    item->setData(0, kElementRole, QVariant::fromValue(reinterpret_cast<quintptr>(element)));
+    QCOMPARE(tree.ItemElement(item), element);
+}
+
+void TestHbaTreeCtrl::expandDepth_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("fabricOpensRoot");
+    QTest::addColumn<bool>("hostOpensRoot");
+    QTest::addColumn<bool>("adapterOpensParent");
+    QTest::addColumn<bool>("targetOpensParent");
+    QTest::addColumn<bool>("lunOpensParent");
+
+    QTest::newRow("0") << 0 << false << false << false << false << false;
+    QTest::newRow("1") << 1 << true << true << false << false << false;
+    QTest::newRow("2") << 2 << true << true << true << false << false;
+    QTest::newRow("3") << 3 << true << true << true << true << false;
+    QTest::newRow("4") << 4 << true << true << true << true << true;
+}
+
+void TestHbaTreeCtrl::expandDepth()
+{
+    QFETCH(int, depth);
+    QFETCH(bool, fabricOpensRoot);
+    QFETCH(bool, hostOpensRoot);
+    QFETCH(bool, adapterOpensParent);
+    QFETCH(bool, targetOpensParent);
+    QFETCH(bool, lunOpensParent);
+
+    const std::pair<int, bool> cases[] = {
+        {kindFabric, fabricOpensRoot}, {kindHost, hostOpensRoot},     {kindAdapter, adapterOpensParent},
+        {kindTarget, targetOpensParent}, {kindLun, lunOpensParent},
+    };
+    for (const auto& [kind, opens] : cases) {
+        CHBATreeCtrl tree;
+        tree.ResetTree(kRootText);
+        tree.m_bSelectOnExpand = true;  // expansions by insertion are not the user's
+        HTREEITEM parent = parentForKind(tree, kind);
+        QSignalSpy selections(&tree, &CHBATreeCtrl::selectionChanging);
+        HTREEITEM item = insertOfKind(tree, kind, parent, "new", depth);
+        QVERIFY(item);
+        QVERIFY2(parent->isExpanded() == opens, qPrintable(QStringLiteral("kind %1").arg(kind)));
+        QVERIFY(!item->isExpanded());
+        // Only the parent opens: the levels above stay as they were.
+        for (HTREEITEM above = tree.ParentItem(parent); above; above = tree.ParentItem(above))
+            QVERIFY(!above->isExpanded());
+        QCOMPARE(selections.count(), 0);
+        QCOMPARE(tree.CaretItem(), tree.RootItem());
+
+        // A low depth opens nothing, and closes nothing either.
+        tree.ExpandItem(parent);
+        QVERIFY(insertOfKind(tree, kind, parent, "next", depth));
+        QVERIFY(parent->isExpanded());
+    }
+}
+
+void TestHbaTreeCtrl::countersCountInsertions()
+{
+    CHBATreeCtrl tree;
+    tree.ResetTree(kRootText);
+    CRootElement* root = rootElement(tree);
+    tree.InsertFabric("f1", 0);
+    tree.InsertFabric("f2", 0);
+    HTREEITEM host = tree.InsertHost("local", true, 0);
+    tree.InsertHost("h2", false, 0);
+    tree.InsertHost("h3", false, 0);
+    HTREEITEM adapter = tree.InsertAdapter(host, "a1", 0);
+    tree.InsertAdapter(host, "a2", 0);
+    HTREEITEM target = tree.InsertTarget(adapter, "t1", true, 0);
+    tree.InsertTarget(adapter, "t2", true, 0);
+    tree.InsertLun(target, "l1", 0);
+    tree.InsertLun(target, "l2", 0);
+    QCOMPARE(root->m_nFabrics, 2);
+    QCOMPARE(root->m_nHosts, 3);
+    QCOMPARE(root->m_nAdapters, 2);
+    QCOMPARE(root->m_nTargets, 2);
+
+    // A target seen again through another adapter gets an item but is not counted again.
+    HTREEITEM again = tree.InsertTarget(tree.NextSiblingItem(adapter), "t1", false, 0);
+    QVERIFY(again);
+    QCOMPARE(tree.ItemElement(again)->m_nKind, int(kindTarget));
+    QCOMPARE(root->m_nTargets, 2);
+    QCOMPARE(root->m_nFabrics, 2);
+    QCOMPARE(root->m_nHosts, 3);
+    QCOMPARE(root->m_nAdapters, 2);
+}
+
+void TestHbaTreeCtrl::refusedInsertion_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("isNew");
+    QTest::addColumn<QString>("parent");  // "null", "other tree" or "free item"
+    QTest::addColumn<int>("adapters");
+    QTest::addColumn<int>("targets");
+
+    for (const char* parent : {"null", "other tree", "free item"}) {
+        QTest::addRow("adapter, %s parent", parent) << int(kindAdapter) << true << QString(parent) << 1 << 0;
+        QTest::addRow("new target, %s parent", parent) << int(kindTarget) << true << QString(parent) << 0 << 1;
+        QTest::addRow("old target, %s parent", parent) << int(kindTarget) << false << QString(parent) << 0 << 0;
+        QTest::addRow("lun, %s parent", parent) << int(kindLun) << true << QString(parent) << 0 << 0;
+    }
+}
+
+void TestHbaTreeCtrl::refusedInsertion()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, isNew);
+    QFETCH(QString, parent);
+    QFETCH(int, adapters);
+    QFETCH(int, targets);
+
+    ElementCounts counts;
+    CountingTree tree(counts);
+    tree.ResetTree(kRootText);
+    CHBATreeCtrl other;
+    other.ResetTree(kRootText);
+    const auto freeItem = std::make_unique<CHBATreeItem>();
+    HTREEITEM parentItem = parent == "other tree" ? other.RootItem() : parent == "free item" ? freeItem.get() : nullptr;
+    const int created = counts.created;
+    const int itemsBefore = allItems(tree).size();
+
+    HTREEITEM item = nullptr;
+    if (kind == kindAdapter)
+        item = tree.InsertAdapter(parentItem, "x", 4);
+    else if (kind == kindTarget)
+        item = tree.InsertTarget(parentItem, "x", isNew, 4);
+    else
+        item = tree.InsertLun(parentItem, "x", 4);
+
+    QCOMPARE(item, nullptr);
+    QCOMPARE(counts.created, created);
+    QCOMPARE(allItems(tree).size(), itemsBefore);
+    QCOMPARE(other.RootItem()->childCount(), 0);
+    QCOMPARE(freeItem->childCount(), 0);
+    QVERIFY(!other.RootItem()->isExpanded());
+    CRootElement* root = rootElement(tree);
+    QCOMPARE(root->m_nAdapters, adapters);
+    QCOMPARE(root->m_nTargets, targets);
+    QCOMPARE(rootElement(other)->m_nAdapters, 0);
+}
+
+void TestHbaTreeCtrl::insertionsBeforeResetAreRefused()
+{
+    ElementCounts counts;
+    CountingTree tree(counts);
+    QCOMPARE(tree.InsertFabric("f", 1), nullptr);
+    QCOMPARE(tree.InsertHost("h", true, 1), nullptr);
+    QCOMPARE(tree.InsertHost("h", false, 1), nullptr);
+    QCOMPARE(tree.topLevelItemCount(), 0);
+    QCOMPARE(counts.created, 0);
+
+    tree.ResetTree(kRootText);
+    tree.ClearTree();
+    QCOMPARE(tree.InsertFabric("f", 1), nullptr);
+    QCOMPARE(counts.created, 1);
+}
+
+void TestHbaTreeCtrl::updateAdapterImage_data()
+{
+    QTest::addColumn<int>("attention");
+    QTest::addColumn<int>("imageId");
+
+    QTest::newRow("negative") << -1 << 205;
+    QTest::newRow("none") << 0 << 205;
+    QTest::newRow("needs attention") << 1 << 206;
+    QTest::newRow("second state") << 2 << 206;
+}
+
+void TestHbaTreeCtrl::updateAdapterImage()
+{
+    QFETCH(int, attention);
+    QFETCH(int, imageId);
+
+    CHBATreeCtrl tree;
+    tree.ResetTree(kRootText);
+    HTREEITEM host = tree.InsertHost("h", false, 0);
+    HTREEITEM item = tree.InsertAdapter(host, "a", 0);
+    HTREEITEM sibling = tree.InsertAdapter(host, "b", 0);
+    auto* adapter = static_cast<CAdapterElement*>(tree.ItemElement(item));
+
+    adapter->m_nAttention = attention;
+    // The element reports through the updater the tree gave it.
+    adapter->m_pImageUpdater->UpdateAdapterImage(adapter);
+    QCOMPARE(tree.ItemImageId(item), imageId);
+    QCOMPARE(tree.ItemImageId(sibling), 205);
+
+    // And back: the image follows the present state, not the history.
+    adapter->m_nAttention = attention > 0 ? 0 : 1;
+    tree.UpdateAdapterImage(adapter);
+    QCOMPARE(tree.ItemImageId(item), attention > 0 ? 205 : 206);
+}
+
+void TestHbaTreeCtrl::updateAdapterImageIgnoresOthers()
+{
+    CHBATreeCtrl tree;
+    tree.ResetTree(kRootText);
+    HTREEITEM item = tree.InsertAdapter(tree.InsertHost("h", false, 0), "a", 0);
+    CHBATreeCtrl other;
+    other.ResetTree(kRootText);
+    HTREEITEM otherItem = other.InsertAdapter(other.InsertHost("h", false, 0), "a", 0);
+    auto* otherAdapter = static_cast<CAdapterElement*>(other.ItemElement(otherItem));
+    otherAdapter->m_nAttention = 1;
+
+    tree.UpdateAdapterImage(nullptr);
+    tree.UpdateAdapterImage(otherAdapter);
+    QCOMPARE(other.ItemImageId(otherItem), 205);
+    // An element that names an item of this tree but is not that item's element.
+    CAdapterElement stray(item);
+    stray.m_nAttention = 1;
+    tree.UpdateAdapterImage(&stray);
+    QCOMPARE(tree.ItemImageId(item), 205);
+}
+
+void TestHbaTreeCtrl::releasesEveryElement_data()
+{
+    QTest::addColumn<QString>("release");  // "clear", "reset" or "destroy"
+    QTest::addColumn<int>("remaining");    // elements alive afterwards
+    QTest::addColumn<int>("selectionChanges");
+
+    QTest::newRow("ClearTree") << QString("clear") << 0 << 1;
+    QTest::newRow("ResetTree") << QString("reset") << 1 << 2;
+    // Nobody is told about a tree that is going away: the frame may be half gone itself.
+    QTest::newRow("destructor") << QString("destroy") << 0 << 0;
+}
+
+void TestHbaTreeCtrl::releasesEveryElement()
+{
+    QFETCH(QString, release);
+    QFETCH(int, remaining);
+    QFETCH(int, selectionChanges);
+
+    ElementCounts counts;
+    auto tree = std::make_unique<CountingTree>(counts);
+    tree->ResetTree(kRootText);
+    tree->InsertFabric("fabric", 0);
+    for (const QString host : {"h1", "h2"}) {
+        HTREEITEM hostItem = tree->InsertHost(host, host == "h1", 4);
+        for (const QString adapter : {"a1", "a2"}) {
+            HTREEITEM adapterItem = tree->InsertAdapter(hostItem, adapter, 1);  // collapsed below
+            for (const QString target : {"t1", "t2"}) {
+                HTREEITEM targetItem = tree->InsertTarget(adapterItem, target, true, 0);
+                tree->InsertLun(targetItem, "l1", 0);
+                tree->InsertLun(targetItem, "l2", 0);
+            }
+        }
+    }
+    QCOMPARE(counts.created, 1 + 1 + 2 * (1 + 2 * (1 + 2 * (1 + 2))));
+    QCOMPARE(allItems(*tree).size(), counts.created);
+    QCOMPARE(counts.destroyed, 0);
+    tree->SelectItem(tree->FirstChildItem(tree->FirstChildItem(tree->RootItem())));
+    int changes = 0;
+    QObject receiver;
+    connect(tree.get(), &CHBATreeCtrl::selectionChanging, &receiver, [&changes] { ++changes; });
+
+    if (release == "clear") {
+        tree->ClearTree();
+        QCOMPARE(tree->topLevelItemCount(), 0);
+        QCOMPARE(tree->RootItem(), nullptr);
+        QCOMPARE(tree->CaretItem(), nullptr);
+        QVERIFY(tree->m_imageList.isEmpty());
+        QCOMPARE(tree->m_nImgLun, -1);
+    } else if (release == "reset") {
+        tree->ResetTree(kRootText);
+        QCOMPARE(allItems(*tree).size(), 1);
+    } else {
+        tree.reset();
+    }
+    QCOMPARE(counts.created - counts.destroyed, remaining);
+    QCOMPARE(changes, selectionChanges);
+}
+
+void TestHbaTreeCtrl::navigation()
+{
+    CHBATreeCtrl tree;
+    QCOMPARE(tree.RootItem(), nullptr);
+    QCOMPARE(tree.CaretItem(), nullptr);
+    QCOMPARE(tree.FirstVisibleItem(), nullptr);
+    tree.ResetTree(kRootText);
+    HTREEITEM root = tree.RootItem();
+    HTREEITEM b = tree.InsertHost("b", false, 0);
+    HTREEITEM a = tree.InsertHost("a", false, 0);
+    HTREEITEM adapter = tree.InsertAdapter(b, "x", 0);
+
+    QCOMPARE(tree.ParentItem(root), nullptr);
+    QCOMPARE(tree.ParentItem(a), root);
+    QCOMPARE(tree.ParentItem(adapter), b);
+    QCOMPARE(tree.FirstChildItem(root), a);
+    QCOMPARE(tree.FirstChildItem(adapter), nullptr);
+    QCOMPARE(tree.NextSiblingItem(a), b);
+    QCOMPARE(tree.NextSiblingItem(b), nullptr);
+    QCOMPARE(tree.NextSiblingItem(root), nullptr);
+    QCOMPARE(tree.ItemElement(nullptr), nullptr);
+    QCOMPARE(tree.ItemText(nullptr), QString());
+    QCOMPARE(tree.ItemImageId(nullptr), 0);
+    QCOMPARE(tree.FirstVisibleItem(), root);
+
+    // Selecting an item inside a collapsed one shows it.
+    tree.SelectItem(adapter);
+    QCOMPARE(tree.CaretItem(), adapter);
+    QCOMPARE(tree.selectedItems(), QList<QTreeWidgetItem*>{adapter});
+    QVERIFY(b->isExpanded());
+    tree.SelectItem(nullptr);
+    QCOMPARE(tree.CaretItem(), nullptr);
+    QVERIFY(tree.selectedItems().isEmpty());
+    tree.SelectItem(a);
+    QCOMPARE(tree.selectedItems(), QList<QTreeWidgetItem*>{a});
+
+    tree.ExpandItem(a);
+    QVERIFY(a->isExpanded());
+    QCOMPARE(tree.CaretItem(), a);
+}
+
+void TestHbaTreeCtrl::selectionSignalCarriesOldAndNew()
+{
+    CHBATreeCtrl tree;
+    tree.ResetTree(kRootText);
+    HTREEITEM root = tree.RootItem();
+    HTREEITEM host = tree.InsertHost("h", false, 1);
+    QSignalSpy spy(&tree, &CHBATreeCtrl::selectionChanging);
+
+    tree.SelectItem(host);
+    tree.SelectItem(nullptr);
+    tree.SelectItem(root);
+    QCOMPARE(spy.count(), 3);
+    const std::pair<HTREEITEM, HTREEITEM> expected[] = {{root, host}, {host, nullptr}, {nullptr, root}};
+    for (int i = 0; i < spy.count(); ++i) {
+        QCOMPARE(qvariant_cast<HTREEITEM>(spy.at(i).at(0)), expected[i].first);
+        QCOMPARE(qvariant_cast<HTREEITEM>(spy.at(i).at(1)), expected[i].second);
+    }
+}
+
+void TestHbaTreeCtrl::clearingLeavesTheSelectionBeforeReleasing()
+{
+    // Declared before the tree: its destructor leaves the selection too.
+    QList<int> destroyedAtSignal;
+    QList<HTREEITEM> left;
+    ElementCounts counts;
+    CountingTree tree(counts);
+    tree.ResetTree(kRootText);
+    HTREEITEM adapter = tree.InsertAdapter(tree.InsertHost("h", false, 0), "a", 0);
+    tree.SelectItem(adapter);
+    // The frame saves what it shows of the item being left: its element must still be there.
+    connect(&tree, &CHBATreeCtrl::selectionChanging, &tree, [&](HTREEITEM oldItem, HTREEITEM) {
+        destroyedAtSignal.append(counts.destroyed);
+        left.append(oldItem);
+        QVERIFY(!oldItem || tree.ItemElement(oldItem)->m_hItem == oldItem);
+    });
+
+    tree.ResetTree(kRootText);
+    QCOMPARE(left, (QList<HTREEITEM>{adapter, nullptr}));
+    QCOMPARE(destroyedAtSignal.first(), 0);
+    QCOMPARE(tree.CaretItem(), tree.RootItem());
+}
+
+void TestHbaTreeCtrl::scrolling()
+{
+    CHBATreeCtrl tree;
+    tree.resize(200, 120);
+    tree.ResetTree(kRootText);
+    QList<HTREEITEM> hosts;
+    for (int i = 0; i < 40; ++i)
+        hosts.append(tree.InsertHost(QStringLiteral("host %1").arg(i, 2, 10, QChar('0')), false, 1));
+    HTREEITEM deep = tree.InsertAdapter(hosts.at(30), "adapter", 0);
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+
+    tree.ScrollToTop(hosts.at(20));
+    QCOMPARE(tree.FirstVisibleItem(), hosts.at(20));
+    tree.ScrollToTop(tree.RootItem());
+    QCOMPARE(tree.FirstVisibleItem(), tree.RootItem());
+
+    tree.EnsureVisible(deep);
+    QVERIFY(hosts.at(30)->isExpanded());
+    QVERIFY(tree.viewport()->rect().contains(tree.visualItemRect(deep)));
+    QCOMPARE(tree.CaretItem(), tree.RootItem());
+}
+
+void TestHbaTreeCtrl::tabRequestsFocusSwitch()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* tree = new CHBATreeCtrl;
+    layout->addWidget(tree);
+    layout->addWidget(new QLineEdit);
+    tree->ResetTree(kRootText);
+    HTREEITEM first = tree->InsertHost("a", false, 1);
+    HTREEITEM second = tree->InsertHost("b", false, 1);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    tree->setFocus();
+    QVERIFY(tree->hasFocus());
+    tree->SelectItem(first);
+
+    QSignalSpy spy(tree, &CHBATreeCtrl::switchFocusRequested);
+    QTest::keyClick(tree, Qt::Key_Tab);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(tree->CaretItem(), first);
+    QVERIFY(tree->hasFocus());  // the frame moves it, not the tree
+
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(tree->CaretItem(), second);
+    QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{second});
+    QTest::keyClick(tree, Qt::Key_Up);
+    QCOMPARE(tree->CaretItem(), first);
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestHbaTreeCtrl::manualExpandCollapse_data()
+{
+    QTest::addColumn<bool>("selectOnExpand");
+
+    QTest::newRow("select on expand off") << false;
+    QTest::newRow("select on expand on") << true;
+}
+
+void TestHbaTreeCtrl::manualExpandCollapse()
+{
+    QFETCH(bool, selectOnExpand);
+
+    CHBATreeCtrl tree;
+    tree.resize(300, 300);
+    tree.ResetTree(kRootText);
+    tree.m_bSelectOnExpand = selectOnExpand;
+    HTREEITEM root = tree.RootItem();
+    HTREEITEM host = tree.InsertHost("host", false, 1);
+    HTREEITEM adapter = tree.InsertAdapter(host, "adapter", 0);
+    tree.InsertTarget(adapter, "target", true, 0);
+    static_cast<CAdapterElement*>(tree.ItemElement(adapter))->m_nAttention = 1;
+    tree.UpdateAdapterImage(static_cast<CAdapterElement*>(tree.ItemElement(adapter)));
+    tree.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tree));
+    const QList<HTREEITEM> items = allItems(tree);
+    const QList<int> images = imageIds(tree, items);
+
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, decorationPoint(tree, host));
+    QVERIFY(host->isExpanded());
+    QCOMPARE(tree.CaretItem(), selectOnExpand ? host : root);
+    QCOMPARE(tree.selectedItems().size(), 1);
+
+    tree.SelectItem(root);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, decorationPoint(tree, adapter));
+    QVERIFY(adapter->isExpanded());
+    QCOMPARE(tree.CaretItem(), selectOnExpand ? adapter : root);
+
+    tree.SelectItem(root);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, decorationPoint(tree, host));
+    QVERIFY(!host->isExpanded());
+    QCOMPARE(tree.CaretItem(), selectOnExpand ? host : root);
+    QCOMPARE(imageIds(tree, items), images);
+
+    // The keyboard's expansions are the user's too.
+    tree.setFocus();
+    tree.SelectItem(host);
+    QTest::keyClick(&tree, Qt::Key_Right);
+    QVERIFY(host->isExpanded());
+    QCOMPARE(tree.CaretItem(), host);
+    QCOMPARE(imageIds(tree, items), images);
+}
+
+void TestHbaTreeCtrl::sortChildrenIsStableAndKeepsState()
+{
+    CHBATreeCtrl tree;
+    tree.ResetTree(kRootText);
+    HTREEITEM root = tree.RootItem();
+    for (const QString text : {"a", "b", "c", "d"})
+        tree.InsertHost(text, false, 1);
+    HTREEITEM b = root->child(1);
+    HTREEITEM adapter = tree.InsertAdapter(b, "adapter", 2);
+    HTREEITEM target = tree.InsertTarget(adapter, "target", true, 3);
+    tree.InsertLun(target, "lun", 0);
+    tree.SelectItem(target);
+    QVERIFY(b->isExpanded() && adapter->isExpanded() && !target->isExpanded());
+    QSignalSpy selections(&tree, &CHBATreeCtrl::selectionChanging);
+
+    const auto text = [&tree](const CElement* element) { return tree.ItemText(element->m_hItem); };
+    tree.SortChildren(root, [&](const CElement* first, const CElement* second) {
+        return -QString::compare(text(first), text(second));
+    });
+    QCOMPARE(childTexts(tree, root), (QStringList{"d", "c", "b", "a"}));
+
+    // Equal elements keep the order they had, not the order of their texts.
+    tree.SortChildren(root, [&](const CElement* first, const CElement* second) {
+        return int(text(second) == "c") - int(text(first) == "c");
+    });
+    QCOMPARE(childTexts(tree, root), (QStringList{"c", "d", "b", "a"}));
+
+    QVERIFY(root->isExpanded());
+    QVERIFY(b->isExpanded());
+    QVERIFY(adapter->isExpanded());
+    QVERIFY(!target->isExpanded());
+    QVERIFY(!root->child(0)->isExpanded());
+    QCOMPARE(tree.CaretItem(), target);
+    QCOMPARE(tree.selectedItems(), QList<QTreeWidgetItem*>{target});
+    QCOMPARE(selections.count(), 0);
+    QCOMPARE(tree.ItemElement(b)->m_hItem, b);
+    QCOMPARE(tree.NextSiblingItem(root->child(1)), b);
+}
+
+void TestHbaTreeCtrl::sortChildrenLeavesOrderedChildrenAlone()
+{
+    CHBATreeCtrl tree;
+    tree.ResetTree(kRootText);
+    HTREEITEM host = tree.InsertHost("h", false, 1);
+    for (const QString text : {"b", "a", "c"})
+        tree.InsertAdapter(host, text, 0);
+    QSignalSpy layouts(tree.model(), &QAbstractItemModel::layoutChanged);
+    int calls = 0;
+    const auto byText = [&](const CElement* first, const CElement* second) {
+        ++calls;
+        return QString::compare(tree.ItemText(first->m_hItem), tree.ItemText(second->m_hItem));
+    };
+    tree.SortChildren(host, byText);
+    QCOMPARE(layouts.count(), 0);
+    QCOMPARE(calls, 2);  // one look at each neighbouring pair
+    QCOMPARE(childTexts(tree, host), (QStringList{"a", "b", "c"}));
+}
+
+void TestHbaTreeCtrl::sortChildrenPutsBareItemsLast()
+{
+    CHBATreeCtrl tree;
+    tree.ResetTree(kRootText);
+    HTREEITEM host = tree.InsertHost("h", false, 1);
+    tree.InsertAdapter(host, "b", 0);
+    tree.InsertAdapter(host, "d", 0);
+    // Items still waiting for their element, as during an insertion.
+    for (const auto& [row, text] : {std::pair{0, "bare 1"}, std::pair{2, "bare 2"}}) {
+        auto* bare = new CHBATreeItem;
+        bare->setText(0, text);
+        bare->setData(0, kElementRole, QVariant::fromValue<quintptr>(kindAdapter));
+        host->insertChild(row, bare);
+    }
+    QCOMPARE(childTexts(tree, host), (QStringList{"bare 1", "b", "bare 2", "d"}));
+    tree.SortChildren(host, [&tree](const CElement* first, const CElement* second) {
+        return -QString::compare(tree.ItemText(first->m_hItem), tree.ItemText(second->m_hItem));
+    });
+    QCOMPARE(childTexts(tree, host), (QStringList{"d", "b", "bare 1", "bare 2"}));
+    QCOMPARE(tree.ItemElement(host->child(2)), nullptr);
+}
+
+void TestHbaTreeCtrl::itemTextColour_data()
+{
+    QTest::addColumn<int>("attention");
+    QTest::addColumn<bool>("selectedInFocusedTree");
+    QTest::addColumn<QColor>("colour");  // invalid: the style's own
+
+    QTest::newRow("none") << 0 << false << QColor();
+    QTest::newRow("none, selected") << 0 << true << QColor();
+    QTest::newRow("attention") << 1 << false << QColor(255, 0, 0);
+    QTest::newRow("attention, selected") << 1 << true << QColor(0, 255, 255);
+    QTest::newRow("second state") << 2 << false << QColor(0, 144, 0);
+    QTest::newRow("second state, selected") << 2 << true << QColor(255, 111, 255);
+    QTest::newRow("negative") << -1 << false << QColor();
+    QTest::newRow("unknown state") << 3 << true << QColor();
+}
+
+void TestHbaTreeCtrl::itemTextColour()
+{
+    QFETCH(int, attention);
+    QFETCH(bool, selectedInFocusedTree);
+    QFETCH(QColor, colour);
+
+    QCOMPARE(CHBATreeCtrl::ItemTextColour(attention, selectedInFocusedTree), colour);
+}
+
+void TestHbaTreeCtrl::textColourFollowsAttentionAtPaintTime()
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* tree = new CHBATreeCtrl;
+    auto* otherPane = new QLineEdit;
+    layout->addWidget(tree);
+    layout->addWidget(otherPane);
+    window.resize(300, 240);
+    tree->ResetTree(kRootText);
+    HTREEITEM host = tree->InsertHost("HOST HHHH", false, 1);
+    HTREEITEM item = tree->InsertAdapter(host, "HBA HHHH", 2);
+    auto* adapter = static_cast<CAdapterElement*>(tree->ItemElement(item));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QRect rect = tree->visualItemRect(item);
+    const QColor red(255, 0, 0);
+    const QColor green(0, 144, 0);
+    const QColor cyan(0, 255, 255);
+
+    struct State
+    {
+        int attention;
+        bool selected;
+        bool focused;
+        QColor colour;  // invalid: none of the attention colours
+    };
+    const State states[] = {
+        {1, false, false, red}, {2, false, false, green}, {0, false, false, QColor()}, {1, true, false, red},
+        {1, true, true, cyan},  {0, true, true, QColor()},  {1, false, true, red},
+    };
+    for (const State& state : states) {
+        tree->SelectItem(state.selected ? item : tree->RootItem());
+        (state.focused ? static_cast<QWidget*>(tree) : otherPane)->setFocus();
+        QCOMPARE(tree->hasFocus(), state.focused);
+        adapter->m_nAttention = state.attention;
+        tree->RedrawTree();
+        const QImage image = tree->viewport()->grab().toImage();
+        for (const QColor& colour : {red, green, cyan}) {
+            QVERIFY2((countPixels(image, rect, colour) > 0) == (colour == state.colour),
+                     qPrintable(QStringLiteral("attention %1, selected %2, focused %3, colour %4")
+                                    .arg(state.attention)
+                                    .arg(state.selected)
+                                    .arg(state.focused)
+                                    .arg(colour.name())));
+        }
+        // Other items keep their own colour.
+        QCOMPARE(countPixels(image, tree->visualItemRect(host), red), 0);
+    }
+}
+
+void TestHbaTreeCtrl::redrawCanBeDeferred()
+{
+    CHBATreeCtrl tree;
+    tree.ResetTree(kRootText);
+    tree.SetRedraw(false);
+    QVERIFY(!tree.updatesEnabled());
+    QVERIFY(tree.InsertHost("h", false, 1));
+    tree.SetRedraw(true);
+    QVERIFY(tree.updatesEnabled());
+}
+
+QTEST_MAIN(TestHbaTreeCtrl)
+#include "tst_hbatreectrl.moc"
