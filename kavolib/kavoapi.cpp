@@ -1,2 +1,236 @@
-// The library's C entry points.
+// The library's C entry points: the library state, argument checks, then the backend.
 #include "kavoapi.h"
+
+#include "backendfactory.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <span>
+
+namespace {
+
+using kavo::Backend;
+
+// Guards only the pointer: each call takes its own reference at its start, so an exit never
+// pulls the backend from under a call, and no call waits while holding this lock.
+std::mutex g_libraryMutex;
+std::shared_ptr<Backend> g_backend;
+
+std::shared_ptr<Backend> currentBackend()
+{
+    std::lock_guard lock(g_libraryMutex);
+    return g_backend;
+}
+
+template <typename Call>
+KAVO_STATUS withBackend(Call&& call)
+{
+    const std::shared_ptr<Backend> backend = currentBackend();
+    if (!backend)
+        return KAVO_ERR_LINK_UNAVAILABLE;
+    return call(*backend);
+}
+
+// A nonzero size needs a buffer.
+bool isValidBuffer(const void* buffer, std::uint32_t size)
+{
+    return buffer != nullptr || size == 0;
+}
+
+std::span<std::uint8_t> bytes(void* buffer, std::uint32_t size)
+{
+    return buffer == nullptr ? std::span<std::uint8_t>() : std::span(static_cast<std::uint8_t*>(buffer), size);
+}
+
+// The largest room whose block size still fits in 32 bits.
+constexpr std::uint32_t kMaxMappingRoom = (0xFFFFFFFFu - 8u) / sizeof(KavoFcpScsiEntry);
+
+}  // namespace
+
+extern "C" {
+
+KAVO_STATUS Kavo_InitLib(void)
+{
+    std::lock_guard lock(g_libraryMutex);
+    if (g_backend)
+        return KAVO_OK;
+    kavo::BackendChoice choice = kavo::chooseBackend();
+    if (!choice.error.isEmpty())
+        std::fprintf(stderr, "kavoapi: %s\n", choice.error.toLocal8Bit().constData());
+    g_backend = std::move(choice.backend);
+    return choice.status;
+}
+
+KAVO_STATUS Kavo_ExitLib(void)
+{
+    std::shared_ptr<Backend> backend;
+    {
+        std::lock_guard lock(g_libraryMutex);
+        backend = std::move(g_backend);
+        g_backend.reset();
+    }
+    if (!backend)
+        return KAVO_ERR_LINK_UNAVAILABLE;
+    backend->releaseWaiters();
+    return KAVO_OK;
+}
+
+uint32_t Kavo_GetNumberOfLocalAdapters(void)
+{
+    const std::shared_ptr<Backend> backend = currentBackend();
+    return backend ? backend->numberOfLocalAdapters() : 0;
+}
+
+KAVO_STATUS Kavo_GetLocalAdapterInfo(AdapterQuery* query, AdapterRecord* record)
+{
+    return withBackend([&](Backend& backend) {
+        if (query == nullptr || record == nullptr)
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.localAdapterInfo(*query, *record);
+    });
+}
+
+KAVO_STATUS Kavo_GetDiscoveredAdapterInfo(const AdapterQuery* query, AdapterRecord* record)
+{
+    return withBackend([&](Backend& backend) {
+        if (query == nullptr || record == nullptr)
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.discoveredAdapterInfo(*query, *record);
+    });
+}
+
+KAVO_STATUS Kavo_CloseAdapter(uint32_t hAdapter)
+{
+    return withBackend([&](Backend& backend) { return backend.closeAdapter(hAdapter); });
+}
+
+KAVO_STATUS Kavo_GetAdapterType(uint32_t typeCode, char model[16])
+{
+    return withBackend([&](Backend& backend) {
+        if (model == nullptr)
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.adapterType(typeCode, *reinterpret_cast<char(*)[16]>(model));
+    });
+}
+
+KAVO_STATUS Kavo_GetServerAttributes(WWN adapterWwn, void* buffer, uint32_t* size)
+{
+    return withBackend([&](Backend& backend) {
+        if (size == nullptr || !isValidBuffer(buffer, *size))
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.serverAttributes(adapterWwn, buffer, *size);
+    });
+}
+
+KAVO_STATUS Kavo_GetHBAAttributes(WWN adapterWwn, WWN portWwn, void* buffer, uint32_t* size)
+{
+    return withBackend([&](Backend& backend) {
+        if (size == nullptr || !isValidBuffer(buffer, *size))
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.hbaAttributes(adapterWwn, portWwn, buffer, *size);
+    });
+}
+
+KAVO_STATUS Kavo_GetPortAttributes(WWN adapterWwn, WWN portWwn, void* buffer, uint32_t* size)
+{
+    return withBackend([&](Backend& backend) {
+        if (size == nullptr || !isValidBuffer(buffer, *size))
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.portAttributes(adapterWwn, portWwn, buffer, *size);
+    });
+}
+
+KAVO_STATUS Kavo_GetPortStatistics(WWN adapterWwn, WWN portWwn, void* buffer, uint32_t* size)
+{
+    return withBackend([&](Backend& backend) {
+        if (size == nullptr || !isValidBuffer(buffer, *size))
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.portStatistics(adapterWwn, portWwn, buffer, *size);
+    });
+}
+
+KAVO_STATUS Kavo_GetFcpTargetMapping(WWN adapterWwn, WWN portWwn, KavoFcpTargetMapping* mapping)
+{
+    return withBackend([&](Backend& backend) {
+        if (mapping == nullptr || mapping->NumberOfEntries > kMaxMappingRoom)
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.fcpTargetMapping(adapterWwn, portWwn, *mapping);
+    });
+}
+
+KAVO_STATUS Kavo_ScsiInquiry(WWN adapterWwn, WWN portWwn, WWN targetPortWwn, uint64_t fcpLun, void* response,
+                             uint32_t responseSize, void* sense, uint32_t senseSize)
+{
+    return withBackend([&](Backend& backend) {
+        if (!isValidBuffer(response, responseSize) || !isValidBuffer(sense, senseSize))
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.scsiInquiry(adapterWwn, portWwn, targetPortWwn, fcpLun, bytes(response, responseSize),
+                                   bytes(sense, senseSize));
+    });
+}
+
+KAVO_STATUS Kavo_ScsiReadCapacity(WWN adapterWwn, WWN portWwn, WWN targetPortWwn, uint64_t fcpLun,
+                                  void* response, uint32_t responseSize, void* sense, uint32_t senseSize)
+{
+    return withBackend([&](Backend& backend) {
+        if (!isValidBuffer(response, responseSize) || !isValidBuffer(sense, senseSize))
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.scsiReadCapacity(adapterWwn, portWwn, targetPortWwn, fcpLun, bytes(response, responseSize),
+                                        bytes(sense, senseSize));
+    });
+}
+
+KAVO_STATUS Kavo_ScsiReportLUNs(WWN adapterWwn, WWN portWwn, WWN targetPortWwn, void* response,
+                                uint32_t responseSize, void* sense, uint32_t senseSize)
+{
+    return withBackend([&](Backend& backend) {
+        if (!isValidBuffer(response, responseSize) || !isValidBuffer(sense, senseSize))
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.scsiReportLuns(adapterWwn, portWwn, targetPortWwn, bytes(response, responseSize),
+                                      bytes(sense, senseSize));
+    });
+}
+
+KAVO_STATUS Kavo_ResetHBA(WWN adapterWwn, WWN portWwn)
+{
+    return withBackend([&](Backend& backend) { return backend.resetHba(adapterWwn, portWwn); });
+}
+
+KAVO_STATUS Kavo_ImportHBAFile(const char* path)
+{
+    return withBackend([&](Backend& backend) {
+        if (path == nullptr)
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.importFile(path);
+    });
+}
+
+KAVO_STATUS Kavo_VerifyFirmware(WWN portWwn, const char* path)
+{
+    return withBackend([&](Backend& backend) {
+        if (path == nullptr)
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.verifyFirmware(portWwn, path);
+    });
+}
+
+KAVO_STATUS Kavo_SendHBAFile(WWN portWwn, const char* path, const char* path2)
+{
+    return withBackend([&](Backend& backend) {
+        if (path == nullptr)
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.sendFile(portWwn, path, path2);
+    });
+}
+
+KAVO_STATUS Kavo_DownloadFirmware(WWN adapterWwn, WWN portWwn, const char* path)
+{
+    return withBackend([&](Backend& backend) {
+        if (path == nullptr)
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.downloadFirmware(adapterWwn, portWwn, path);
+    });
+}
+
+}  // extern "C"

@@ -1,1 +1,54 @@
 # The simulated SAN backend, attribute list writer and firmware images.
+target_sources(kavosim PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/backend.h
+  ${CMAKE_CURRENT_LIST_DIR}/backendfactory.h ${CMAKE_CURRENT_LIST_DIR}/backendfactory.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/simulatedsan.h ${CMAKE_CURRENT_LIST_DIR}/simulatedsan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/san_lists.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/san_scsi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/san_maintenance.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sanindex.h ${CMAKE_CURRENT_LIST_DIR}/sanindex.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/faultplan.h ${CMAKE_CURRENT_LIST_DIR}/faultplan.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/releasablewait.h ${CMAKE_CURRENT_LIST_DIR}/releasablewait.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/simclock.h ${CMAKE_CURRENT_LIST_DIR}/simclock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/attributelistwriter.h ${CMAKE_CURRENT_LIST_DIR}/attributelistwriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scsilayout.h ${CMAKE_CURRENT_LIST_DIR}/scsilayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/firmwareimage.h ${CMAKE_CURRENT_LIST_DIR}/firmwareimage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lebytes.h
+  ${CMAKE_CURRENT_LIST_DIR}/utf8text.h
+)
+
+# The firmware image generator: plain C++, it shares only the image format with the library.
+add_executable(kavo-mkfw ${CMAKE_CURRENT_LIST_DIR}/tools/kavo-mkfw.cpp ${CMAKE_CURRENT_LIST_DIR}/firmwareimage.cpp)
+target_include_directories(kavo-mkfw PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(kavo-mkfw PRIVATE velmora_mgmtlib_headers)
+
+# Sample images for the demo SAN's models, good and bad, generated at build time
+# (docs/firmware-image.md lists them).
+set(KAVO_FIRMWARE_SAMPLE_DIR ${CMAKE_BINARY_DIR}/firmware-samples)
+set(kavo_firmware_samples "")
+function(kavo_firmware_sample file)
+  set(output ${KAVO_FIRMWARE_SAMPLE_DIR}/${file})
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KAVO_FIRMWARE_SAMPLE_DIR}
+    COMMAND kavo-mkfw ${output} ${ARGN}
+    DEPENDS kavo-mkfw
+    COMMENT "Generating firmware sample ${file}"
+    VERBATIM)
+  list(APPEND kavo_firmware_samples ${output})
+  set(kavo_firmware_samples ${kavo_firmware_samples} PARENT_SCOPE)
+endfunction()
+
+# Good images for the demo SAN's models (adapterTypes of demosan.json), 48,000 to 160,000 bytes.
+kavo_firmware_sample(kv2160-2.20A1.awc --version 2.20A1 --model KV-2160 --model KV-2162D --payload-size 47744 --seed 11)
+kavo_firmware_sample(kv1050-1.92A3.bwc --version 1.92A3 --model KV-1050 --payload-size 63744 --seed 12)
+kavo_firmware_sample(kv2162d-2.20A1.dwc --version 2.20A1 --model KV-2162D --payload-size 95744 --seed 13)
+kavo_firmware_sample(kv2160-2.10A9.prg --version 2.10A9 --model KV-2160 --payload-size 127744 --seed 14)
+kavo_firmware_sample(kv-all-2.20A1.all --version 2.20A1 --model KV-1050 --model KV-2160 --model KV-2162D
+                     --payload-size 159744 --seed 15)
+# Bad ones, one per check.
+kavo_firmware_sample(bad-model.awc --version 2.20A1 --model KV-9999 --payload-size 47744 --seed 91)
+kavo_firmware_sample(bad-checksum.awc --version 2.20A1 --model KV-2160 --payload-size 47744 --seed 92 --corrupt-checksum)
+kavo_firmware_sample(truncated.awc --version 2.20A1 --model KV-2160 --payload-size 47744 --seed 93 --truncate 1000)
+kavo_firmware_sample(bad-base.awc --version 2.20A1 --model KV-2160 --payload-size 47744 --seed 94 --base 0x00100800)
+kavo_firmware_sample(too-long.awc --version 2.20A1 --model KV-2160 --payload-size 47744 --seed 95 --extra 16)
+add_custom_target(kavo_firmware_samples ALL DEPENDS ${kavo_firmware_samples})

@@ -1,0 +1,175 @@
+// The simulated SAN's core: construction, the common start of every call, and enumeration.
+#include "simulatedsan.h"
+
+#include "utf8text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kavo {
+
+WwnBytes toBytes(const WWN& wwn)
+{
+    WwnBytes bytes;
+    std::copy(std::begin(wwn.wwn), std::end(wwn.wwn), bytes.begin());
+    return bytes;
+}
+
+WWN toWwn(const WwnBytes& bytes)
+{
+    WWN wwn;
+    std::copy(bytes.begin(), bytes.end(), std::begin(wwn.wwn));
+    return wwn;
+}
+
+SimulatedSan::SimulatedSan(Topology topology, std::shared_ptr<const SimClock> clock)
+    : m_topology(std::move(topology)),
+      m_index(m_topology),
+      m_clock(std::move(clock)),
+      m_faults(m_topology.faults)
+{
+    const std::int64_t startMs = m_clock->nowMs();
+    for (const AdapterRef& ref : m_index.adapters()) {
+        AdapterState state;
+        state.countersSinceMs = startMs;
+        state.linkDownUntilMs = startMs;
+        state.firmwareVersion = ref.adapter->firmwareVersion;
+        state.operationalFwName = ref.adapter->operationalFwName;
+        m_states.push_back(state);
+    }
+}
+
+void SimulatedSan::releaseWaiters()
+{
+    m_wait.releaseAll();
+}
+
+std::optional<KAVO_STATUS> SimulatedSan::enter(const char* op, const AdapterRef* about,
+                                               const std::optional<WwnBytes>& faultWwn)
+{
+    const bool isLocal = about == nullptr || about->isLocal;
+    if (!m_wait.sleepFor(isLocal ? m_topology.localLatencyMs : m_topology.remoteLatencyMs))
+        return KAVO_ERR_LINK_UNAVAILABLE;
+    const std::optional<FaultAction> fault = m_faults.take(QLatin1String(op), faultWwn);
+    if (!fault)
+        return std::nullopt;
+    const bool stillRunning = fault->hang ? m_wait.sleepUntilReleased() : m_wait.sleepFor(fault->delayMs);
+    if (!stillRunning)
+        return KAVO_ERR_LINK_UNAVAILABLE;
+    if (fault->status != KAVO_OK)
+        return fault->status;
+    return std::nullopt;
+}
+
+const AdapterRef* SimulatedSan::find(const WWN& wwn) const
+{
+    return m_index.find(toBytes(wwn));
+}
+
+SimulatedSan::Resolved SimulatedSan::resolveManaged(const AdapterRef* ref) const
+{
+    if (ref == nullptr)
+        return {nullptr, KAVO_ERR_ILLEGAL_WWN};
+    if (!m_index.isManaged(*ref))
+        return {nullptr, KAVO_ERR_NOT_MANAGED_PORT};
+    return {ref, KAVO_OK};
+}
+
+SimulatedSan::Resolved SimulatedSan::resolvePair(const AdapterRef* ref, const WWN& port) const
+{
+    if (ref == nullptr || ref->adapter->portWwn != toBytes(port))
+        return {nullptr, KAVO_ERR_ILLEGAL_WWN};
+    return resolveManaged(ref);
+}
+
+std::uint32_t SimulatedSan::issueHandle(std::size_t adapterIndex)
+{
+    std::lock_guard lock(m_stateMutex);
+    std::uint32_t handle = m_nextHandle++;
+    if (handle == 0)
+        handle = m_nextHandle++;
+    m_handles[handle] = adapterIndex;
+    return handle;
+}
+
+void SimulatedSan::fillRecord(const AdapterRef& ref, AdapterRecord& record) const
+{
+    record = AdapterRecord{};
+    const AdapterSpec& adapter = *ref.adapter;
+    std::copy(adapter.portWwn.begin(), adapter.portWwn.end(), std::begin(record.adapterWwn.wwn));
+    std::copy(adapter.nodeWwn.begin(), adapter.nodeWwn.end(), std::begin(record.reserved08));
+    if (adapter.fabricWwn)
+        record.fabricWwn = toWwn(*adapter.fabricWwn);
+    record.typeCode = adapter.typeCode;
+    copyTextField(record.szHostName, sizeof record.szHostName, ref.host->name);
+}
+
+std::uint32_t SimulatedSan::numberOfLocalAdapters()
+{
+    if (const auto status = enter("GetNumberOfLocalAdapters", nullptr, std::nullopt); status)
+        return 0;
+    return static_cast<std::uint32_t>(m_index.localAdapters().size());
+}
+
+KAVO_STATUS SimulatedSan::localAdapterInfo(AdapterQuery& query, AdapterRecord& record)
+{
+    const auto& local = m_index.localAdapters();
+    const AdapterRef* ref = query.nLocalIndex < local.size() ? &m_index.adapters()[local[query.nLocalIndex]] : nullptr;
+    const auto faultWwn = ref ? std::optional(ref->adapter->portWwn) : std::nullopt;
+    if (const auto status = enter("GetLocalAdapterInfo", ref, faultWwn); status)
+        return *status;
+    if (ref == nullptr)
+        return KAVO_ERR_ILLEGAL_INDEX;
+    fillRecord(*ref, record);
+    query.hAdapter = issueHandle(ref->index);
+    query.nDiscoveredCount = static_cast<std::uint32_t>(m_index.discoveredBy(ref->index).size());
+    return KAVO_OK;
+}
+
+KAVO_STATUS SimulatedSan::discoveredAdapterInfo(const AdapterQuery& query, AdapterRecord& record)
+{
+    const auto& local = m_index.localAdapters();
+    const AdapterRef* ref = nullptr;
+    if (query.nLocalIndex < local.size()) {
+        const auto& discovered = m_index.discoveredBy(local[query.nLocalIndex]);
+        if (query.nDiscoveredIndex < discovered.size())
+            ref = &m_index.adapters()[discovered[query.nDiscoveredIndex]];
+    }
+    const auto faultWwn = ref ? std::optional(ref->adapter->portWwn) : std::nullopt;
+    if (const auto status = enter("GetDiscoveredAdapterInfo", ref, faultWwn); status)
+        return *status;
+    if (ref == nullptr)
+        return KAVO_ERR_ILLEGAL_INDEX;
+    if (!m_index.isManaged(*ref))
+        return KAVO_ERR_NOT_MANAGED_PORT;
+    fillRecord(*ref, record);
+    return KAVO_OK;
+}
+
+KAVO_STATUS SimulatedSan::closeAdapter(std::uint32_t handle)
+{
+    const AdapterRef* ref = nullptr;
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (const auto it = m_handles.find(handle); it != m_handles.end())
+            ref = &m_index.adapters()[it->second];
+    }
+    const auto faultWwn = ref ? std::optional(ref->adapter->portWwn) : std::nullopt;
+    if (const auto status = enter("CloseAdapter", ref, faultWwn); status)
+        return *status;
+    std::lock_guard lock(m_stateMutex);
+    return m_handles.erase(handle) == 1 ? KAVO_OK : KAVO_ERR_ARGUMENT;
+}
+
+KAVO_STATUS SimulatedSan::adapterType(std::uint32_t typeCode, char (&model)[16])
+{
+    if (const auto status = enter("GetAdapterType", nullptr, std::nullopt); status)
+        return *status;
+    const auto it = m_topology.adapterTypes.find(typeCode);
+    if (it == m_topology.adapterTypes.end())
+        return KAVO_ERR_ARGUMENT;
+    copyTextField(model, sizeof model, it->second);
+    return KAVO_OK;
+}
+
+}  // namespace kavo
