@@ -14,8 +14,13 @@ case "$variant" in
   *) echo "unknown variant: $variant" >&2; exit 2 ;;
 esac
 
+# The benchmarks measure the normal build; the sanitizer builds leave them out.
+bench=ON
+[[ -z "$sanitize" ]] || bench=OFF
+
 cmake -S "$root" -B "$build_dir" -G Ninja \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVELMORA_BUILD_BENCH="$bench" \
   -DVELMORA_SANITIZE="$sanitize" \
   -DVELMORA_WERROR=ON >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"
