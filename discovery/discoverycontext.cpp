@@ -16,3 +16,8 @@ void CDiscoveryContext::ScheduleReselect()
     if (m_scheduleReselect)
         m_gui->Call(m_scheduleReselect);
 }
+
+bool CDiscoveryContext::IsClosing() const
+{
+    return m_gui->IsShutDown();
+}

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "discovery/adapterrecordqueue.h"
+#include "discovery/passlists.h"
+#include "discovery/viewhold.h"
 #include "kavoapi.h"
 #include "model/elementtree.h"
 #include "model/valueformatter.h"
@@ -17,20 +19,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-// A host or fabric item created in this pass, by its whole group key.
-struct GroupEntry
-{
-    HTREEITEM hItem = nullptr;
-    QString szName;
-};
-
-// A target port already handled for an adapter in this pass.
-struct TargetPath
-{
-    WWN targetPortWwn{};
-    WWN adapterWwn{};
-};
 
 class CDiscoveryContext
 {
@@ -46,6 +34,8 @@ public:
     bool OnTree(const std::function<void(CElementTree&)>& call);
     // Arms the re-selection at the end of a pass, on the GUI thread.
     void ScheduleReselect();
+    // True once the window is going: no later call onto the GUI thread will run.
+    bool IsClosing() const;
 
     // Set on the GUI thread before the threads start; never changed afterwards.
     std::function<void()> m_scheduleReselect;
@@ -74,8 +64,11 @@ public:
 
     // Lists of the current pass: the tree builder alone uses them during a pass; the master
     // empties them only while the tree builder is idle.
-    std::vector<GroupEntry> m_groupList;
-    std::vector<TargetPath> m_targetPathList;
+    CGroupList m_groupList;
+    CTargetPathList m_targetPathList;
+
+    // The tree builder's hold on the view; used on the GUI thread only, inside OnTree calls.
+    CViewHold m_viewHold;
 
     // Hand-off: the tree builder is busy with a record from taking it until it is done, and
     // signals idle each time it is done or finds nothing to take.

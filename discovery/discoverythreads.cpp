@@ -60,8 +60,8 @@ void HandOff(CDiscoveryContext& context)
 
 void ClearPassLists(CDiscoveryContext& context)
 {
-    context.m_groupList.clear();
-    context.m_targetPathList.clear();
+    context.m_groupList.Clear();
+    context.m_targetPathList.Clear();
 }
 
 // One pass; false when the master must end (the tree could not be reset, or a stop request).
@@ -70,7 +70,8 @@ bool RunPass(CDiscoveryContext& context)
     context.m_adapterQueue.Reset();
     ClearPassLists(context);
     bool reset = false;
-    const bool ran = context.OnTree([&reset](CElementTree& tree) {
+    const bool ran = context.OnTree([&](CElementTree& tree) {
+        context.m_viewHold.Forget(tree);
         reset = tree.ResetTree(QString::fromLatin1(kRootText));
     });
     if (!ran || !reset)
@@ -80,6 +81,9 @@ bool RunPass(CDiscoveryContext& context)
     if (StopRequested(context))
         return false;
     HandOff(context);
+    // The last record puts the view back; this covers a hand-off cut short.
+    const bool userSelected = context.m_bUserSelected;
+    context.OnTree([&](CElementTree& tree) { context.m_viewHold.Release(tree, userSelected); });
     context.m_adapterQueue.Reset();
     platform::sleepMs(kPassEndPauseMs);
     ClearPassLists(context);

@@ -36,11 +36,6 @@ void WriteU32At(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint3
         bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-bool SameWwn(const WWN& a, const WWN& b)
-{
-    return std::memcmp(a.wwn, b.wwn, sizeof a.wwn) == 0;
-}
-
 // The mapping: one call with room for one entry, a second with room for all when it has more.
 std::vector<std::uint8_t> ReadMapping(WWN adapterWwn, bool& ok)
 {
@@ -62,17 +57,6 @@ std::vector<std::uint8_t> ReadMapping(WWN adapterWwn, bool& ok)
     ok = status == KAVO_OK;
     return buffer;
 }
-
-struct TargetTexts
-{
-    QString fcId, fcpLun, nodeWwn, osDeviceName, portWwn, scsiBus, scsiOsLun, scsiTarget;
-    QString vendorId, productId, revision, capacity, blockLength;
-};
-
-struct LunTexts
-{
-    QString itemText, lun, hierLun;
-};
 
 KavoFcpScsiEntry EntryAt(const std::vector<std::uint8_t>& buffer, std::size_t index)
 {
@@ -190,47 +174,33 @@ void FillTarget(CTargetElement& target, const TargetTexts& texts)
     target.m_strBlockLength = texts.blockLength;
 }
 
-bool HasPath(const CDiscoveryContext& context, const WWN& targetPort, const WWN* adapter)
-{
-    return std::ranges::any_of(context.m_targetPathList, [&](const TargetPath& path) {
-        return SameWwn(path.targetPortWwn, targetPort) && (!adapter || SameWwn(path.adapterWwn, *adapter));
-    });
-}
-
-void DiscoverTarget(CDiscoveryContext& context, HTREEITEM adapterItem, const KavoFcpScsiEntry& entry)
+// Reads one mapping entry's target unless this adapter already reached its port in the pass.
+bool ReadTarget(CDiscoveryContext& context, const KavoFcpScsiEntry& entry, TargetRead& target)
 {
     const WWN adapterWwn = context.m_adapterWwn;
-    if (HasPath(context, entry.PortWWN, &adapterWwn))
-        return;  // another LUN of a target this adapter already has
-    const bool seenElsewhere = HasPath(context, entry.PortWWN, nullptr);
-    context.m_targetPathList.push_back({entry.PortWWN, adapterWwn});
+    if (context.m_targetPathList.HasPath(entry.PortWWN, adapterWwn))
+        return false;  // another LUN of a target this adapter already has
+    target.isNew = !context.m_targetPathList.HasTarget(entry.PortWWN);
+    context.m_targetPathList.Add({entry.PortWWN, adapterWwn});
 
     const CValueFormatter& formatter = context.m_formatter;
-    const QString text = formatter.FormatWwn(entry.PortWWN);
-    HTREEITEM targetItem = nullptr;
-    CElement* element = nullptr;
-    context.OnTree([&](CElementTree& tree) {
-        targetItem = tree.InsertTarget(adapterItem, text, !seenElsewhere, context.m_nExpandDepth);
-        element = tree.ItemElement(targetItem);
-    });
-    if (!targetItem || !element)
-        return;
+    target.itemText = formatter.FormatWwn(entry.PortWWN);
+    target.texts = MappingTexts(formatter, entry);
+    InquiryTexts(adapterWwn, entry, target.texts);
+    CapacityTexts(adapterWwn, entry, target.texts);
+    target.luns = ReportLuns(formatter, adapterWwn, entry.PortWWN);
+    return true;
+}
 
-    TargetTexts texts = MappingTexts(formatter, entry);
-    InquiryTexts(adapterWwn, entry, texts);
-    CapacityTexts(adapterWwn, entry, texts);
-    const std::vector<LunTexts> luns = ReportLuns(formatter, adapterWwn, entry.PortWWN);
-    auto* target = static_cast<CTargetElement*>(element);
-    context.OnTree([&](CElementTree& tree) {
-        FillTarget(*target, texts);
-        for (const LunTexts& lun : luns) {
-            const HTREEITEM lunItem = tree.InsertLun(targetItem, lun.itemText, context.m_nExpandDepth);
-            if (auto* lunElement = static_cast<CLunElement*>(tree.ItemElement(lunItem))) {
-                lunElement->m_strHierLun = lun.hierLun;
-                lunElement->m_strLun = lun.lun;
-            }
+void InsertLuns(CElementTree& tree, HTREEITEM targetItem, const std::vector<LunTexts>& luns, int expandDepth)
+{
+    for (const LunTexts& lun : luns) {
+        const HTREEITEM lunItem = tree.InsertLun(targetItem, lun.itemText, expandDepth);
+        if (auto* lunElement = static_cast<CLunElement*>(tree.ItemElement(lunItem))) {
+            lunElement->m_strHierLun = lun.hierLun;
+            lunElement->m_strLun = lun.lun;
         }
-    });
+    }
 }
 
 }  // namespace
@@ -249,16 +219,34 @@ QString FormatLunItemText(int lun)
     return QString::asprintf("LUN %3d", lun);
 }
 
-void DiscoverTargets(CDiscoveryContext& context, HTREEITEM adapterItem)
+std::vector<TargetRead> ReadTargets(CDiscoveryContext& context)
 {
-    if (!adapterItem)
-        return;
     bool ok = false;
     const std::vector<std::uint8_t> buffer = ReadMapping(context.m_adapterWwn, ok);
     if (!ok)
-        return;
+        return {};
     const std::size_t room = (buffer.size() - KAVO_FCP_MAPPING_SIZE(0)) / sizeof(KavoFcpScsiEntry);
     const std::size_t count = std::min<std::size_t>(ReadU32At(buffer, 0), room);
-    for (std::size_t i = 0; i < count; ++i)
-        DiscoverTarget(context, adapterItem, EntryAt(buffer, i));
+    std::vector<TargetRead> targets;
+    for (std::size_t i = 0; i < count && !context.IsClosing(); ++i) {
+        TargetRead target;
+        if (ReadTarget(context, EntryAt(buffer, i), target))
+            targets.push_back(std::move(target));
+    }
+    return targets;
+}
+
+void InsertTargets(CElementTree& tree, HTREEITEM adapterItem, const std::vector<TargetRead>& targets,
+                   int expandDepth)
+{
+    if (!adapterItem)
+        return;
+    for (const TargetRead& target : targets) {
+        const HTREEITEM targetItem = tree.InsertTarget(adapterItem, target.itemText, target.isNew, expandDepth);
+        auto* element = static_cast<CTargetElement*>(tree.ItemElement(targetItem));
+        if (!element)
+            continue;
+        FillTarget(*element, target.texts);
+        InsertLuns(tree, targetItem, target.luns, expandDepth);
+    }
 }

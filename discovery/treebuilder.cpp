@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -30,12 +31,7 @@ QString AdapterModel(std::uint32_t typeCode)
     return QString::fromUtf8(model, static_cast<qsizetype>(strnlen(model, sizeof model)));
 }
 
-struct ServerAttributes
-{
-    QString name;
-    QString firmwareLocation;
-    QString driverLocation;
-};
+}  // namespace
 
 ServerAttributes ReadServerAttributes(WWN adapterWwn)
 {
@@ -72,6 +68,8 @@ ServerAttributes ReadServerAttributes(WWN adapterWwn)
     return attributes;
 }
 
+namespace {
+
 // Records whether a read asked for the adapter's image to be updated.
 struct ImageUpdateRecorder : CAdapterImageUpdater
 {
@@ -79,26 +77,29 @@ struct ImageUpdateRecorder : CAdapterImageUpdater
     void UpdateAdapterImage(CAdapterElement*) override { asked = true; }
 };
 
+// The three attribute reads of one adapter, made into a scratch element off the GUI thread; the
+// GUI thread copies them into the tree's element.
+struct AdapterRead
+{
+    ImageUpdateRecorder recorder;
+    CAdapterElement scratch{nullptr};
+};
+
 // One record's progress through the tree builder.
 struct RecordWork
 {
     AdapterRecord record{};
-    HTREEITEM firstVisible = nullptr;
+    const GroupEntry* group = nullptr;  // the record's group, when an earlier record made it
     HTREEITEM groupItem = nullptr;
+    HTREEITEM adapterItem = nullptr;
+    CAdapterElement* adapter = nullptr;
     bool groupAdded = false;
 };
 
-const GroupEntry* FindGroup(const CDiscoveryContext& context, const QString& key)
+// The record's group key and model text, and its group when the pass already has it.
+void PrepareRecord(CDiscoveryContext& context, RecordWork& work)
 {
-    const auto it = std::ranges::find(context.m_groupList, key, &GroupEntry::szName);
-    return it == context.m_groupList.end() ? nullptr : &*it;
-}
-
-// Finds or creates the record's group item; false when the tree refused it.
-bool PlaceGroup(CDiscoveryContext& context, RecordWork& work)
-{
-    const bool byHost = context.m_bSortByHost;
-    if (byHost) {
+    if (context.m_bSortByHost) {
         context.m_strGroupName = HostNameOf(work.record);
     } else {
         context.m_fabricWwn = work.record.fabricWwn;
@@ -106,108 +107,167 @@ bool PlaceGroup(CDiscoveryContext& context, RecordWork& work)
     }
     context.m_adapterWwn = work.record.adapterWwn;
     context.m_strAdapterModel = AdapterModel(work.record.typeCode);
-    if (const GroupEntry* group = FindGroup(context, context.m_strGroupName)) {
-        work.groupItem = group->hItem;
-        return true;
-    }
-
-    CElement* element = nullptr;
-    const QString key = context.m_strGroupName;
-    const bool isLocalHost = byHost && key == context.m_strLocalHostName;
-    const QString text = byHost || key != context.m_formatter.FormatWwn(WWN{}) ? key : QString::fromLatin1(kNoFabricText);
-    context.OnTree([&](CElementTree& tree) {
-        work.groupItem = byHost ? tree.InsertHost(text, isLocalHost, context.m_nExpandDepth)
-                                : tree.InsertFabric(text, context.m_nExpandDepth);
-        element = tree.ItemElement(work.groupItem);
-    });
-    if (!work.groupItem || !element)
-        return false;
-    if (byHost)
-        FillHostElement(context, context.m_adapterWwn, static_cast<CHostElement*>(element));
-    else
-        FillFabricElement(context, context.m_fabricWwn, static_cast<CFabricElement*>(element));
-    context.m_groupList.push_back({work.groupItem, key});
-    work.groupAdded = true;
-    return true;
+    work.group = context.m_groupList.Find(context.m_strGroupName);
 }
 
-// Inserts the adapter item and fills its element from the three attribute reads.
-HTREEITEM PlaceAdapter(CDiscoveryContext& context, const RecordWork& work)
+QString AdapterItemText(const CDiscoveryContext& context)
 {
-    const QString text = QStringLiteral("%1 - %2").arg(context.m_strAdapterModel,
-                                                       context.m_formatter.FormatWwn(context.m_adapterWwn));
-    HTREEITEM item = nullptr;
-    CElement* element = nullptr;
-    context.OnTree([&](CElementTree& tree) {
-        item = tree.InsertAdapter(work.groupItem, text, context.m_nExpandDepth);
-        element = tree.ItemElement(item);
-    });
-    if (!item || !element)
-        return nullptr;
-
-    // The reads fill a scratch element here; the GUI thread copies it into the tree's element.
-    CAdapterElement scratch(nullptr);
-    ImageUpdateRecorder recorder;
-    scratch.m_pImageUpdater = &recorder;
-    scratch.m_bGroupByHost = context.m_bSortByHost;
-    scratch.m_strHostName = context.m_strGroupName;
-    scratch.RefreshHbaAttributes(context.m_adapterWwn);
-    scratch.RefreshPortAttributes(context.m_adapterWwn);
-    scratch.RefreshPortStatistics(context.m_adapterWwn);
-    auto* adapter = static_cast<CAdapterElement*>(element);
-    context.OnTree([&](CElementTree& tree) {
-        adapter->CopyAttributeSetsFrom(scratch);
-        if (recorder.asked)
-            tree.UpdateAdapterImage(adapter);
-    });
-    return item;
+    return QStringLiteral("%1 - %2").arg(context.m_strAdapterModel, context.m_formatter.FormatWwn(context.m_adapterWwn));
 }
 
-// Re-sorts the groups when one was added (otherwise the order stands), keeps the view, and
-// turns redrawing back on.
-void FinishRecord(CDiscoveryContext& context, const RecordWork& work)
+// GUI thread: the adapter item under the record's group, with its element.
+void InsertAdapterItem(CElementTree& tree, const CDiscoveryContext& context, RecordWork& work, const QString& text)
+{
+    work.adapterItem = tree.InsertAdapter(work.groupItem, text, context.m_nExpandDepth);
+    work.adapter = static_cast<CAdapterElement*>(tree.ItemElement(work.adapterItem));
+    if (!work.adapter)
+        work.adapterItem = nullptr;
+}
+
+// GUI thread: a new host or fabric item for the record; its element, or null when refused.
+CElement* InsertGroupItem(CElementTree& tree, const CDiscoveryContext& context, RecordWork& work)
+{
+    const QString& key = context.m_strGroupName;
+    if (context.m_bSortByHost) {
+        work.groupItem = tree.InsertHost(key, key == context.m_strLocalHostName, context.m_nExpandDepth);
+    } else {
+        const bool unattached = key == context.m_formatter.FormatWwn(WWN{});
+        work.groupItem = tree.InsertFabric(unattached ? QString::fromLatin1(kNoFabricText) : key, context.m_nExpandDepth);
+    }
+    work.groupAdded = work.groupItem != nullptr;
+    return tree.ItemElement(work.groupItem);
+}
+
+// Finds or creates the record's group item and inserts the adapter item under it. The view is
+// held from here until the record is finished. A host's server attributes are read between its
+// insertion and the adapter's.
+void PlaceGroupAndAdapter(CDiscoveryContext& context, RecordWork& work)
+{
+    const QString adapterText = AdapterItemText(context);
+    const bool byHost = context.m_bSortByHost;
+    CElement* groupElement = nullptr;
+    context.OnTree([&](CElementTree& tree) {
+        context.m_viewHold.Begin(tree);
+        if (work.group) {
+            work.groupItem = work.group->hItem;
+            InsertAdapterItem(tree, context, work, adapterText);
+            return;
+        }
+        groupElement = InsertGroupItem(tree, context, work);
+        if (groupElement && !byHost) {
+            FillFabricElement(context.m_formatter, context.m_fabricWwn, static_cast<CFabricElement*>(groupElement));
+            InsertAdapterItem(tree, context, work, adapterText);
+        }
+    });
+    if (work.group || !groupElement)
+        return;  // an existing group, or a group the tree refused: the record is dropped there
+    if (byHost) {
+        const ServerAttributes attributes = ReadServerAttributes(context.m_adapterWwn);
+        context.OnTree([&](CElementTree& tree) {
+            FillHostElement(static_cast<CHostElement*>(groupElement), attributes);
+            InsertAdapterItem(tree, context, work, adapterText);
+        });
+    }
+    context.m_groupList.Add({work.groupItem, context.m_strGroupName});
+}
+
+void ReadAdapterAttributes(const CDiscoveryContext& context, AdapterRead& read)
+{
+    read.scratch.m_pImageUpdater = &read.recorder;
+    read.scratch.m_bGroupByHost = context.m_bSortByHost;
+    read.scratch.m_strHostName = context.m_strGroupName;
+    read.scratch.RefreshHbaAttributes(context.m_adapterWwn);
+    read.scratch.RefreshPortAttributes(context.m_adapterWwn);
+    read.scratch.RefreshPortStatistics(context.m_adapterWwn);
+}
+
+// Keys for CompareGroupItems, made once per item per sort rather than once per comparison.
+struct GroupSortKey
+{
+    bool isLocal = false;
+    QByteArray text;  // lower case, UTF-8
+};
+
+GroupSortKey MakeGroupSortKey(const QString& text, const QString& lowerLocalHostName)
+{
+    const QString lower = text.toLower();
+    return {lower == lowerLocalHostName, lower.toUtf8()};
+}
+
+int CompareGroupSortKeys(const GroupSortKey& first, const GroupSortKey& second)
+{
+    // Two items that both match the local name compare by text, so the order stays consistent.
+    if (first.isLocal != second.isLocal)
+        return first.isLocal ? -1 : 1;
+    const int order = std::memcmp(first.text.constData(), second.text.constData(),
+                                  static_cast<std::size_t>(std::min(first.text.size(), second.text.size())));
+    if (order != 0)
+        return order < 0 ? -1 : 1;
+    return first.text.size() == second.text.size() ? 0 : (first.text.size() < second.text.size() ? -1 : 1);
+}
+
+// Keeps the root's children in CompareGroupItems order after a group was added. They were in
+// order before, so when the new item already sits between its neighbours nothing can move.
+void SortGroups(CElementTree& tree, HTREEITEM newGroup, const QString& localHostName)
+{
+    const QString lowerLocal = localHostName.toLower();
+    std::unordered_map<const CElement*, GroupSortKey> keys;
+    const auto keyOf = [&](const CElement* element) -> const GroupSortKey& {
+        auto [it, added] = keys.try_emplace(element);
+        if (added)
+            it->second = MakeGroupSortKey(tree.ItemText(element->m_hItem), lowerLocal);
+        return it->second;
+    };
+    const CElementTree::ElementCompare compare = [&](const CElement* first, const CElement* second) {
+        return CompareGroupSortKeys(keyOf(first), keyOf(second));
+    };
+    const CElement* element = tree.ItemElement(newGroup);
+    const CElement* previous = tree.ItemElement(tree.PreviousSiblingItem(newGroup));
+    const CElement* next = tree.ItemElement(tree.NextSiblingItem(newGroup));
+    const bool inPlace = element && (!previous || compare(previous, element) <= 0)
+                         && (!next || compare(element, next) <= 0);
+    if (!inPlace)
+        tree.SortChildren(tree.RootItem(), compare);
+}
+
+// One GUI call: the adapter's attributes, its targets and LUNs, the groups' order when one was
+// added, and the view (put back at once or a little later, see CViewHold).
+void FinishRecord(CDiscoveryContext& context, const RecordWork& work, const AdapterRead* adapterRead,
+                  const std::vector<TargetRead>& targets)
 {
     const QString localHost = context.m_strLocalHostName;
     const bool userSelected = context.m_bUserSelected;
+    const bool nothingQueued = context.m_adapterQueue.IsDrained();
     context.OnTree([&](CElementTree& tree) {
-        if (work.groupAdded) {
-            // Each item's text is looked up once per sort, not once per comparison.
-            std::unordered_map<const CElement*, QString> texts;
-            const auto textOf = [&](const CElement* element) -> const QString& {
-                auto [it, added] = texts.try_emplace(element);
-                if (added)
-                    it->second = tree.ItemText(element->m_hItem);
-                return it->second;
-            };
-            tree.SortChildren(tree.RootItem(), [&](const CElement* first, const CElement* second) {
-                return CompareGroupItems(textOf(first), textOf(second), localHost);
-            });
+        if (adapterRead) {
+            work.adapter->CopyAttributeSetsFrom(adapterRead->scratch);
+            if (adapterRead->recorder.asked)
+                tree.UpdateAdapterImage(work.adapter);
         }
-        const HTREEITEM top = userSelected ? tree.CaretItem() : work.firstVisible;
-        if (top)
-            tree.ScrollToTop(top);
-        tree.SetRedraw(true);
+        InsertTargets(tree, work.adapterItem, targets, context.m_nExpandDepth);
+        if (work.groupAdded)
+            SortGroups(tree, work.groupItem, localHost);
+        context.m_viewHold.End(tree, userSelected, nothingQueued);
     });
 }
 
 void ProcessNextRecord(CDiscoveryContext& context)
 {
     RecordWork work;
-    context.OnTree([&work](CElementTree& tree) {
-        work.firstVisible = tree.FirstVisibleItem();
-        tree.SetRedraw(false);
-    });
     context.m_bTreeBuilderBusy = true;
     if (!context.m_adapterQueue.TakeNext(work.record)) {
         context.m_bTreeBuilderBusy = false;
-        context.OnTree([](CElementTree& tree) { tree.SetRedraw(true); });
         return;
     }
-    if (PlaceGroup(context, work)) {
-        if (const HTREEITEM adapterItem = PlaceAdapter(context, work))
-            DiscoverTargets(context, adapterItem);
+    PrepareRecord(context, work);
+    PlaceGroupAndAdapter(context, work);
+    std::optional<AdapterRead> adapterRead;
+    std::vector<TargetRead> targets;
+    if (work.adapterItem && !context.IsClosing()) {
+        ReadAdapterAttributes(context, adapterRead.emplace());
+        targets = ReadTargets(context);
     }
-    FinishRecord(context, work);
+    FinishRecord(context, work, adapterRead ? &*adapterRead : nullptr, targets);
     context.m_bTreeBuilderBusy = false;
 }
 
@@ -215,36 +275,20 @@ void ProcessNextRecord(CDiscoveryContext& context)
 
 int CompareGroupItems(const QString& text1, const QString& text2, const QString& localHostName)
 {
-    const QString t1 = text1.toLower();
-    const QString t2 = text2.toLower();
-    const QString local = localHostName.toLower();
-    const bool firstIsLocal = t1 == local;
-    const bool secondIsLocal = t2 == local;
-    // Two items that both match the local name compare by text, so the order stays consistent.
-    if (firstIsLocal != secondIsLocal)
-        return firstIsLocal ? -1 : 1;
-    const QByteArray b1 = t1.toUtf8();
-    const QByteArray b2 = t2.toUtf8();
-    const int order = std::memcmp(b1.constData(), b2.constData(), static_cast<std::size_t>(std::min(b1.size(), b2.size())));
-    if (order != 0)
-        return order < 0 ? -1 : 1;
-    return b1.size() == b2.size() ? 0 : (b1.size() < b2.size() ? -1 : 1);
+    const QString lowerLocal = localHostName.toLower();
+    return CompareGroupSortKeys(MakeGroupSortKey(text1, lowerLocal), MakeGroupSortKey(text2, lowerLocal));
 }
 
-void FillHostElement(CDiscoveryContext& context, WWN adapterWwn, CHostElement* host)
+void FillHostElement(CHostElement* host, const ServerAttributes& attributes)
 {
-    const ServerAttributes attributes = ReadServerAttributes(adapterWwn);
-    context.OnTree([&](CElementTree&) {
-        host->m_strName = attributes.name;
-        host->m_strFirmwareLocation = attributes.firmwareLocation;
-        host->m_strDriverLocation = attributes.driverLocation;
-    });
+    host->m_strName = attributes.name;
+    host->m_strFirmwareLocation = attributes.firmwareLocation;
+    host->m_strDriverLocation = attributes.driverLocation;
 }
 
-void FillFabricElement(CDiscoveryContext& context, WWN fabricWwn, CFabricElement* fabric)
+void FillFabricElement(const CValueFormatter& formatter, WWN fabricWwn, CFabricElement* fabric)
 {
-    const QString name = context.m_formatter.FormatWwn(fabricWwn);
-    context.OnTree([&](CElementTree&) { fabric->m_strName = name; });
+    fabric->m_strName = formatter.FormatWwn(fabricWwn);
 }
 
 void TreeBuilderThreadProc(CDiscoveryContext* context)
@@ -255,8 +299,13 @@ void TreeBuilderThreadProc(CDiscoveryContext* context)
         platform::waitAny(events, platform::kInfinite);
         if (context->m_bStopTreeBuilder)
             return;
-        if (!context->m_adapterQueue.IsDrained())
+        if (!context->m_adapterQueue.IsDrained()) {
             ProcessNextRecord(*context);
+            // One record per wake-up; when more wait, the next wake-up is at once rather than
+            // when the master or the queue next signals.
+            if (!context->m_adapterQueue.IsDrained())
+                wake->set();
+        }
         context->m_hTreeBuilderIdle.set();
     }
 }

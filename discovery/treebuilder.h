@@ -1,10 +1,14 @@
 // The tree-builder thread: turns each adapter record of a pass into its group item, adapter item,
 // attributes, targets and LUNs. Elements are written only on the GUI thread: library calls run
-// here, their results are handed over in one synchronous GUI call.
+// on the builder's thread, and their results are handed over in synchronous GUI calls, one or two
+// before the reads (the items the reads are for) and one after them (everything read).
 #pragma once
 
 #include "kavoapi.h"
 #include "model/element.h"
+#include "model/valueformatter.h"
+
+#include <QString>
 
 class CDiscoveryContext;
 
@@ -14,9 +18,20 @@ inline constexpr std::uint32_t kServerAttributesBufferSize = 800;
 
 void TreeBuilderThreadProc(CDiscoveryContext* context);
 
-// Reads the host's server attributes through the adapter and fills the host element.
-void FillHostElement(CDiscoveryContext& context, WWN adapterWwn, CHostElement* host);
-void FillFabricElement(CDiscoveryContext& context, WWN fabricWwn, CFabricElement* fabric);
+struct ServerAttributes
+{
+    QString name;
+    QString firmwareLocation;
+    QString driverLocation;
+};
+
+// The host's server attributes, read through one of its adapters; "Unavailable" in all three
+// when the list cannot be read or is empty.
+ServerAttributes ReadServerAttributes(WWN adapterWwn);
+// GUI thread: the host element's texts from its server attributes.
+void FillHostElement(CHostElement* host, const ServerAttributes& attributes);
+// GUI thread: the fabric element's name, the fabric WWN's text.
+void FillFabricElement(const CValueFormatter& formatter, WWN fabricWwn, CFabricElement* fabric);
 
 // Order of two group items: the local host first (whatever its letter case), then the item texts
 // in case-insensitive byte order.

@@ -39,6 +39,7 @@ public:
     virtual HTREEITEM ParentItem(HTREEITEM item) const = 0;
     virtual HTREEITEM FirstChildItem(HTREEITEM item) const = 0;
     virtual HTREEITEM NextSiblingItem(HTREEITEM item) const = 0;
+    virtual HTREEITEM PreviousSiblingItem(HTREEITEM item) const = 0;
     virtual HTREEITEM FirstVisibleItem() const = 0;
     virtual HTREEITEM CaretItem() const = 0;
 

@@ -37,6 +37,9 @@ private:
 
 CHBATreeCtrl::CHBATreeCtrl(QWidget* parent) : QTreeWidget(parent)
 {
+    m_releaseTimer.setInterval(0);
+    connect(&m_releaseTimer, &QTimer::timeout, this, &CHBATreeCtrl::ReleaseSlice);
+
     setColumnCount(1);
     setHeaderHidden(true);
     setRootIsDecorated(true);
@@ -44,6 +47,9 @@ CHBATreeCtrl::CHBATreeCtrl(QWidget* parent) : QTreeWidget(parent)
     setDragDropMode(NoDragDrop);
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectRows);
+    // Every row has the same font and icon size; saying so spares the view asking each row for
+    // its height whenever it lays out a big tree.
+    setUniformRowHeights(true);
     setItemDelegate(new CHBATreeDelegate(this));
 
     connect(this, &QTreeWidget::currentItemChanged, this,
@@ -57,6 +63,7 @@ CHBATreeCtrl::~CHBATreeCtrl()
     // Whoever listens may be partly destroyed already, as a frame deleting its children is.
     const QSignalBlocker quiet(this);
     ClearTree();
+    ReleaseAllDetached();
 }
 
 bool CHBATreeCtrl::ResetTree(const QString& rootText)
@@ -73,24 +80,8 @@ bool CHBATreeCtrl::ResetTree(const QString& rootText)
     return true;
 }
 
-void CHBATreeCtrl::ClearTree()
+void CHBATreeCtrl::ClearImageList()
 {
-    // The elements go after the items, so that nothing reached from an item is already gone.
-    std::vector<CElement*> elements;
-    std::vector<QTreeWidgetItem*> pending{invisibleRootItem()};
-    while (!pending.empty()) {
-        QTreeWidgetItem* item = pending.back();
-        pending.pop_back();
-        for (int i = 0; i < item->childCount(); ++i) {
-            pending.push_back(item->child(i));
-            if (CElement* element = ItemElement(item->child(i)))
-                elements.push_back(element);
-        }
-    }
-    clear();
-    for (CElement* element : elements)
-        delete element;
-
     m_imageList.clear();
     for (const auto& [index, id] : kImages)
         this->*index = -1;

@@ -7,9 +7,11 @@
 #include <QColor>
 #include <QIcon>
 #include <QList>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <memory>
+#include <vector>
 
 class CHBATreeCtrl : public QTreeWidget, public CElementTree
 {
@@ -34,6 +36,7 @@ public:
     HTREEITEM ParentItem(HTREEITEM item) const override;
     HTREEITEM FirstChildItem(HTREEITEM item) const override;
     HTREEITEM NextSiblingItem(HTREEITEM item) const override;
+    HTREEITEM PreviousSiblingItem(HTREEITEM item) const override;
     HTREEITEM FirstVisibleItem() const override;
     HTREEITEM CaretItem() const override;
 
@@ -57,6 +60,15 @@ public:
 
     // The element an item of this tree carries, by its model index; null while it has none.
     static CElement* IndexElement(const QModelIndex& index);
+
+    // Items a clear took out of the tree whose release is still to come (big trees are released
+    // a slice at a time from the event loop, so the window stays responsive).
+    std::size_t PendingReleaseCount() const { return m_detached.size(); }
+
+    // Trees up to this many items are released at once; bigger ones in slices.
+    static constexpr std::size_t kReleaseAtOnceItems = 20000;
+    // Time one slice may take.
+    static constexpr int kReleaseSliceMs = 15;
 
     // When set, an item the user expands or collapses is also selected.
     bool m_bSelectOnExpand = false;
@@ -97,6 +109,7 @@ private:
     bool SortsBefore(const QTreeWidgetItem& first, const QTreeWidgetItem& second) const;
 
     void BuildImageList();
+    void ClearImageList();
     void SetItemImage(HTREEITEM item, int image);
     CRootElement* RootElement() const;
     bool OwnsItem(HTREEITEM item) const;
@@ -107,6 +120,13 @@ private:
     bool ChildrenInOrder(HTREEITEM parent) const;
     bool ElementPrecedes(const CElement* first, const CElement* second) const;
     void OnItemExpandedOrCollapsed(QTreeWidgetItem* item);
+    // Releases one detached item and its element; its children become detached items of their own.
+    void ReleaseDetached();
+    void ReleaseSlice();
+    void ReleaseAllDetached();
+
+    std::vector<QTreeWidgetItem*> m_detached;  // out of the tree, with their elements
+    QTimer m_releaseTimer;
 
     int m_nUserInput = 0;  // depth of the user input events being handled
     const ElementCompare* m_pSortCompare = nullptr;  // set while SortChildren runs

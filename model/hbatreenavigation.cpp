@@ -43,6 +43,14 @@ HTREEITEM CHBATreeCtrl::NextSiblingItem(HTREEITEM item) const
     return itemFromIndex(index.siblingAtRow(index.row() + 1));
 }
 
+HTREEITEM CHBATreeCtrl::PreviousSiblingItem(HTREEITEM item) const
+{
+    if (!OwnsItem(item))
+        return nullptr;
+    const QModelIndex index = indexFromItem(item);
+    return index.row() > 0 ? itemFromIndex(index.siblingAtRow(index.row() - 1)) : nullptr;
+}
+
 HTREEITEM CHBATreeCtrl::FirstVisibleItem() const
 {
     return itemAt(0, 0);

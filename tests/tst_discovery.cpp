@@ -2,6 +2,7 @@
 #include "discovery/discoverycontroller.h"
 #include "discovery/discoverythreads.h"
 #include "discovery/targetdiscovery.h"
+#include "discovery/treebuilder.h"
 #include "libraryprobe.h"
 #include "model/hbatreectrl.h"
 #include "platform/clock.h"
@@ -99,6 +100,7 @@ private slots:
 
     void hostGroupingPutsTheLocalHostFirst_data();
     void hostGroupingPutsTheLocalHostFirst();
+    void mixedCaseHostsEndInGroupOrder();
     void adapterSeenThroughTwoLocalAdaptersAppearsOnce();
     void neverMoreThanFiveDiscoveredRequestsAtOnce();
     void retriesAndUnmanagedPorts();
@@ -155,6 +157,27 @@ void TestDiscovery::hostGroupingPutsTheLocalHostFirst()
     QCOMPARE(counts->m_nHosts, 3);
     QCOMPARE(counts->m_nAdapters, 4);
     QCOMPARE(counts->m_nFabrics, 0);
+}
+
+// Hosts arrive in scrambled order with names whose letter case disagrees with their byte order,
+// so new items land where text order puts them and the groups must be re-sorted now and then.
+void TestDiscovery::mixedCaseHostsEndInGroupOrder()
+{
+    const QStringList names{"mike", "Zulu", "ALPHA", "delta", "bravo", "Echo", "charlie", "zeta", "Kilo",
+                            "hotel", "GOLF", "india", "Lima", "juliet", "foxtrot", "Oscar", "november", "papa"};
+    QJsonArray hosts;
+    for (int i = 0; i < names.size(); ++i)
+        hosts.append(Host(names.at(i), {Adapter(Wwn(0x10, i + 1), kFabricA)}));
+    SanFixture sanFixture(Topology(QStringLiteral("Zulu"), hosts));
+    Discovery discovery(QStringLiteral("ZULU"));
+    QVERIFY(discovery.RunPass());
+
+    QStringList expected = names;
+    std::ranges::stable_sort(expected, [](const QString& a, const QString& b) {
+        return CompareGroupItems(a, b, QStringLiteral("ZULU")) < 0;
+    });
+    QCOMPARE(expected.first(), QStringLiteral("Zulu"));
+    QCOMPARE(discovery.ChildTexts(discovery.m_tree.RootItem()), expected);
 }
 
 void TestDiscovery::adapterSeenThroughTwoLocalAdaptersAppearsOnce()

@@ -161,6 +161,8 @@ private slots:
     void updateAdapterImageIgnoresOthers();
     void releasesEveryElement_data();
     void releasesEveryElement();
+    void releasesABigTreeInSlices_data();
+    void releasesABigTreeInSlices();
     void navigation();
     void selectionSignalCarriesOldAndNew();
     void clearingLeavesTheSelectionBeforeReleasing();
@@ -621,6 +623,42 @@ void TestHbaTreeCtrl::releasesEveryElement()
     QCOMPARE(changes, selectionChanges);
 }
 
+void TestHbaTreeCtrl::releasesABigTreeInSlices_data()
+{
+    QTest::addColumn<bool>("destroyBeforeDone");
+    QTest::newRow("event loop releases the rest") << false;
+    QTest::newRow("destructor releases the rest") << true;
+}
+
+void TestHbaTreeCtrl::releasesABigTreeInSlices()
+{
+    QFETCH(bool, destroyBeforeDone);
+    ElementCounts counts;
+    auto tree = std::make_unique<CountingTree>(counts);
+    tree->ResetTree(kRootText);
+    // Enough items that releasing them at once would be noticed.
+    for (int h = 0; tree->PendingReleaseCount() == 0 && counts.created <= int(CHBATreeCtrl::kReleaseAtOnceItems); ++h) {
+        HTREEITEM host = tree->InsertHost(QStringLiteral("h%1").arg(h), false, 1);
+        for (int a = 0; a < 100; ++a)
+            tree->InsertAdapter(host, QStringLiteral("a%1").arg(a), 0);
+    }
+    const int created = counts.created;
+    tree->SelectItem(tree->FirstChildItem(tree->RootItem()));
+
+    QVERIFY(tree->ResetTree(kRootText));
+    // The tree is new at once; the old items and elements are still being released.
+    QCOMPARE(allItems(*tree).size(), 1);
+    QCOMPARE(tree->CaretItem(), tree->RootItem());
+    QVERIFY(tree->PendingReleaseCount() > 0);
+    QVERIFY(counts.destroyed < created);
+
+    if (destroyBeforeDone)
+        tree.reset();
+    else
+        QTRY_COMPARE(tree->PendingReleaseCount(), std::size_t{0});
+    QCOMPARE(counts.created - counts.destroyed, destroyBeforeDone ? 0 : 1);
+}
+
 void TestHbaTreeCtrl::navigation()
 {
     CHBATreeCtrl tree;
@@ -641,6 +679,10 @@ void TestHbaTreeCtrl::navigation()
     QCOMPARE(tree.NextSiblingItem(a), b);
     QCOMPARE(tree.NextSiblingItem(b), nullptr);
     QCOMPARE(tree.NextSiblingItem(root), nullptr);
+    QCOMPARE(tree.PreviousSiblingItem(b), a);
+    QCOMPARE(tree.PreviousSiblingItem(a), nullptr);
+    QCOMPARE(tree.PreviousSiblingItem(root), nullptr);
+    QCOMPARE(tree.PreviousSiblingItem(nullptr), nullptr);
     QCOMPARE(tree.ItemElement(nullptr), nullptr);
     QCOMPARE(tree.ItemText(nullptr), QString());
     QCOMPARE(tree.ItemImageId(nullptr), 0);

@@ -1,0 +1,36 @@
+// Keeps the tree's view while the tree builder inserts records: redrawing stays off and the
+// scroll position is put back when the hold is released. Records finish faster than anyone can
+// watch, and every scroll makes the view lay out all its expanded rows again, so the view is put
+// back at most once per kRestoreIntervalMs while records keep coming, and at once when the
+// builder has nothing more to do. What the user sees is the same as restoring after every
+// record: whole records only, and the view where it was (or the selected item at the top).
+// Used on the GUI thread only.
+#pragma once
+
+#include "model/elementtree.h"
+
+#include <cstdint>
+
+class CViewHold
+{
+public:
+    static constexpr std::int64_t kRestoreIntervalMs = 100;
+
+    // Before a record's first insertion: notes the first visible item and turns redrawing off,
+    // unless the view is already held.
+    void Begin(CElementTree& tree);
+    // After a record: releases the hold when `nothingQueued`, or when the view was last put back
+    // kRestoreIntervalMs ago or more.
+    void End(CElementTree& tree, bool userSelected, bool nothingQueued);
+    // Puts the view back and turns redrawing on, if held.
+    void Release(CElementTree& tree, bool userSelected);
+    // The tree is about to drop its items: turns redrawing on and forgets the noted item.
+    void Forget(CElementTree& tree);
+
+    bool IsHeld() const { return m_held; }
+
+private:
+    bool m_held = false;
+    HTREEITEM m_firstVisible = nullptr;
+    std::int64_t m_lastRestoreMs = 0;
+};

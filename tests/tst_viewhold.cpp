@@ -1,0 +1,127 @@
+// The tree builder's hold on the view: redrawing stays off across records that follow each other
+// closely, and the view is put back (where it was, or with the selected item on top) at most
+// every interval, or at once when nothing more is queued.
+#include "discovery/viewhold.h"
+#include "model/hbatreectrl.h"
+#include "platform/clock.h"
+
+#include <QTest>
+
+class TestViewHold : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void heldAcrossRecordsUntilTheIntervalEnds();
+    void putBackAtOnceWhenNothingIsQueued();
+    void selectionGoesToTheTop();
+    void forgetTurnsRedrawingOn();
+
+private:
+    // One record: the hold begins, a host is inserted above everything, the record ends.
+    void Record(bool nothingQueued, bool userSelected = false);
+    HTREEITEM Host(int i) const { return m_hosts.at(i); }
+
+    std::unique_ptr<platform::ManualClock> m_clock;
+    std::unique_ptr<platform::ScopedClockSource> m_clockScope;
+    std::unique_ptr<CHBATreeCtrl> m_tree;
+    QList<HTREEITEM> m_hosts;
+    CViewHold m_hold;
+    int m_inserted = 0;
+};
+
+void TestViewHold::init()
+{
+    // Each test starts at the moment the view was last put back.
+    m_clock = std::make_unique<platform::ManualClock>();
+    m_clockScope = std::make_unique<platform::ScopedClockSource>(*m_clock);
+    m_tree = std::make_unique<CHBATreeCtrl>();
+    m_tree->resize(200, 120);
+    m_tree->ResetTree(QStringLiteral("root"));
+    m_hosts.clear();
+    for (int i = 0; i < 40; ++i)
+        m_hosts.append(m_tree->InsertHost(QStringLiteral("m%1").arg(i, 2, 10, QChar('0')), false, 1));
+    m_tree->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_tree.get()));
+    m_tree->ScrollToTop(Host(20));
+    m_hold = CViewHold();
+    m_inserted = 0;
+}
+
+void TestViewHold::cleanup()
+{
+    m_tree.reset();
+    m_clockScope.reset();
+    m_clock.reset();
+}
+
+void TestViewHold::Record(bool nothingQueued, bool userSelected)
+{
+    m_hold.Begin(*m_tree);
+    // Sorts before every "m" host: pushes the rows the user was looking at down.
+    m_tree->InsertHost(QStringLiteral("a%1").arg(m_inserted++, 2, 10, QChar('0')), false, 1);
+    m_hold.End(*m_tree, userSelected, nothingQueued);
+}
+
+void TestViewHold::heldAcrossRecordsUntilTheIntervalEnds()
+{
+    Record(false);
+    QVERIFY(m_hold.IsHeld());
+    QVERIFY(!m_tree->updatesEnabled());
+    m_clock->advance(CViewHold::kRestoreIntervalMs - 1);
+    Record(false);
+    QVERIFY(m_hold.IsHeld());
+    QVERIFY(!m_tree->updatesEnabled());
+
+    m_clock->advance(1);
+    Record(false);
+    QVERIFY(!m_hold.IsHeld());
+    QVERIFY(m_tree->updatesEnabled());
+    QCOMPARE(m_tree->FirstVisibleItem(), Host(20));
+
+    // The next interval starts at that moment.
+    m_clock->advance(CViewHold::kRestoreIntervalMs - 1);
+    Record(false);
+    QVERIFY(m_hold.IsHeld());
+}
+
+void TestViewHold::putBackAtOnceWhenNothingIsQueued()
+{
+    Record(false);
+    QVERIFY(m_hold.IsHeld());
+    Record(true);
+    QVERIFY(!m_hold.IsHeld());
+    QVERIFY(m_tree->updatesEnabled());
+    QCOMPARE(m_tree->FirstVisibleItem(), Host(20));
+
+    // Releasing an idle hold changes nothing.
+    m_tree->ScrollToTop(Host(5));
+    m_hold.Release(*m_tree, false);
+    QCOMPARE(m_tree->FirstVisibleItem(), Host(5));
+}
+
+void TestViewHold::selectionGoesToTheTop()
+{
+    m_tree->SelectItem(Host(33));
+    Record(false, true);
+    m_hold.Release(*m_tree, true);
+    QCOMPARE(m_tree->FirstVisibleItem(), Host(33));
+}
+
+void TestViewHold::forgetTurnsRedrawingOn()
+{
+    Record(false);
+    QVERIFY(!m_tree->updatesEnabled());
+    m_hold.Forget(*m_tree);
+    QVERIFY(m_tree->updatesEnabled());
+    QVERIFY(!m_hold.IsHeld());
+    // The tree may now drop its items: nothing noted is used afterwards.
+    m_tree->ResetTree(QStringLiteral("root"));
+    m_hold.Release(*m_tree, false);
+    QCOMPARE(m_tree->FirstVisibleItem(), m_tree->RootItem());
+}
+
+QTEST_MAIN(TestViewHold)
+#include "tst_viewhold.moc"
