@@ -7,14 +7,13 @@
 #include "probes.h"
 #include "topologyinfo.h"
 
-#include "discovery/discoverycontroller.h"
+#include "discovery/passrunner.h"
 #include "discovery/discoverythreads.h"
 #include "kavoapi.h"
 #include "platform/computername.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -26,7 +25,6 @@
 namespace {
 
 constexpr int kTickMs = 5;
-constexpr int kThreadEndWaitMs = 5000;
 
 struct Options
 {
@@ -174,18 +172,11 @@ int Run(const Options& options)
     tree.ClearTree();
     const double warmUpMs = MsBetween(warmUpStart, bench::NowNs());
 
-    CDiscoveryController discovery(&tree, localHost);
+    CDiscoveryPassRunner discovery(&tree, localHost);
     discovery.Context().m_bSortByHost = !options.byFabric;
-    QEventLoop passEnded;
     std::uint64_t endNs = 0;
-    discovery.SetReselectHandler([&] {
-        endNs = bench::NowNs();
-        passEnded.quit();
-    });
-    if (!discovery.StartDiscoveryThreads()) {
-        Kavo_ExitLib();
+    if (!discovery.Start())
         return Fail(QStringLiteral("the discovery threads could not be started"));
-    }
     if (options.header)
         QTextStream(stdout) << TableHeader() << '\n';
     BlockWatch watch;
@@ -196,8 +187,7 @@ int Run(const Options& options)
         const std::uint64_t guiCpuStart = bench::ThreadCpuNs();
         const std::uint64_t processCpuStart = bench::ProcessCpuNs();
         const std::uint64_t startNs = bench::NowNs();
-        discovery.Rediscover();
-        passEnded.exec();
+        discovery.RunPass([&endNs] { endNs = bench::NowNs(); });
         const std::uint64_t guiCpuEnd = bench::ThreadCpuNs();
         const std::uint64_t processCpuEnd = bench::ProcessCpuNs();
 
@@ -224,9 +214,7 @@ int Run(const Options& options)
         result.processCpuMs = MsBetween(processCpuStart, processCpuEnd);
         Emit(options, result);
     }
-    discovery.StopDiscoveryThreads();
-    Kavo_ExitLib();
-    discovery.WaitForThreadsToEnd(kThreadEndWaitMs);
+    discovery.Finish();
     return 0;
 }
 

@@ -1,13 +1,12 @@
 // velmora-cli: runs the program's discovery without a display and prints what it found.
 #include "clioptions.h"
-#include "discovery/discoverycontroller.h"
+#include "discovery/passrunner.h"
 #include "kavoapi.h"
 #include "model/hbatreectrl.h"
 #include "model/treereport.h"
 #include "platform/computername.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QJsonDocument>
 #include <QTextStream>
 
@@ -15,7 +14,6 @@ namespace {
 
 constexpr int kExitLibraryFailure = 1;
 constexpr int kExitUsage = 2;
-constexpr int kThreadEndWaitMs = 5000;
 
 // The local host's name as the main window keeps it.
 QString LocalHostName()
@@ -63,24 +61,17 @@ int Run(const CliOptions& options)
     }
 
     CHBATreeCtrl tree;
-    CDiscoveryController discovery(&tree, LocalHostName());
+    CDiscoveryPassRunner discovery(&tree, LocalHostName());
     CDiscoveryContext& context = discovery.Context();
     context.m_bSortByHost = !options.byFabric;
     context.m_bLocalOnly = options.localOnly;
-    QEventLoop passEnded;
-    discovery.SetReselectHandler([&passEnded] { passEnded.quit(); });
-    if (!discovery.StartDiscoveryThreads()) {
-        Kavo_ExitLib();
+    if (!discovery.Start())
         return Fail(kExitLibraryFailure, QStringLiteral("the discovery threads could not be started"));
-    }
-    discovery.Rediscover();
-    passEnded.exec();
+    discovery.RunPass();
 
     bool found = false;
     const QString report = Report(options, tree, formatter, found);
-    discovery.StopDiscoveryThreads();
-    Kavo_ExitLib();
-    discovery.WaitForThreadsToEnd(kThreadEndWaitMs);
+    discovery.Finish();
     if (!found)
         return Fail(kExitLibraryFailure, QStringLiteral("no adapter with port WWN %1").arg(formatter.FormatWwn(options.portWwn)));
     QTextStream(stdout) << report;
