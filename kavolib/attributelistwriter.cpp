@@ -11,18 +11,23 @@ namespace kavo {
 namespace {
 
 constexpr std::size_t kMaxValueLength = std::numeric_limits<std::uint16_t>::max();
+// Room for the usual HBA or port list, so that building one rarely grows the buffer.
+constexpr std::size_t kTypicalListBytes = 512;
 
 }  // namespace
 
-AttributeListWriter::AttributeListWriter() : m_bytes(KAVO_LIST_HEADER_SIZE, 0) {}
+AttributeListWriter::AttributeListWriter() : m_bytes(KAVO_LIST_HEADER_SIZE, 0)
+{
+    m_bytes.reserve(kTypicalListBytes);
+}
 
 void AttributeListWriter::addText(std::uint16_t tag, const QString& text)
 {
-    QByteArray utf8 = text.toUtf8();
-    utf8.truncate(static_cast<qsizetype>(kMaxValueLength - 1));
-    std::vector<std::uint8_t> value(utf8.begin(), utf8.end());
-    value.push_back(0);
-    addBytes(tag, value);
+    const QByteArray utf8 = text.toUtf8();
+    const std::size_t length = std::min(static_cast<std::size_t>(utf8.size()), kMaxValueLength - 1);
+    std::uint8_t* value = appendEntry(tag, length + 1);
+    std::copy_n(utf8.constData(), length, value);
+    value[length] = 0;
 }
 
 void AttributeListWriter::addU32(std::uint16_t tag, std::uint32_t value)
@@ -42,13 +47,18 @@ void AttributeListWriter::addU64(std::uint16_t tag, std::uint64_t value)
 void AttributeListWriter::addBytes(std::uint16_t tag, std::span<const std::uint8_t> value)
 {
     const std::size_t length = std::min(value.size(), kMaxValueLength);
+    std::copy_n(value.begin(), length, appendEntry(tag, length));
+}
+
+std::uint8_t* AttributeListWriter::appendEntry(std::uint16_t tag, std::size_t length)
+{
     const std::size_t at = m_bytes.size();
     m_bytes.resize(at + KAVO_ENTRY_HEADER_SIZE + length);
     storeLe(&m_bytes[at], tag);
     storeLe(&m_bytes[at + 2], static_cast<std::uint16_t>(length));
-    std::copy_n(value.begin(), length, m_bytes.begin() + static_cast<std::ptrdiff_t>(at + KAVO_ENTRY_HEADER_SIZE));
     ++m_entryCount;
     storeLe(m_bytes.data(), m_entryCount);
+    return m_bytes.data() + at + KAVO_ENTRY_HEADER_SIZE;
 }
 
 KAVO_STATUS deliverList(const std::vector<std::uint8_t>& list, void* buffer, std::uint32_t& size)

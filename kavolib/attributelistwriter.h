@@ -28,6 +28,9 @@ public:
     const std::vector<std::uint8_t>& bytes() const { return m_bytes; }
 
 private:
+    // Writes the entry's header; the value's length bytes are for the caller to fill.
+    std::uint8_t* appendEntry(std::uint16_t tag, std::size_t length);
+
     std::vector<std::uint8_t> m_bytes;
     std::uint32_t m_entryCount = 0;
 };

@@ -10,7 +10,7 @@ FaultPlan::FaultPlan(std::vector<FaultSpec> faults)
     }
 }
 
-std::optional<FaultAction> FaultPlan::take(const QString& op, const std::optional<WwnBytes>& wwn)
+std::optional<FaultAction> FaultPlan::take(QLatin1StringView op, const std::optional<WwnBytes>& wwn)
 {
     std::lock_guard lock(m_mutex);
     for (Entry& entry : m_entries) {

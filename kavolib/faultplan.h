@@ -23,7 +23,7 @@ public:
 
     // The first fault in file order that matches and has uses left, using one up. A fault with
     // a WWN matches only calls about that WWN.
-    std::optional<FaultAction> take(const QString& op, const std::optional<WwnBytes>& wwn);
+    std::optional<FaultAction> take(QLatin1StringView op, const std::optional<WwnBytes>& wwn);
 
 private:
     struct Entry

@@ -14,11 +14,16 @@ namespace kavo::loader {
 // What later parts of the file may refer to; adapters claim their port WWNs as they are read.
 struct SanReferences
 {
+    SanReferences(const std::map<std::uint32_t, QString>& types, const std::vector<TargetSpec>& targets);
+
     const std::map<std::uint32_t, QString>& adapterTypes;
-    const std::vector<TargetSpec>& targets;
     std::map<WwnBytes, QString> adapterPlaces;  // port WWN -> where that adapter is in the file
 
     const TargetSpec* findTarget(const WwnBytes& portWwn) const;
+
+private:
+    // Every adapter and every mapping looks a target up: a scan would make large files quadratic.
+    std::map<WwnBytes, const TargetSpec*> m_targets;
 };
 
 std::map<std::uint32_t, QString> readAdapterTypes(const JsonField& field);

@@ -1,8 +1,6 @@
 // Adapter types and SCSI targets: the parts of the file that adapters refer to.
 #include "loaderparts.h"
 
-#include <algorithm>
-
 namespace kavo::loader {
 
 namespace {
@@ -61,11 +59,17 @@ TargetSpec readTarget(const JsonField& field)
 
 }  // namespace
 
+SanReferences::SanReferences(const std::map<std::uint32_t, QString>& types, const std::vector<TargetSpec>& targets)
+    : adapterTypes(types)
+{
+    for (const TargetSpec& target : targets)
+        m_targets.emplace(target.portWwn, &target);
+}
+
 const TargetSpec* SanReferences::findTarget(const WwnBytes& portWwn) const
 {
-    const auto it = std::find_if(targets.begin(), targets.end(),
-                                 [&](const TargetSpec& target) { return target.portWwn == portWwn; });
-    return it == targets.end() ? nullptr : &*it;
+    const auto it = m_targets.find(portWwn);
+    return it == m_targets.end() ? nullptr : it->second;
 }
 
 std::map<std::uint32_t, QString> readAdapterTypes(const JsonField& field)

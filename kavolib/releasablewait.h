@@ -1,6 +1,7 @@
 // Sleeps that the library's exit can cut short: latency, injected delays and hangs, downloads.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -10,7 +11,11 @@ namespace kavo {
 class ReleasableWait
 {
 public:
-    // Sleeps ms milliseconds; false when released before (or already released).
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    // Sleeps until the deadline; false when released before (or already released).
+    bool sleepUntil(Deadline deadline);
+    // Sleeps ms milliseconds from now; false when released before (or already released).
     bool sleepFor(std::int64_t ms);
     // Sleeps until released; always false.
     bool sleepUntilReleased();

@@ -37,6 +37,37 @@ std::span<const std::uint8_t> bytesOf(const WwnBytes& wwn)
     return {wwn.data(), wwn.size()};
 }
 
+std::size_t mappingEntryCount(const AdapterSpec& adapter)
+{
+    std::size_t count = 0;
+    for (const MappingSpec& mapping : adapter.mappings)
+        count += mapping.luns.size();
+    return count;
+}
+
+// What every LUN of one mapping has in common, the device name encoded once.
+KavoFcpScsiEntry sharedEntryFields(const MappingSpec& mapping, const TargetSpec* target)
+{
+    KavoFcpScsiEntry entry{};
+    copyTextField(entry.OSDeviceName, sizeof entry.OSDeviceName, mapping.osDeviceName);
+    entry.ScsiBusNumber = mapping.scsiBus;
+    entry.ScsiTargetNumber = mapping.scsiTarget;
+    entry.PortWWN = toWwn(mapping.target);
+    if (target != nullptr) {
+        entry.FcId = target->fcId;
+        entry.NodeWWN = toWwn(target->nodeWwn);
+    }
+    return entry;
+}
+
+KavoFcpScsiEntry entryForLun(const KavoFcpScsiEntry& shared, std::uint16_t lun)
+{
+    KavoFcpScsiEntry entry = shared;
+    entry.ScsiOSLun = lun;
+    entry.FcpLun = fcpLunFromNumber(lun);
+    return entry;
+}
+
 }  // namespace
 
 SimulatedSan::AdapterState SimulatedSan::stateOf(std::size_t adapterIndex) const
@@ -88,7 +119,7 @@ std::vector<std::uint8_t> SimulatedSan::portList(const AdapterRef& ref) const
     std::uint8_t fcId[8] = {};
     storeLe(fcId, a.fcId);  // the 24-bit ID as a u32, then 4 zero bytes
     const WwnBytes fabric = a.fabricWwn.value_or(WwnBytes{});
-    const auto discovered = a.discoveredPorts.value_or(static_cast<std::uint32_t>(m_index.discoveredBy(ref.index).size()));
+    const auto discovered = a.discoveredPorts.value_or(static_cast<std::uint32_t>(m_index.discoveredCount(ref.index)));
 
     AttributeListWriter list;
     list.addBytes(KAVO_PORT_NODE_WWN, bytesOf(a.nodeWwn));
@@ -169,24 +200,16 @@ KAVO_STATUS SimulatedSan::portStatistics(const WWN& adapter, const WWN& port, vo
     return deliverList(statisticsList(*ref), buffer, size);
 }
 
-std::vector<KavoFcpScsiEntry> SimulatedSan::mappingEntries(const AdapterRef& ref) const
+std::vector<KavoFcpScsiEntry> SimulatedSan::mappingEntries(const AdapterRef& ref, std::size_t limit) const
 {
     std::vector<KavoFcpScsiEntry> entries;
+    entries.reserve(std::min(limit, mappingEntryCount(*ref.adapter)));
     for (const MappingSpec& mapping : ref.adapter->mappings) {
-        const TargetSpec* target = m_index.findTarget(mapping.target);
+        const KavoFcpScsiEntry shared = sharedEntryFields(mapping, m_index.findTarget(mapping.target));
         for (const std::uint16_t lun : mapping.luns) {
-            KavoFcpScsiEntry entry{};
-            copyTextField(entry.OSDeviceName, sizeof entry.OSDeviceName, mapping.osDeviceName);
-            entry.ScsiBusNumber = mapping.scsiBus;
-            entry.ScsiTargetNumber = mapping.scsiTarget;
-            entry.ScsiOSLun = lun;
-            entry.PortWWN = toWwn(mapping.target);
-            if (target != nullptr) {
-                entry.FcId = target->fcId;
-                entry.NodeWWN = toWwn(target->nodeWwn);
-            }
-            entry.FcpLun = fcpLunFromNumber(lun);
-            entries.push_back(entry);
+            if (entries.size() == limit)
+                return entries;
+            entries.push_back(entryForLun(shared, lun));
         }
     }
     return entries;
@@ -200,15 +223,15 @@ KAVO_STATUS SimulatedSan::fcpTargetMapping(const WWN& adapter, const WWN& port, 
     const Resolved resolved = resolvePair(ref, port);
     if (resolved.status != KAVO_OK)
         return resolved.status;
-    const std::vector<KavoFcpScsiEntry> entries = mappingEntries(*ref);
+    const std::size_t count = mappingEntryCount(*ref->adapter);
     const std::size_t room = mapping.NumberOfEntries;
-    const std::size_t filled = std::min(room, entries.size());
+    const std::vector<KavoFcpScsiEntry> entries = mappingEntries(*ref, room);
     // The caller's block holds `room` entries, more than the declared one.
     auto* out = reinterpret_cast<std::uint8_t*>(&mapping) + offsetof(KavoFcpTargetMapping, entry);
-    if (filled > 0)
-        std::memcpy(out, entries.data(), filled * sizeof(KavoFcpScsiEntry));
-    mapping.NumberOfEntries = static_cast<std::uint32_t>(entries.size());
-    return room < entries.size() ? KAVO_ERR_MORE_DATA : KAVO_OK;
+    if (!entries.empty())
+        std::memcpy(out, entries.data(), entries.size() * sizeof(KavoFcpScsiEntry));
+    mapping.NumberOfEntries = static_cast<std::uint32_t>(count);
+    return room < count ? KAVO_ERR_MORE_DATA : KAVO_OK;
 }
 
 }  // namespace kavo

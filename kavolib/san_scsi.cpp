@@ -35,21 +35,31 @@ const TargetSpec* SimulatedSan::mappedTarget(const AdapterRef& ref, const WWN& t
     return isMapped ? m_index.findTarget(wanted) : nullptr;
 }
 
+SimulatedSan::ScsiRoute SimulatedSan::routeScsi(const char* op, const WWN& adapter, const WWN& port,
+                                                const WWN& target)
+{
+    const AdapterRef* ref = find(adapter);
+    if (const auto status = enter(op, ref, toBytes(target)); status)
+        return {nullptr, *status};
+    const Resolved resolved = resolvePair(ref, port);
+    if (resolved.status != KAVO_OK)
+        return {nullptr, resolved.status};
+    const TargetSpec* mapped = mappedTarget(*ref, target);
+    if (mapped == nullptr)
+        return {nullptr, KAVO_ERR_ILLEGAL_WWN};
+    return {mapped, KAVO_OK};
+}
+
 KAVO_STATUS SimulatedSan::scsiInquiry(const WWN& adapter, const WWN& port, const WWN& target, std::uint64_t fcpLun,
                                       std::span<std::uint8_t> response, std::span<std::uint8_t> sense)
 {
-    const AdapterRef* ref = find(adapter);
-    if (const auto status = enter("ScsiInquiry", ref, toBytes(target)); status)
-        return *status;
-    const Resolved resolved = resolvePair(ref, port);
-    if (resolved.status != KAVO_OK)
-        return resolved.status;
-    const TargetSpec* mapped = mappedTarget(*ref, target);
-    if (mapped == nullptr)
-        return KAVO_ERR_ILLEGAL_WWN;
-    if (findLun(*mapped, fcpLun) == nullptr)
+    const ScsiRoute route = routeScsi("ScsiInquiry", adapter, port, target);
+    if (route.status != KAVO_OK)
+        return route.status;
+    const TargetSpec& mapped = *route.target;
+    if (findLun(mapped, fcpLun) == nullptr)
         return lunNotSupported(sense);
-    copyTruncated(inquiryData(mapped->vendor, mapped->product, mapped->revision), response);
+    copyTruncated(inquiryData(mapped.vendor, mapped.product, mapped.revision), response);
     return KAVO_OK;
 }
 
@@ -57,16 +67,10 @@ KAVO_STATUS SimulatedSan::scsiReadCapacity(const WWN& adapter, const WWN& port, 
                                            std::uint64_t fcpLun, std::span<std::uint8_t> response,
                                            std::span<std::uint8_t> sense)
 {
-    const AdapterRef* ref = find(adapter);
-    if (const auto status = enter("ScsiReadCapacity", ref, toBytes(target)); status)
-        return *status;
-    const Resolved resolved = resolvePair(ref, port);
-    if (resolved.status != KAVO_OK)
-        return resolved.status;
-    const TargetSpec* mapped = mappedTarget(*ref, target);
-    if (mapped == nullptr)
-        return KAVO_ERR_ILLEGAL_WWN;
-    const LunSpec* lun = findLun(*mapped, fcpLun);
+    const ScsiRoute route = routeScsi("ScsiReadCapacity", adapter, port, target);
+    if (route.status != KAVO_OK)
+        return route.status;
+    const LunSpec* lun = findLun(*route.target, fcpLun);
     if (lun == nullptr)
         return lunNotSupported(sense);
     copyTruncated(readCapacityData(lun->blocks, lun->blockLength), response);
@@ -76,17 +80,13 @@ KAVO_STATUS SimulatedSan::scsiReadCapacity(const WWN& adapter, const WWN& port, 
 KAVO_STATUS SimulatedSan::scsiReportLuns(const WWN& adapter, const WWN& port, const WWN& target,
                                          std::span<std::uint8_t> response, std::span<std::uint8_t> /*sense*/)
 {
-    const AdapterRef* ref = find(adapter);
-    if (const auto status = enter("ScsiReportLUNs", ref, toBytes(target)); status)
-        return *status;
-    const Resolved resolved = resolvePair(ref, port);
-    if (resolved.status != KAVO_OK)
-        return resolved.status;
-    const TargetSpec* mapped = mappedTarget(*ref, target);
-    if (mapped == nullptr)
-        return KAVO_ERR_ILLEGAL_WWN;
+    const ScsiRoute route = routeScsi("ScsiReportLUNs", adapter, port, target);
+    if (route.status != KAVO_OK)
+        return route.status;
+    const std::vector<LunSpec>& targetLuns = route.target->luns;
     std::vector<std::uint16_t> luns;
-    for (const LunSpec& lun : mapped->luns)
+    luns.reserve(targetLuns.size());
+    for (const LunSpec& lun : targetLuns)
         luns.push_back(lun.lun);
     copyTruncated(reportLunsData(luns), response);
     return KAVO_OK;

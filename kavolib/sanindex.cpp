@@ -14,17 +14,25 @@ SanIndex::SanIndex(const Topology& topology)
                 m_local.push_back(index);
         }
     }
-    m_discovered.resize(m_adapters.size());
-    for (const AdapterRef& from : m_adapters) {
-        if (!from.adapter->fabricWwn)
-            continue;
-        for (const AdapterRef& other : m_adapters) {
-            if (other.index != from.index && other.adapter->fabricWwn == from.adapter->fabricWwn)
-                m_discovered[from.index].push_back(other.index);
-        }
-    }
+    seatOnFabrics();
     for (const TargetSpec& target : topology.targets)
         m_targets.emplace(target.portWwn, &target);
+}
+
+void SanIndex::seatOnFabrics()
+{
+    std::map<WwnBytes, std::size_t> fabricByWwn;
+    m_seats.resize(m_adapters.size());
+    for (const AdapterRef& ref : m_adapters) {
+        if (!ref.adapter->fabricWwn)
+            continue;
+        const auto [it, isNew] = fabricByWwn.emplace(*ref.adapter->fabricWwn, m_fabricMembers.size());
+        if (isNew)
+            m_fabricMembers.emplace_back();
+        std::vector<std::size_t>& members = m_fabricMembers[it->second];
+        m_seats[ref.index] = FabricSeat{it->second, members.size()};
+        members.push_back(ref.index);
+    }
 }
 
 const AdapterRef* SanIndex::find(const WwnBytes& portWwn) const
@@ -33,9 +41,20 @@ const AdapterRef* SanIndex::find(const WwnBytes& portWwn) const
     return it == m_byWwn.end() ? nullptr : &m_adapters[it->second];
 }
 
-const std::vector<std::size_t>& SanIndex::discoveredBy(std::size_t adapterIndex) const
+std::size_t SanIndex::discoveredCount(std::size_t adapterIndex) const
 {
-    return m_discovered.at(adapterIndex);
+    const std::optional<FabricSeat>& seat = m_seats.at(adapterIndex);
+    return seat ? m_fabricMembers[seat->fabric].size() - 1 : 0;
+}
+
+const AdapterRef* SanIndex::discovered(std::size_t adapterIndex, std::size_t position) const
+{
+    const std::optional<FabricSeat>& seat = m_seats.at(adapterIndex);
+    if (!seat || position >= discoveredCount(adapterIndex))
+        return nullptr;
+    // The fabric's members without the adapter itself.
+    const std::size_t member = position < seat->position ? position : position + 1;
+    return &m_adapters[m_fabricMembers[seat->fabric][member]];
 }
 
 bool SanIndex::isManaged(const AdapterRef& ref) const

@@ -27,17 +27,31 @@ public:
     const std::vector<AdapterRef>& adapters() const { return m_adapters; }
     const AdapterRef* find(const WwnBytes& portWwn) const;
     const std::vector<std::size_t>& localAdapters() const { return m_local; }
-    // Every other adapter on the adapter's fabric, in file order; none without a fabric.
-    const std::vector<std::size_t>& discoveredBy(std::size_t adapterIndex) const;
+    // An adapter discovers every other adapter on its fabric, in file order; none without a fabric.
+    std::size_t discoveredCount(std::size_t adapterIndex) const;
+    // Null past the end of what the adapter discovers.
+    const AdapterRef* discovered(std::size_t adapterIndex, std::size_t position) const;
     // Remote adapters of an unmanaged host; the local host is always managed.
     bool isManaged(const AdapterRef& ref) const;
     const TargetSpec* findTarget(const WwnBytes& portWwn) const;
 
 private:
+    // Where an adapter sits among its fabric's members.
+    struct FabricSeat
+    {
+        std::size_t fabric = 0;
+        std::size_t position = 0;
+    };
+
+    void seatOnFabrics();
+
     std::vector<AdapterRef> m_adapters;
     std::map<WwnBytes, std::size_t> m_byWwn;
     std::vector<std::size_t> m_local;
-    std::vector<std::vector<std::size_t>> m_discovered;
+    // One member list per fabric (adapter indices in file order), so a fabric of n adapters costs
+    // n entries, not n x n.
+    std::vector<std::vector<std::size_t>> m_fabricMembers;
+    std::vector<std::optional<FabricSeat>> m_seats;  // per adapter; none without a fabric
     std::map<WwnBytes, const TargetSpec*> m_targets;
 };
 

@@ -4,6 +4,7 @@
 #include "utf8text.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace kavo {
@@ -29,6 +30,7 @@ SimulatedSan::SimulatedSan(Topology topology, std::shared_ptr<const SimClock> cl
       m_faults(m_topology.faults)
 {
     const std::int64_t startMs = m_clock->nowMs();
+    m_states.reserve(m_index.adapters().size());
     for (const AdapterRef& ref : m_index.adapters()) {
         AdapterState state;
         state.countersSinceMs = startMs;
@@ -47,10 +49,13 @@ void SimulatedSan::releaseWaiters()
 std::optional<KAVO_STATUS> SimulatedSan::enter(const char* op, const AdapterRef* about,
                                                const std::optional<WwnBytes>& faultWwn)
 {
+    // The deadline is fixed first, so setting up the wait does not add to the latency.
+    const auto started = std::chrono::steady_clock::now();
     const bool isLocal = about == nullptr || about->isLocal;
-    if (!m_wait.sleepFor(isLocal ? m_topology.localLatencyMs : m_topology.remoteLatencyMs))
+    const std::chrono::milliseconds latency(isLocal ? m_topology.localLatencyMs : m_topology.remoteLatencyMs);
+    if (!m_wait.sleepUntil(started + latency))
         return KAVO_ERR_LINK_UNAVAILABLE;
-    const std::optional<FaultAction> fault = m_faults.take(QLatin1String(op), faultWwn);
+    const std::optional<FaultAction> fault = m_faults.take(QLatin1StringView(op), faultWwn);
     if (!fault)
         return std::nullopt;
     const bool stillRunning = fault->hang ? m_wait.sleepUntilReleased() : m_wait.sleepFor(fault->delayMs);
@@ -122,7 +127,7 @@ KAVO_STATUS SimulatedSan::localAdapterInfo(AdapterQuery& query, AdapterRecord& r
         return KAVO_ERR_ILLEGAL_INDEX;
     fillRecord(*ref, record);
     query.hAdapter = issueHandle(ref->index);
-    query.nDiscoveredCount = static_cast<std::uint32_t>(m_index.discoveredBy(ref->index).size());
+    query.nDiscoveredCount = static_cast<std::uint32_t>(m_index.discoveredCount(ref->index));
     return KAVO_OK;
 }
 
@@ -130,11 +135,8 @@ KAVO_STATUS SimulatedSan::discoveredAdapterInfo(const AdapterQuery& query, Adapt
 {
     const auto& local = m_index.localAdapters();
     const AdapterRef* ref = nullptr;
-    if (query.nLocalIndex < local.size()) {
-        const auto& discovered = m_index.discoveredBy(local[query.nLocalIndex]);
-        if (query.nDiscoveredIndex < discovered.size())
-            ref = &m_index.adapters()[discovered[query.nDiscoveredIndex]];
-    }
+    if (query.nLocalIndex < local.size())
+        ref = m_index.discovered(local[query.nLocalIndex], query.nDiscoveredIndex);
     const auto faultWwn = ref ? std::optional(ref->adapter->portWwn) : std::nullopt;
     if (const auto status = enter("GetDiscoveredAdapterInfo", ref, faultWwn); status)
         return *status;

@@ -78,6 +78,12 @@ private:
         KAVO_STATUS status = KAVO_OK;
     };
 
+    struct ScsiRoute
+    {
+        const TargetSpec* target = nullptr;  // set when the status is KAVO_OK
+        KAVO_STATUS status = KAVO_OK;
+    };
+
     // Waits the call's latency (local when `about` is null or local), then applies a matching
     // fault. A status means: answer it now.
     std::optional<KAVO_STATUS> enter(const char* op, const AdapterRef* about, const std::optional<WwnBytes>& faultWwn);
@@ -87,6 +93,10 @@ private:
     Resolved resolveManaged(const AdapterRef* ref) const;
     // The target, if it is mapped through the adapter (else 5).
     const TargetSpec* mappedTarget(const AdapterRef& ref, const WWN& target) const;
+    // The start every SCSI call shares: latency and faults (matched by the target port), then
+    // the adapter pair and the target, which must be mapped through that adapter.
+    ScsiRoute routeScsi(const char* op, const WWN& adapter, const WWN& port, const WWN& target);
+
     std::uint32_t issueHandle(std::size_t adapterIndex);
     void fillRecord(const AdapterRef& ref, AdapterRecord& record) const;
 
@@ -95,7 +105,8 @@ private:
     std::vector<std::uint8_t> hbaList(const AdapterRef& ref) const;
     std::vector<std::uint8_t> portList(const AdapterRef& ref) const;
     std::vector<std::uint8_t> statisticsList(const AdapterRef& ref) const;
-    std::vector<KavoFcpScsiEntry> mappingEntries(const AdapterRef& ref) const;
+    // The adapter's first `limit` FCP mapping entries, in file order.
+    std::vector<KavoFcpScsiEntry> mappingEntries(const AdapterRef& ref, std::size_t limit) const;
     // Reads and checks an image for the adapter; on success the header's version text.
     KAVO_STATUS checkImageFor(const AdapterRef& ref, const char* path, std::uint64_t& fileBytes, QString& version) const;
     KAVO_STATUS runDownload(std::size_t adapterIndex, const StagedImage& image);

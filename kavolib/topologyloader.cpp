@@ -60,7 +60,7 @@ Topology readTopology(const JsonField& root, const QString& machineName)
         topology.adapterTypes = loader::readAdapterTypes(*types);
     if (const auto targets = object.optional("targets"))
         topology.targets = loader::readTargets(*targets);
-    loader::SanReferences references{topology.adapterTypes, topology.targets, {}};
+    loader::SanReferences references(topology.adapterTypes, topology.targets);
     loader::readHosts(object.required("hosts"), localHostKey, machineName, references, topology);
     if (const auto faults = object.optional("faults"))
         topology.faults = loader::readFaults(*faults, references);

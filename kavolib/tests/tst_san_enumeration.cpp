@@ -12,7 +12,9 @@ using namespace santest::fixture;
 using kavo::SimulatedSan;
 using kavo::WwnBytes;
 
+using WwnList = std::vector<kavo::WwnBytes>;
 Q_DECLARE_METATYPE(kavo::WwnBytes)
+Q_DECLARE_METATYPE(WwnList)
 
 namespace {
 
@@ -28,6 +30,26 @@ AdapterQuery query(std::uint32_t local, std::uint32_t discovered = 0)
     return AdapterQuery{0, local, 3, discovered, 0};
 }
 
+// Two fabrics with local adapters on both and on none, hosts before and after the local one:
+// "r0" X1 (F2), X2 (F1); local "here" L1 (F1), L2 (F2), L3 (no fabric), L4 (F1);
+// unmanaged "r1" Y1 (F1), Y2 (no fabric), Y3 (F2); "r2" Z1 (F2), Z2 (F1).
+const WwnBytes X1 = wwnBytes(0x11), X2 = wwnBytes(0x12);
+const WwnBytes L1 = wwnBytes(0x21), L2 = wwnBytes(0x22), L3 = wwnBytes(0x23), L4 = wwnBytes(0x24);
+const WwnBytes Y1 = wwnBytes(0x31), Y2 = wwnBytes(0x32), Y3 = wwnBytes(0x33);
+const WwnBytes Z1 = wwnBytes(0x41), Z2 = wwnBytes(0x42);
+
+kavo::Topology twoFabrics()
+{
+    kavo::Topology t = topology();
+    kavo::HostSpec r0{QStringLiteral("r0"), true, {}, {}, {adapter(X1, F2), adapter(X2, F1)}};
+    kavo::HostSpec here{QStringLiteral("here"), true, {}, {},
+                        {adapter(L1, F1), adapter(L2, F2), adapter(L3, std::nullopt), adapter(L4, F1)}};
+    kavo::HostSpec r1{QStringLiteral("r1"), false, {}, {}, {adapter(Y1, F1), adapter(Y2, std::nullopt), adapter(Y3, F2)}};
+    kavo::HostSpec r2{QStringLiteral("r2"), true, {}, {}, {adapter(Z1, F2), adapter(Z2, F1)}};
+    t.hosts = {r0, here, r1, r2};
+    return t;
+}
+
 }  // namespace
 
 class TestSanEnumeration : public QObject
@@ -41,6 +63,8 @@ private slots:
     void badLocalIndexIsRefused();
     void discoversOtherAdaptersOnTheSameFabricInFileOrder_data();
     void discoversOtherAdaptersOnTheSameFabricInFileOrder();
+    void everyLocalAdapterDiscoversItsFabricInFileOrder_data();
+    void everyLocalAdapterDiscoversItsFabricInFileOrder();
     void unmanagedRemoteAdapterIsNotDescribed();
     void badDiscoveredIndexIsRefused_data();
     void badDiscoveredIndexIsRefused();
@@ -131,6 +155,37 @@ void TestSanEnumeration::discoversOtherAdaptersOnTheSameFabricInFileOrder()
     QCOMPARE(recordWwn(record.adapterWwn), port);
     QCOMPARE(recordWwn(record.fabricWwn), F1);
     QCOMPARE(QByteArray(record.szHostName), host);
+}
+
+void TestSanEnumeration::everyLocalAdapterDiscoversItsFabricInFileOrder_data()
+{
+    QTest::addColumn<std::uint32_t>("local");
+    QTest::addColumn<WwnList>("expected");
+    QTest::newRow("L1 on F1") << 0u << WwnList{X2, L4, Y1, Z2};
+    QTest::newRow("L2 on F2") << 1u << WwnList{X1, Y3, Z1};
+    QTest::newRow("L3 without fabric") << 2u << WwnList{};
+    QTest::newRow("L4 on F1, after L1") << 3u << WwnList{X2, L1, Y1, Z2};
+}
+
+void TestSanEnumeration::everyLocalAdapterDiscoversItsFabricInFileOrder()
+{
+    QFETCH(std::uint32_t, local);
+    QFETCH(WwnList, expected);
+    const auto count = static_cast<std::uint32_t>(expected.size());
+    SimulatedSan san(twoFabrics());
+    AdapterQuery q = query(local);
+    AdapterRecord record{};
+    QCOMPARE(san.localAdapterInfo(q, record), KAVO_OK);
+    QCOMPARE(q.nDiscoveredCount, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        record = AdapterRecord{};
+        const KAVO_STATUS status = san.discoveredAdapterInfo(query(local, i), record);
+        const bool unmanaged = expected[i] == Y1 || expected[i] == Y3;
+        QCOMPARE(status, unmanaged ? KAVO_ERR_NOT_MANAGED_PORT : KAVO_OK);
+        if (!unmanaged)
+            QCOMPARE(recordWwn(record.adapterWwn), expected[i]);
+    }
+    QCOMPARE(san.discoveredAdapterInfo(query(local, count), record), KAVO_ERR_ILLEGAL_INDEX);
 }
 
 void TestSanEnumeration::unmanagedRemoteAdapterIsNotDescribed()

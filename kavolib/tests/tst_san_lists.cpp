@@ -169,6 +169,8 @@ void TestSanLists::discoveredPortsDefaultsToTheDiscoveredCount()
     SimulatedSan san(t);
     QCOMPARE(valueLe(findEntry(fetchList(san, List::Port, A1), 0x30E)->value), 3u);  // A2, B1, C1
     QCOMPARE(valueLe(findEntry(fetchList(san, List::Port, A2), 0x30E)->value), 42u);
+    QCOMPARE(valueLe(findEntry(fetchList(san, List::Port, B1), 0x30E)->value), 3u);  // remote too: A1, A2, C1
+    QCOMPARE(valueLe(findEntry(fetchList(san, List::Port, B2), 0x30E)->value), 0u);  // alone on F2
     const auto withoutFabric = fetchList(san, List::Port, A3);
     QCOMPARE(valueLe(findEntry(withoutFabric, 0x30E)->value), 0u);
     QCOMPARE(findEntry(withoutFabric, 0x30F)->value, QByteArray(8, '\0'));
