@@ -1,6 +1,6 @@
 #include "model/element.h"
 
-#include "discovery/workerthread.h"
+#include "firmware/firmwaredownloadthread.h"
 
 CElement::~CElement() = default;
 

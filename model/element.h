@@ -14,7 +14,7 @@
 
 class CAdapterElement;
 class CAdapterImageUpdater;
-class CWorkerThread;
+class CFirmwareDownloadThread;
 class CGeneralPage;
 class CDetailsPage;
 class CPortAttributesPage;
@@ -159,7 +159,7 @@ public:
     QString m_szFirmwarePath;
     bool m_bFirmwareReady = false;
     bool m_bDownloading = false;
-    std::unique_ptr<CWorkerThread> m_pDownloadThread;  // the last download job, owned
+    std::unique_ptr<CFirmwareDownloadThread> m_pDownloadThread;  // the last download job, owned
     CGeneralPage* m_pGeneralPage = nullptr;
     CDetailsPage* m_pDetailsPage = nullptr;
     CPortAttributesPage* m_pPortAttributesPage = nullptr;

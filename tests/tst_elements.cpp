@@ -1,5 +1,5 @@
 // Elements as constructed, and what the adapter element owns.
-#include "discovery/workerthread.h"
+#include "firmware/firmwaredownloadthread.h"
 #include "model/element.h"
 
 #include <QTest>
@@ -15,10 +15,10 @@ HTREEITEM fakeItem(std::uintptr_t value)
 }
 
 // Records its own destruction, standing in for the firmware download job.
-class RecordingJob : public CWorkerThread
+class RecordingJob : public CFirmwareDownloadThread
 {
 public:
-    explicit RecordingJob(bool* destroyed) : m_destroyed(destroyed) {}
+    explicit RecordingJob(bool* destroyed) : CFirmwareDownloadThread(nullptr, WWN{}, QString()), m_destroyed(destroyed) {}
     ~RecordingJob() override { *m_destroyed = true; }
 
 private:
