@@ -117,8 +117,8 @@ KAVO_STATUS SimulatedSan::downloadFirmware(const WWN& adapter, const WWN& port, 
             return KAVO_ERR_DOWNLOAD_IN_PROGRESS;
         if (!state.staged || state.staged->path != path)
             return KAVO_ERR_SEND_SOFTWARE;
-        image = std::move(*state.staged);
-        state.staged.reset();
+        // The image stays staged: the same image can be written again without sending it anew.
+        image = *state.staged;
         state.downloading = true;
     }
     return runDownload(ref->index, image);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <condition_variable>
 #include <mutex>
 
 namespace fakekavo {
@@ -12,6 +13,28 @@ namespace {
 std::mutex g_mutex;
 std::map<std::string, std::deque<Answer>> g_answers;
 std::vector<Call> g_calls;
+std::condition_variable g_downloadsReleased;
+bool g_downloadsHeld = false;
+
+KAVO_STATUS answerStatus(const char* op, WWN first = {})
+{
+    std::lock_guard lock(g_mutex);
+    g_calls.push_back({op, first, first, 0});
+    auto& answers = g_answers[op];
+    if (answers.empty())
+        return KAVO_ERR_NOT_SUPPORTED;
+    const KAVO_STATUS status = answers.front().status;
+    answers.pop_front();
+    return status;
+}
+
+KAVO_STATUS answerDownload(WWN adapter)
+{
+    const KAVO_STATUS status = answerStatus("DownloadFirmware", adapter);
+    std::unique_lock lock(g_mutex);
+    g_downloadsReleased.wait(lock, [] { return !g_downloadsHeld; });
+    return status;
+}
 
 KAVO_STATUS answerList(const char* op, WWN first, WWN second, void* buffer, std::uint32_t* size)
 {
@@ -40,9 +63,25 @@ void record(const char* op)
 
 void reset()
 {
+    releaseDownloads();
     std::lock_guard lock(g_mutex);
     g_answers.clear();
     g_calls.clear();
+}
+
+void holdDownloads()
+{
+    std::lock_guard lock(g_mutex);
+    g_downloadsHeld = true;
+}
+
+void releaseDownloads()
+{
+    {
+        std::lock_guard lock(g_mutex);
+        g_downloadsHeld = false;
+    }
+    g_downloadsReleased.notify_all();
 }
 
 void queue(const std::string& op, Answer answer)
@@ -129,10 +168,10 @@ KAVO_STATUS Kavo_GetFcpTargetMapping(WWN, WWN, KavoFcpTargetMapping*) { record("
 KAVO_STATUS Kavo_ScsiInquiry(WWN, WWN, WWN, uint64_t, void*, uint32_t, void*, uint32_t) { record("ScsiInquiry"); return KAVO_ERR_NOT_SUPPORTED; }
 KAVO_STATUS Kavo_ScsiReadCapacity(WWN, WWN, WWN, uint64_t, void*, uint32_t, void*, uint32_t) { record("ScsiReadCapacity"); return KAVO_ERR_NOT_SUPPORTED; }
 KAVO_STATUS Kavo_ScsiReportLUNs(WWN, WWN, WWN, void*, uint32_t, void*, uint32_t) { record("ScsiReportLUNs"); return KAVO_ERR_NOT_SUPPORTED; }
-KAVO_STATUS Kavo_ResetHBA(WWN, WWN) { record("ResetHBA"); return KAVO_ERR_NOT_SUPPORTED; }
-KAVO_STATUS Kavo_ImportHBAFile(const char*) { record("ImportHBAFile"); return KAVO_ERR_NOT_SUPPORTED; }
-KAVO_STATUS Kavo_VerifyFirmware(WWN, const char*) { record("VerifyFirmware"); return KAVO_ERR_NOT_SUPPORTED; }
-KAVO_STATUS Kavo_SendHBAFile(WWN, const char*, const char*) { record("SendHBAFile"); return KAVO_ERR_NOT_SUPPORTED; }
-KAVO_STATUS Kavo_DownloadFirmware(WWN, WWN, const char*) { record("DownloadFirmware"); return KAVO_ERR_NOT_SUPPORTED; }
+KAVO_STATUS Kavo_ResetHBA(WWN a, WWN) { return fakekavo::answerStatus("ResetHBA", a); }
+KAVO_STATUS Kavo_ImportHBAFile(const char*) { return fakekavo::answerStatus("ImportHBAFile"); }
+KAVO_STATUS Kavo_VerifyFirmware(WWN a, const char*) { return fakekavo::answerStatus("VerifyFirmware", a); }
+KAVO_STATUS Kavo_SendHBAFile(WWN a, const char*, const char*) { return fakekavo::answerStatus("SendHBAFile", a); }
+KAVO_STATUS Kavo_DownloadFirmware(WWN a, WWN, const char*) { return fakekavo::answerDownload(a); }
 
 }  // extern "C"

@@ -30,6 +30,11 @@ void queue(const std::string& op, Answer answer);
 std::vector<Call> calls();
 int callCount(const std::string& op);
 
+// While held, DownloadFirmware waits (after taking its answer) until the downloads are released,
+// as a real download blocks for its whole length. reset() releases them.
+void holdDownloads();
+void releaseDownloads();
+
 // Builds a tagged attribute list byte by byte, independently of any code under test.
 class ListBuilder
 {

@@ -165,8 +165,9 @@ void TestSanFirmware::downloadChangesTheFirmwareVersion()
     QCOMPARE(hbaAttribute(san, A1, KAVO_HBA_FIRMWARE_VERSION), text(kGoodVersion));
     QCOMPARE(hbaAttribute(san, A1, KAVO_HBA_OPERATIONAL_FW_NAME), text(kGoodVersion));
     QCOMPARE(hbaAttribute(san, B1, KAVO_HBA_FIRMWARE_VERSION), text("1.00a1"));  // only that adapter
-    // The staged image was used up.
-    QCOMPARE(san.downloadFirmware(wwn(A1), wwn(A1), path.c_str()), KAVO_ERR_SEND_SOFTWARE);
+    // The image stays staged: writing it again needs no new transfer.
+    QCOMPARE(san.downloadFirmware(wwn(A1), wwn(A1), path.c_str()), KAVO_OK);
+    QCOMPARE(hbaAttribute(san, A1, KAVO_HBA_FIRMWARE_VERSION), text(kGoodVersion));
 }
 
 void TestSanFirmware::downloadNeedsTheStagedImage_data()
