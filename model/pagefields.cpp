@@ -12,11 +12,6 @@ QString Unavailable()
     return StringTable::Load(ids::IDS_UNAVAILABLE);
 }
 
-bool HbaShown(const CAdapterElement& adapter)
-{
-    return adapter.m_bHbaValid && !adapter.m_bDownloading;
-}
-
 PageFields AllUnavailable(PageFields fields)
 {
     for (PageField& field : fields)
@@ -48,6 +43,11 @@ constexpr StatisticControl kStatisticControls[] = {
 
 }  // namespace
 
+bool HbaAttributesShown(const CAdapterElement& adapter)
+{
+    return adapter.m_bHbaValid && !adapter.m_bDownloading;
+}
+
 QString IeeeAddressText(const std::array<std::uint8_t, 8>& address, const CValueFormatter& formatter)
 {
     WWN wwn;
@@ -68,7 +68,7 @@ PageFields GeneralPageFields(const CAdapterElement& a, const CValueFormatter& f)
         // Nothing fills the other status; the page keeps the box hidden.
         {1015, QStringLiteral("Other Status:"), QString(), true},
     };
-    return HbaShown(a) ? fields : AllUnavailable(fields);
+    return HbaAttributesShown(a) ? fields : AllUnavailable(fields);
 }
 
 PageFields DetailsPageFields(const CAdapterElement& a, const CValueFormatter& f)
@@ -87,7 +87,7 @@ PageFields DetailsPageFields(const CAdapterElement& a, const CValueFormatter& f)
         {1048, QStringLiteral("IEEE Address:"), IeeeAddressText(a.m_abIeeeAddress, f)},
         {1079, QStringLiteral("Boot BIOS:"), a.m_bBootBiosEnabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")},
     };
-    return HbaShown(a) ? fields : AllUnavailable(fields);
+    return HbaAttributesShown(a) ? fields : AllUnavailable(fields);
 }
 
 PageFields PortAttributesPageFields(const CAdapterElement& a, const CValueFormatter& f)
@@ -109,7 +109,7 @@ PageFields PortAttributesPageFields(const CAdapterElement& a, const CValueFormat
         a.m_bGroupByHost ? PageField{1028, QStringLiteral("Fabric Name:"), f.FormatWwn(a.m_wwnFabric)}
                          : PageField{1028, QStringLiteral("Host Name:"), a.m_strHostName},
     };
-    if (HbaShown(a))
+    if (HbaAttributesShown(a))
         return fields;
     // The two number boxes read 0; the label in front of box 1028 reads "Unavailable" too.
     fields = AllUnavailable(std::move(fields));
@@ -142,5 +142,60 @@ PageFields FirmwarePageFields(const CAdapterElement& a)
         {1017, QStringLiteral("SLI-1 Firmware Name:"), a.m_strSli1FwName},
         {1018, QStringLiteral("SLI-2 Firmware Name:"), a.m_strSli2FwName},
     };
-    return HbaShown(a) ? fields : AllUnavailable(fields);
+    return HbaAttributesShown(a) ? fields : AllUnavailable(fields);
+}
+
+PageFields SummaryPageFields(const CRootElement& root, bool groupByHost)
+{
+    PageFields fields = {
+        {1000, QStringLiteral("Number of Fabrics:"), QString::number(root.m_nFabrics)},
+        {1003, QStringLiteral("Number of Hosts:"), QString::number(root.m_nHosts)},
+        {1001, QStringLiteral("Number of Adapters:"), QString::number(root.m_nAdapters)},
+        {1002, QStringLiteral("Number of Targets:"), QString::number(root.m_nTargets)},
+    };
+    // Grouped by host, the fabrics are not counted (and the other way round).
+    fields[groupByHost ? 0 : 1].text = Unavailable();
+    return fields;
+}
+
+PageFields HostPageFields(const CHostElement& host)
+{
+    return {
+        {1004, QStringLiteral("Name:"), host.m_strName},
+        {1005, QStringLiteral("Description:"), host.m_strDescription, true},
+        {1006, QStringLiteral("Firmware:"), host.m_strFirmwareLocation},
+        {1007, QStringLiteral("Drivers:"), host.m_strDriverLocation, true},
+    };
+}
+
+PageFields FabricPageFields(const CFabricElement& fabric)
+{
+    return {{1076, QStringLiteral("Name:"), fabric.m_strName}};
+}
+
+PageFields TargetPageFields(const CTargetElement& t)
+{
+    return {
+        {1087, QStringLiteral("Vendor ID: "), t.m_strVendorId},
+        {1088, QStringLiteral("Product ID: "), t.m_strProductId},
+        {1089, QStringLiteral("Revision: "), t.m_strRevision},
+        {1036, QStringLiteral("FC ID:"), t.m_strFcId},
+        {1037, QStringLiteral("SCSI Bus Number:"), t.m_strScsiBus},
+        {1038, QStringLiteral("SCSI Target Number:"), t.m_strScsiTarget},
+        {1039, QStringLiteral("SCSI OS LUN:"), t.m_strScsiOsLun},
+        {1040, QStringLiteral("Node WWN:"), t.m_strNodeWwn},
+        {1041, QStringLiteral("Port WWN:"), t.m_strPortWwn},
+        {1042, QStringLiteral("FCP LUN:"), t.m_strFcpLun},
+        {1043, QStringLiteral("OS Device Name:"), t.m_strOsDeviceName},
+        {1090, QStringLiteral("Capacity: "), t.m_strCapacity},
+        {1091, QStringLiteral("Block Length: "), t.m_strBlockLength},
+    };
+}
+
+PageFields LunPageFields(const CLunElement& lun)
+{
+    return {
+        {1088, QStringLiteral("LUN:"), lun.m_strLun},
+        {1089, QStringLiteral("Hierarchical LUN:"), lun.m_strHierLun},
+    };
 }

@@ -1,5 +1,5 @@
-// The texts the adapter pages show, by control id, as pure functions of the adapter element:
-// the pages bind them to their controls and velmora-cli prints them.
+// The texts the property pages show, by control id, as pure functions of the element: the pages
+// bind them to their controls and velmora-cli prints them.
 #pragma once
 
 #include "model/element.h"
@@ -19,6 +19,9 @@ struct PageField
 
 using PageFields = std::vector<PageField>;
 
+// The HBA attribute set may be shown: it is valid and no firmware download runs.
+bool HbaAttributesShown(const CAdapterElement& adapter);
+
 // Valid while the HBA set is valid and no download runs; otherwise every text is "Unavailable".
 PageFields GeneralPageFields(const CAdapterElement& adapter, const CValueFormatter& formatter);
 PageFields DetailsPageFields(const CAdapterElement& adapter, const CValueFormatter& formatter);
@@ -28,6 +31,15 @@ PageFields PortAttributesPageFields(const CAdapterElement& adapter, const CValue
 PageFields PortStatisticsPageFields(const CAdapterElement& adapter);
 // The four current-firmware texts of the Firmware page.
 PageFields FirmwarePageFields(const CAdapterElement& adapter);
+
+// The discovery counts; the count that the grouping does not tell ("Number of Fabrics:" when
+// grouped by host, "Number of Hosts:" when grouped by fabric) reads "Unavailable".
+PageFields SummaryPageFields(const CRootElement& root, bool groupByHost);
+// The element's texts as discovery left them.
+PageFields HostPageFields(const CHostElement& host);
+PageFields FabricPageFields(const CFabricElement& fabric);
+PageFields TargetPageFields(const CTargetElement& target);
+PageFields LunPageFields(const CLunElement& lun);
 
 // The first six bytes of the IEEE address, as "00-11-22-33-44-55".
 QString IeeeAddressText(const std::array<std::uint8_t, 8>& address, const CValueFormatter& formatter);

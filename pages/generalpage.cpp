@@ -1,0 +1,46 @@
+#include "pages/generalpage.h"
+
+#include "kavoapi.h"
+#include "model/elementtree.h"
+#include "pages/pagehelpers.h"
+
+CGeneralPage::CGeneralPage(QWidget* parent, CAdapterElement* adapter)
+    : CTabPage(kTemplateId, parent), m_pAdapter(adapter)
+{
+    FillFields();
+}
+
+CGeneralPage::~CGeneralPage() = default;
+
+void CGeneralPage::FillFields()
+{
+    m_fields = GeneralPageFields(*m_pAdapter, m_formatter);
+    if (HbaAttributesShown(*m_pAdapter)) {
+        m_pAdapter->m_nAttention = m_pAdapter->m_nPortState == KAVO_PORT_STATE_OPERATIONAL ? 0 : 1;
+        // The tree that holds the adapter is the one that updates its image.
+        if (auto* tree = dynamic_cast<CElementTree*>(m_pAdapter->m_pImageUpdater))
+            tree->RedrawTree();
+    }
+    UpdateData(false);
+}
+
+void CGeneralPage::DoDataExchange(platform::CDataExchange& dx)
+{
+    CTabPage::DoDataExchange(dx);
+    BindFields(dx, m_fields);
+}
+
+bool CGeneralPage::OnInitDialog()
+{
+    CTabPage::OnInitDialog();
+    m_nTimerId = StartRefreshTimer(Timers(), m_pAdapter, kTimerConstant);
+    FillFields();
+    return true;
+}
+
+void CGeneralPage::OnTimer(std::uint32_t)
+{
+    m_pAdapter->RefreshHbaAttributes(m_pAdapter->m_wwnPort);
+    m_pAdapter->RefreshPortAttributes(m_pAdapter->m_wwnPort);
+    FillFields();
+}

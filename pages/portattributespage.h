@@ -1,0 +1,37 @@
+// The Port Attributes page of an adapter: the port's identity, state, classes of service, FC-4
+// types, speeds and the fabric or host it belongs to, refreshed every 5 s.
+#pragma once
+
+#include "model/pagefields.h"
+#include "model/valueformatter.h"
+#include "pages/tabpage.h"
+
+#include <QFont>
+
+class CAdapterElement;
+
+class CPortAttributesPage : public CTabPage
+{
+public:
+    static constexpr int kTemplateId = 144;
+    static constexpr std::uint32_t kTimerConstant = 3;
+
+    CPortAttributesPage(QWidget* parent, CAdapterElement* adapter);
+    ~CPortAttributesPage() override;
+
+    // Recomputes the texts and, once the window exists, shows them.
+    void FillFields();
+    std::uint32_t TimerId() const { return m_nTimerId; }
+
+protected:
+    void DoDataExchange(platform::CDataExchange& dx) override;
+    bool OnInitDialog() override;
+    void OnTimer(std::uint32_t timerId) override;
+
+private:
+    CAdapterElement* const m_pAdapter;
+    CValueFormatter m_formatter;
+    PageFields m_fields;
+    std::uint32_t m_nTimerId = 0;
+    QFont m_fixedFont;  // boxes 1022 and 1026
+};

@@ -1,0 +1,36 @@
+#include "pages/portstatisticspage.h"
+
+#include "pages/pagehelpers.h"
+
+CPortStatisticsPage::CPortStatisticsPage(QWidget* parent, CAdapterElement* adapter)
+    : CTabPage(kTemplateId, parent), m_pAdapter(adapter)
+{
+    FillFields();
+}
+
+CPortStatisticsPage::~CPortStatisticsPage() = default;
+
+void CPortStatisticsPage::FillFields()
+{
+    m_fields = PortStatisticsPageFields(*m_pAdapter);
+    UpdateData(false);
+}
+
+void CPortStatisticsPage::DoDataExchange(platform::CDataExchange& dx)
+{
+    CTabPage::DoDataExchange(dx);
+    BindFields(dx, m_fields);
+}
+
+bool CPortStatisticsPage::OnInitDialog()
+{
+    CTabPage::OnInitDialog();
+    m_nTimerId = StartRefreshTimer(Timers(), m_pAdapter, kTimerConstant);
+    return true;
+}
+
+void CPortStatisticsPage::OnTimer(std::uint32_t)
+{
+    m_pAdapter->RefreshPortStatistics(m_pAdapter->m_wwnPort);
+    FillFields();
+}

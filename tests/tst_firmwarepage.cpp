@@ -1,0 +1,341 @@
+// The Firmware page against the scriptable fake library: Browse with its file dialog, messages and
+// remembered folder; Download with its job, estimated progress, result and the page rebuilt while
+// a download runs. Timers are fired by hand and the clock is a manual one.
+#include "fakekavo.h"
+#include "firmware/firmwaredownloadthread.h"
+#include "firmware/firmwarepage.h"
+#include "model/element.h"
+#include "pagetestutil.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/settings.h"
+
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int kFileNameBox = 1015;
+constexpr int kBrowse = 1072;
+constexpr int kDownload = 1021;
+constexpr int kStatusLine = 1075;
+constexpr int kProgress = 1074;
+
+struct Recorded
+{
+    QList<platform::MessageBoxRequest> messages;
+    QList<platform::OpenFileRequest> dialogs;
+};
+
+QString LastDirectory()
+{
+    return platform::OpenSettingsKey()->value(QStringLiteral("LastFWDir"), QStringLiteral("<none>")).toString();
+}
+
+// A file of the given size (sparse: nothing is written).
+QString MakeImage(const QTemporaryDir& dir, const QString& name, qint64 size)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+        return {};
+    return path;
+}
+
+void QueueFirmwareVersion(const std::string& version)
+{
+    fakekavo::queue("GetHBAAttributes",
+                    {KAVO_OK, fakekavo::ListBuilder(1).text(KAVO_HBA_FIRMWARE_VERSION, version).bytes()});
+}
+
+}  // namespace
+
+class TestFirmwarePage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void fileDialogRequest();
+    void cancelLeavesNoImageReady();
+    void browseOutcomes_data();
+    void browseOutcomes();
+    void downloadShowsEstimatedProgressThenTheNewFirmware();
+    void failedDownloadKeepsTheImageReady();
+    void rebuiltPageReportsADownloadThatEnded();
+    void bigImageEstimate();
+
+private:
+    // A page with its window, for the adapter, with Browse answering `chosen`.
+    std::unique_ptr<CFirmwarePage> MakePage();
+    // Browse with verification and transfer answering success for `path`.
+    void BrowseTo(CFirmwarePage& page, const QString& path);
+    QProgressBar* Bar(const CFirmwarePage& page) const
+    {
+        return qobject_cast<QProgressBar*>(page.GetDlgItem(kProgress));
+    }
+
+    QWidget m_parent;
+    std::unique_ptr<CAdapterElement> m_adapter;
+    std::unique_ptr<platform::ManualClock> m_clock;
+    std::unique_ptr<platform::ScopedClockSource> m_clockScope;
+    std::unique_ptr<platform::ScopedMessageBoxHook> m_messageHook;
+    std::unique_ptr<platform::ScopedOpenFileHook> m_fileHook;
+    Recorded m_recorded;
+    QString m_chosen;
+    QTemporaryDir m_dir;
+};
+
+void TestFirmwarePage::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+void TestFirmwarePage::init()
+{
+    fakekavo::reset();
+    platform::OpenSettingsKey()->remove(QStringLiteral("LastFWDir"));
+    m_adapter = std::make_unique<CAdapterElement>(nullptr);
+    m_adapter->m_wwnPort = WWN{{0x10, 0, 0, 0, 0xc9, 0, 0, 1}};
+    m_clock = std::make_unique<platform::ManualClock>(1000);
+    m_clockScope = std::make_unique<platform::ScopedClockSource>(*m_clock);
+    m_recorded = {};
+    m_messageHook = std::make_unique<platform::ScopedMessageBoxHook>([this](const platform::MessageBoxRequest& request) {
+        m_recorded.messages << request;
+        return QMessageBox::Ok;
+    });
+    m_fileHook = std::make_unique<platform::ScopedOpenFileHook>([this](const platform::OpenFileRequest& request) {
+        m_recorded.dialogs << request;
+        return m_chosen;
+    });
+}
+
+void TestFirmwarePage::cleanup()
+{
+    fakekavo::releaseDownloads();
+    m_adapter.reset();  // waits for a job still ending
+    m_fileHook.reset();
+    m_messageHook.reset();
+    m_clockScope.reset();
+    m_clock.reset();
+}
+
+std::unique_ptr<CFirmwarePage> TestFirmwarePage::MakePage()
+{
+    auto page = std::make_unique<CFirmwarePage>(&m_parent, m_adapter.get());
+    if (!page->EnsureCreated())
+        return nullptr;
+    return page;
+}
+
+void TestFirmwarePage::BrowseTo(CFirmwarePage& page, const QString& path)
+{
+    fakekavo::queue("VerifyFirmware", {KAVO_OK, {}});
+    fakekavo::queue("SendHBAFile", {KAVO_OK, {}});
+    m_chosen = path;
+    page.OnBrowse();
+}
+
+void TestFirmwarePage::fileDialogRequest()
+{
+    platform::OpenSettingsKey()->setValue(QStringLiteral("LastFWDir"), QStringLiteral("/srv/firmware"));
+    auto page = MakePage();
+    QVERIFY(page);
+    page->OnBrowse();
+    QCOMPARE(m_recorded.dialogs.size(), 1);
+    const platform::OpenFileRequest& request = m_recorded.dialogs.first();
+    QCOMPARE(request.title, QStringLiteral("Select Firmware File"));
+    QCOMPARE(request.directory, QStringLiteral("/srv/firmware"));
+    QCOMPARE(request.nameFilters, (QStringList{"All Images (*.all *.awc *.bwc *.dwc *.prg)",
+                                               "Absolute Images (*.all, *.awc, *.dwc) (*.all *.awc *.dwc)",
+                                               "Relative Images (*.prg) (*.prg)",
+                                               "Boot BIOS Images (*.bwc) (*.bwc)"}));
+}
+
+void TestFirmwarePage::cancelLeavesNoImageReady()
+{
+    m_adapter->m_szFirmwarePath = QStringLiteral("/srv/fw/old.awc");
+    m_adapter->m_bFirmwareReady = true;
+    auto page = MakePage();
+    QVERIFY(page);
+    QVERIFY(page->GetDlgItem(kDownload)->isEnabled());
+
+    m_chosen.clear();
+    page->OnBrowse();
+    QVERIFY(!m_adapter->m_bFirmwareReady);
+    QVERIFY(!page->GetDlgItem(kDownload)->isEnabled());
+    QCOMPARE(BoxText(*page, kFileNameBox), QStringLiteral("/srv/fw/old.awc"));
+    QCOMPARE(BoxText(*page, kStatusLine), QString());
+    QVERIFY(Bar(*page)->isHidden());
+    QCOMPARE(LastDirectory(), QStringLiteral("<none>"));
+    QCOMPARE(fakekavo::callCount("VerifyFirmware"), 0);
+}
+
+void TestFirmwarePage::browseOutcomes_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("verify");
+    QTest::addColumn<int>("send");
+    QTest::addColumn<QString>("message");  // empty: none
+    QTest::addColumn<int>("sends");
+    QTest::addColumn<QString>("lastDirectory");
+
+    QTest::newRow("verified and sent") << "/srv/fw/img.all" << int(KAVO_OK) << int(KAVO_OK) << QString() << 1
+                                       << "/srv/fw";
+    QTest::newRow("file without a folder") << "img.all" << int(KAVO_OK) << int(KAVO_OK) << QString() << 1 << "";
+    QTest::newRow("verification fails") << "/srv/fw/img.all" << int(KAVO_ERR_IMAGE_INCOMPATIBLE) << int(KAVO_OK)
+                                        << "Verify Firmware failed:\nFirmware image incompatible with selected adapter (194)"
+                                        << 0 << "<none>";
+    QTest::newRow("transfer fails") << "/srv/fw/img.all" << int(KAVO_OK) << int(KAVO_ERR_SEND_SOFTWARE)
+                                    << "Sending HBA File failed:\n" + CValueFormatter().FormatStatus(KAVO_ERR_SEND_SOFTWARE)
+                                    << 1 << "<none>";
+    const QString longPath = "/srv/" + QString(260, QLatin1Char('f')) + "/img.all";
+    QTest::newRow("path too long") << longPath << int(KAVO_OK) << int(KAVO_OK)
+                                   << "The path of the firmware file is longer than 255 characters:\n" + longPath << 0
+                                   << "<none>";
+}
+
+void TestFirmwarePage::browseOutcomes()
+{
+    QFETCH(QString, chosen);
+    QFETCH(int, verify);
+    QFETCH(int, send);
+    QFETCH(QString, message);
+    QFETCH(int, sends);
+    QFETCH(QString, lastDirectory);
+
+    auto page = MakePage();
+    QVERIFY(page);
+    fakekavo::queue("VerifyFirmware", {verify, {}});
+    fakekavo::queue("SendHBAFile", {send, {}});
+    m_chosen = chosen;
+    page->OnBrowse();
+
+    const bool ok = message.isEmpty();
+    QCOMPARE(fakekavo::callCount("SendHBAFile"), sends);
+    QCOMPARE(m_adapter->m_bFirmwareReady, ok);
+    QCOMPARE(page->GetDlgItem(kDownload)->isEnabled(), ok);
+    QCOMPARE(BoxText(*page, kFileNameBox), ok ? chosen : QString());
+    QCOMPARE(m_adapter->m_szFirmwarePath, ok ? chosen : QString());
+    QCOMPARE(LastDirectory(), lastDirectory);
+    if (ok) {
+        QVERIFY(m_recorded.messages.isEmpty());
+    } else {
+        QCOMPARE(m_recorded.messages.size(), 1);
+        QCOMPARE(m_recorded.messages.first().text, message);
+        QCOMPARE(m_recorded.messages.first().caption, QStringLiteral("Firmware Download"));
+        QCOMPARE(m_recorded.messages.first().icon, QMessageBox::Critical);
+    }
+}
+
+void TestFirmwarePage::downloadShowsEstimatedProgressThenTheNewFirmware()
+{
+    auto page = MakePage();
+    QVERIFY(page);
+    BrowseTo(*page, MakeImage(m_dir, QStringLiteral("img.all"), 160000));
+    QVERIFY(m_adapter->m_bFirmwareReady);
+
+    fakekavo::holdDownloads();
+    fakekavo::queue("DownloadFirmware", {KAVO_OK, {}});
+    page->OnDownload();
+    QVERIFY(m_adapter->m_bDownloading);
+    QCOMPARE(m_adapter->m_nAttention, 1);
+    QCOMPARE(m_adapter->m_nDownloadEstimate, 10000);
+    QCOMPARE(BoxText(*page, kStatusLine), QStringLiteral("Download in progress"));
+    QVERIFY(!page->GetDlgItem(kBrowse)->isEnabled());
+    QVERIFY(!page->GetDlgItem(kDownload)->isEnabled());
+    const std::uint32_t timer = PageTimerId(m_adapter.get(), CFirmwarePage::kTimerConstant);
+    QCOMPARE(page->Timers().Period(timer), std::optional<int>(500));
+    // Every adapter page shows "Unavailable" meanwhile, and its re-reads ask the library nothing.
+    const CValueFormatter formatter;
+    for (const PageField& field : GeneralPageFields(*m_adapter, formatter))
+        QCOMPARE(field.text, QStringLiteral("Unavailable"));
+    page->FillFields();
+    QCOMPARE(BoxText(*page, 1019), QStringLiteral("Unavailable"));
+
+    for (const auto& [advanceMs, position] : {std::pair{5000, 50}, {5000, 99}, {60000, 99}}) {
+        m_clock->advance(advanceMs);
+        QVERIFY(page->Timers().Fire(timer));
+        QCOMPARE(Bar(*page)->value(), position);
+    }
+
+    QueueFirmwareVersion("2.20A1");
+    fakekavo::releaseDownloads();
+    QTRY_VERIFY(m_adapter->m_pDownloadThread->HasFinished());
+    QTRY_COMPARE(m_adapter->m_nAttention, 0);  // the job's end, on this thread
+    QVERIFY(page->Timers().Fire(timer));
+    QCOMPARE(Bar(*page)->value(), 100);
+    QCOMPARE(BoxText(*page, kStatusLine), QStringLiteral("Download complete"));
+    QCOMPARE(BoxText(*page, 1019), QStringLiteral("2.20A1"));
+    QVERIFY(!m_adapter->m_bDownloading);
+    QVERIFY(!page->Timers().Period(timer));
+    QVERIFY(page->GetDlgItem(kBrowse)->isEnabled());
+    QVERIFY(page->GetDlgItem(kDownload)->isEnabled());
+
+    // The same image again, without browsing.
+    fakekavo::queue("DownloadFirmware", {KAVO_OK, {}});
+    page->OnDownload();
+    QVERIFY(m_adapter->m_bDownloading);
+    QTRY_VERIFY(m_adapter->m_pDownloadThread->HasFinished());
+    QCOMPARE(fakekavo::callCount("DownloadFirmware"), 2);
+}
+
+void TestFirmwarePage::failedDownloadKeepsTheImageReady()
+{
+    auto page = MakePage();
+    QVERIFY(page);
+    BrowseTo(*page, MakeImage(m_dir, QStringLiteral("img.all"), 1600));
+    fakekavo::queue("DownloadFirmware", {KAVO_ERR_SEND_SOFTWARE, {}});
+    page->OnDownload();
+    QTRY_VERIFY(m_adapter->m_pDownloadThread->HasFinished());
+    QVERIFY(page->Timers().Fire(page->TimerId()));
+    QCOMPARE(BoxText(*page, kStatusLine),
+             QStringLiteral("Download failed: ") + CValueFormatter().FormatStatus(KAVO_ERR_SEND_SOFTWARE));
+    QCOMPARE(Bar(*page)->value(), 100);
+    QVERIFY(m_adapter->m_bFirmwareReady);
+    QVERIFY(page->GetDlgItem(kDownload)->isEnabled());
+}
+
+void TestFirmwarePage::rebuiltPageReportsADownloadThatEnded()
+{
+    auto page = MakePage();
+    QVERIFY(page);
+    BrowseTo(*page, MakeImage(m_dir, QStringLiteral("img.all"), 160000));
+    fakekavo::holdDownloads();
+    fakekavo::queue("DownloadFirmware", {KAVO_OK, {}});
+    page->OnDownload();
+    page.reset();  // the user selects another element
+
+    fakekavo::releaseDownloads();
+    QTRY_VERIFY(m_adapter->m_pDownloadThread->HasFinished());
+    QVERIFY(m_adapter->m_bDownloading);  // until a page of the adapter has seen the end
+
+    page = MakePage();  // the user comes back
+    QVERIFY(page);
+    QVERIFY(!Bar(*page)->isHidden());
+    QVERIFY(!page->GetDlgItem(kBrowse)->isEnabled());
+    QVERIFY(!page->GetDlgItem(kDownload)->isEnabled());
+    QCOMPARE(m_adapter->m_nAttention, 1);
+    QVERIFY(page->Timers().Fire(PageTimerId(m_adapter.get(), CFirmwarePage::kTimerConstant)));
+    QCOMPARE(BoxText(*page, kStatusLine), QStringLiteral("Download complete"));
+    QVERIFY(page->GetDlgItem(kBrowse)->isEnabled());
+    QVERIFY(page->GetDlgItem(kDownload)->isEnabled());
+}
+
+void TestFirmwarePage::bigImageEstimate()
+{
+    auto page = MakePage();
+    QVERIFY(page);
+    BrowseTo(*page, MakeImage(m_dir, QStringLiteral("big.all"), 3000000));
+    fakekavo::queue("DownloadFirmware", {KAVO_OK, {}});
+    page->OnDownload();
+    QCOMPARE(m_adapter->m_nDownloadEstimate, 187500);
+    QTRY_VERIFY(m_adapter->m_pDownloadThread->HasFinished());
+}
+
+QTEST_MAIN(TestFirmwarePage)
+#include "tst_firmwarepage.moc"

@@ -1,0 +1,351 @@
+// The four refreshing adapter pages: what their controls show for each state of the adapter, the
+// attention rule of the General page, their timers, and the refresh tick through the library.
+#include "fakekavo.h"
+#include "pagetestutil.h"
+#include "model/hbatreectrl.h"
+#include "pages/detailspage.h"
+#include "pages/generalpage.h"
+#include "pages/portattributespage.h"
+#include "pages/portstatisticspage.h"
+#include "platform/clock.h"
+
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using fakekavo::Answer;
+using fakekavo::ListBuilder;
+
+namespace {
+
+enum class Page { General, Details, PortAttributes, PortStatistics };
+enum class State { Valid, HbaInvalid, PortInvalid, StatsInvalid, Downloading };
+
+using Ops = QStringList;
+
+const QString kUnavailable = QStringLiteral("Unavailable");
+constexpr std::uint64_t kAllOnes = ~std::uint64_t{0};
+
+// A tree that counts its repaints.
+class RedrawCountingTree : public CHBATreeCtrl
+{
+public:
+    void RedrawTree() override
+    {
+        ++m_nRedraws;
+        CHBATreeCtrl::RedrawTree();
+    }
+    int m_nRedraws = 0;
+};
+
+void FillValid(CAdapterElement& a)
+{
+    a.m_bHbaValid = a.m_bPortValid = a.m_bStatsValid = true;
+    a.m_strModel = QStringLiteral("KV-8000");
+    a.m_strDescription = QStringLiteral("8 Gb FC adapter");
+    a.m_strFirmwareVersion = QStringLiteral("2.10a3");
+    a.m_strDriverName = QStringLiteral("kavofc");
+    a.m_strSerialNumber = QStringLiteral("SN1234");
+    a.m_wwnNode = WWN{{0x20, 0, 0, 0, 0xC9, 0x2A, 0x3B, 0x4C}};
+    a.m_wwnPort = WWN{{0x10, 0, 0, 0, 0xC9, 0x2A, 0x3B, 0x4C}};
+    a.m_wwnFabric = WWN{{0x10, 0, 0, 0x05, 0x1E, 0x01, 0x02, 0x03}};
+    a.m_strHostName = QStringLiteral("alpha");
+    a.m_nPortState = 2;
+    a.m_nPortFcId = 0x10A00;
+    a.m_nDeviceId = 0x1A;
+    a.m_nPorts = 2;
+    a.m_abIeeeAddress = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+    a.m_abFc4Types[2] = 0x01;
+    a.m_nMaxFrameSize = 2048;
+    a.m_nDiscoveredPorts = 7;
+    a.m_anStats[0x401 - 0x401] = 12345;
+    a.m_anStats[0x406 - 0x401] = kAllOnes;
+    a.m_anStats[0x407 - 0x401] = 0;
+    a.m_anStats[0x408 - 0x401] = 5'000'000'000ull;
+}
+
+void ApplyState(CAdapterElement& a, State state)
+{
+    a.m_bHbaValid = state != State::HbaInvalid;
+    a.m_bPortValid = state != State::PortInvalid;
+    a.m_bStatsValid = state != State::StatsInvalid;
+    a.m_bDownloading = state == State::Downloading;
+}
+
+std::unique_ptr<CTabPage> MakePage(Page page, CAdapterElement* adapter)
+{
+    switch (page) {
+    case Page::General: return std::make_unique<CGeneralPage>(nullptr, adapter);
+    case Page::Details: return std::make_unique<CDetailsPage>(nullptr, adapter);
+    case Page::PortAttributes: return std::make_unique<CPortAttributesPage>(nullptr, adapter);
+    case Page::PortStatistics: return std::make_unique<CPortStatisticsPage>(nullptr, adapter);
+    }
+    return nullptr;
+}
+
+std::uint32_t TimerIdOf(Page page, CTabPage& tabPage)
+{
+    switch (page) {
+    case Page::General: return static_cast<CGeneralPage&>(tabPage).TimerId();
+    case Page::Details: return static_cast<CDetailsPage&>(tabPage).TimerId();
+    case Page::PortAttributes: return static_cast<CPortAttributesPage&>(tabPage).TimerId();
+    case Page::PortStatistics: return static_cast<CPortStatisticsPage&>(tabPage).TimerId();
+    }
+    return 0;
+}
+
+QStringList CalledOps()
+{
+    QStringList ops;
+    for (const fakekavo::Call& call : fakekavo::calls())
+        ops << QString::fromStdString(call.op);
+    return ops;
+}
+
+Answer HbaList(const std::string& model, const std::string& description)
+{
+    return {KAVO_OK, ListBuilder(2).text(0x204, model).text(0x205, description).bytes()};
+}
+
+Answer PortList(std::uint32_t state, std::uint32_t maxFrameSize)
+{
+    return {KAVO_OK, ListBuilder(2).u32(0x306, state).u32(0x30C, maxFrameSize).bytes()};
+}
+
+Answer StatsList(std::uint64_t txWords)
+{
+    return {KAVO_OK, ListBuilder(1).u64(0x408, txWords).bytes()};
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Page)
+Q_DECLARE_METATYPE(State)
+
+class TestPagesAdapter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { fakekavo::reset(); }
+
+    void fillRules_data();
+    void fillRules();
+    void groupingLabel_data();
+    void groupingLabel();
+    void attentionRule_data();
+    void attentionRule();
+    void timersPerPageAndElement();
+    void refreshTick_data();
+    void refreshTick();
+    void failedHbaReadShowsUnavailableOnTheNextTick();
+};
+
+void TestPagesAdapter::fillRules_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<State>("state");
+    QTest::addColumn<Texts>("texts");
+    const QString u = kUnavailable;
+
+    const Texts generalValid = {{1009, "KV-8000"}, {1005, "8 Gb FC adapter"}, {1010, "20.00.00.00.C9.2A.3B.4C"},
+                                {1012, "2.10a3"},  {1013, "kavofc"},          {1014, "Operational"},
+                                {1015, ""}};
+    const Texts generalUnavailable = {{1009, u}, {1005, u}, {1010, u}, {1011, u}, {1012, u}, {1013, u}, {1014, u}};
+    QTest::newRow("general valid") << Page::General << State::Valid << generalValid;
+    QTest::newRow("general, statistics invalid") << Page::General << State::StatsInvalid << generalValid;
+    QTest::newRow("general, HBA invalid") << Page::General << State::HbaInvalid << generalUnavailable;
+    QTest::newRow("general, downloading") << Page::General << State::Downloading << generalUnavailable;
+
+    const Texts detailsValid = {{1044, "20.00.00.00.C9.2A.3B.4C"}, {1052, "SN1234"}, {1045, "2"}, {1047, "001A"},
+                                {1048, "00-11-22-33-44-55"},       {1079, "DISABLED"}, {1055, ""}};
+    const Texts detailsUnavailable = {{1044, u}, {1058, u}, {1056, u}, {1046, u}, {1053, u}, {1051, u},
+                                      {1055, u}, {1052, u}, {1045, u}, {1047, u}, {1048, u}, {1079, u}};
+    QTest::newRow("details valid") << Page::Details << State::Valid << detailsValid;
+    QTest::newRow("details, HBA invalid") << Page::Details << State::HbaInvalid << detailsUnavailable;
+    QTest::newRow("details, downloading") << Page::Details << State::Downloading << detailsUnavailable;
+
+    const Texts portValid = {{1030, "10.00.00.00.C9.2A.3B.4C"}, {1018, "10A00"}, {1020, "Operational"},
+                             {1022, "00 00 01 00 00 00 00 00 \r\n00 00 00 00 00 00 00 00 \r\n"
+                                    "00 00 00 00 00 00 00 00 \r\n00 00 00 00 00 00 00 00 "},
+                             {1025, "2048"}, {1027, "7"}, {1078, "Host Name:"}, {1028, "alpha"}};
+    const Texts portUnavailable = {{1029, u}, {1030, u}, {1017, u}, {1018, u}, {1019, u}, {1020, u}, {1021, u},
+                                   {1022, u}, {1023, u}, {1024, u}, {1025, "0"}, {1026, u}, {1027, "0"},
+                                   {1078, u}, {1028, u}};
+    QTest::newRow("port attributes valid") << Page::PortAttributes << State::Valid << portValid;
+    // The page follows the HBA set: a failed port read leaves the previous port values shown.
+    QTest::newRow("port attributes, port set invalid") << Page::PortAttributes << State::PortInvalid << portValid;
+    QTest::newRow("port attributes, HBA invalid") << Page::PortAttributes << State::HbaInvalid << portUnavailable;
+    QTest::newRow("port attributes, downloading") << Page::PortAttributes << State::Downloading << portUnavailable;
+
+    const Texts statsValid = {{1036, "12345"}, {1016, "5000000000"}, {1015, ""}, {1025, "0"}};
+    const Texts statsUnavailable = {{1036, u}, {1016, u}, {1015, u}, {1025, u}, {1034, u}};
+    QTest::newRow("statistics valid") << Page::PortStatistics << State::Valid << statsValid;
+    QTest::newRow("statistics, HBA invalid") << Page::PortStatistics << State::HbaInvalid << statsValid;
+    QTest::newRow("statistics invalid") << Page::PortStatistics << State::StatsInvalid << statsUnavailable;
+    QTest::newRow("statistics, downloading") << Page::PortStatistics << State::Downloading << statsUnavailable;
+}
+
+void TestPagesAdapter::fillRules()
+{
+    QFETCH(Page, page);
+    QFETCH(State, state);
+    QFETCH(Texts, texts);
+    CAdapterElement adapter(nullptr);
+    FillValid(adapter);
+    ApplyState(adapter, state);
+    const std::unique_ptr<CTabPage> tabPage = MakePage(page, &adapter);
+    QVERIFY(tabPage->EnsureCreated());
+    CompareTexts(*tabPage, texts);
+    QVERIFY(fakekavo::calls().empty());  // building a page reads nothing
+}
+
+void TestPagesAdapter::groupingLabel_data()
+{
+    QTest::addColumn<bool>("groupByHost");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("found under a host") << true << "Fabric Name:" << "10.00.00.05.1E.01.02.03";
+    QTest::newRow("found under a fabric") << false << "Host Name:" << "alpha";
+}
+
+// The label follows the grouping recorded in the adapter, also when it changes under a live page.
+void TestPagesAdapter::groupingLabel()
+{
+    QFETCH(bool, groupByHost);
+    QFETCH(QString, label);
+    QFETCH(QString, text);
+    CAdapterElement adapter(nullptr);
+    FillValid(adapter);
+    adapter.m_bGroupByHost = !groupByHost;
+    CPortAttributesPage page(nullptr, &adapter);
+    QVERIFY(page.EnsureCreated());
+    adapter.m_bGroupByHost = groupByHost;
+    page.FillFields();
+    CompareTexts(page, {{1078, label}, {1028, text}});
+}
+
+void TestPagesAdapter::attentionRule_data()
+{
+    QTest::addColumn<State>("state");
+    QTest::addColumn<quint32>("portState");
+    QTest::addColumn<int>("attentionBefore");
+    QTest::addColumn<int>("attentionAfter");
+    QTest::addColumn<bool>("redrawn");
+    QTest::newRow("operational") << State::Valid << 2u << 1 << 0 << true;
+    QTest::newRow("link down") << State::Valid << 6u << 0 << 1 << true;
+    QTest::newRow("unknown state") << State::Valid << 99u << 0 << 1 << true;
+    QTest::newRow("HBA invalid: untouched") << State::HbaInvalid << 6u << 0 << 0 << false;
+    QTest::newRow("downloading: untouched") << State::Downloading << 2u << 1 << 1 << false;
+}
+
+void TestPagesAdapter::attentionRule()
+{
+    QFETCH(State, state);
+    QFETCH(quint32, portState);
+    QFETCH(int, attentionBefore);
+    QFETCH(int, attentionAfter);
+    QFETCH(bool, redrawn);
+    RedrawCountingTree tree;
+    CAdapterElement adapter(nullptr);
+    FillValid(adapter);
+    ApplyState(adapter, state);
+    adapter.m_pImageUpdater = &tree;
+    adapter.m_nPortState = portState;
+    adapter.m_nAttention = attentionBefore;
+
+    const CGeneralPage page(nullptr, &adapter);  // the constructor's fill already applies the rule
+    QCOMPARE(adapter.m_nAttention, attentionAfter);
+    QCOMPARE(tree.m_nRedraws > 0, redrawn);
+}
+
+void TestPagesAdapter::timersPerPageAndElement()
+{
+    CAdapterElement adapter(nullptr);
+    FillValid(adapter);
+    std::vector<std::uint32_t> ids;
+    const std::pair<Page, std::uint32_t> pages[] = {
+        {Page::General, 1}, {Page::Details, 2}, {Page::PortAttributes, 3}, {Page::PortStatistics, 4}};
+    for (const auto& [kind, constant] : pages) {
+        const std::unique_ptr<CTabPage> page = MakePage(kind, &adapter);
+        QVERIFY(page->Timers().RunningIds().empty());  // the timer starts with the window
+        QVERIFY(page->EnsureCreated());
+        const std::uint32_t id = TimerIdOf(kind, *page);
+        QCOMPARE(id, PageTimerId(&adapter, constant));
+        QCOMPARE(page->Timers().RunningIds(), std::vector<std::uint32_t>{id});
+        QCOMPARE(page->Timers().Period(id), std::optional<int>(5000));
+        ids.push_back(id);
+
+        const std::unique_ptr<CTabPage> rebuilt = MakePage(kind, &adapter);
+        QVERIFY(rebuilt->EnsureCreated());
+        QCOMPARE(TimerIdOf(kind, *rebuilt), id);
+    }
+    std::ranges::sort(ids);
+    QVERIFY(std::ranges::adjacent_find(ids) == ids.end());
+}
+
+void TestPagesAdapter::refreshTick_data()
+{
+    QTest::addColumn<Page>("page");
+    QTest::addColumn<bool>("downloading");
+    QTest::addColumn<Ops>("ops");
+    QTest::addColumn<Texts>("texts");
+    const QString u = kUnavailable;
+    QTest::newRow("general") << Page::General << false << Ops{"GetHBAAttributes", "GetPortAttributes"}
+                             << Texts{{1009, "KV-9000"}, {1005, "16 Gb"}, {1014, "Link down"}};
+    QTest::newRow("details") << Page::Details << false << Ops{"GetHBAAttributes"}
+                             << Texts{{1056, "16 Gb"}, {1052, "SN1234"}};
+    QTest::newRow("port attributes") << Page::PortAttributes << false << Ops{"GetPortAttributes"}
+                                     << Texts{{1020, "Link down"}, {1025, "1024"}};
+    QTest::newRow("port statistics") << Page::PortStatistics << false << Ops{"GetPortStatistics"}
+                                     << Texts{{1016, "6000000000"}, {1036, "12345"}};
+    QTest::newRow("general, downloading") << Page::General << true << Ops{} << Texts{{1009, u}, {1014, u}};
+    QTest::newRow("details, downloading") << Page::Details << true << Ops{} << Texts{{1056, u}};
+    QTest::newRow("port attributes, downloading") << Page::PortAttributes << true << Ops{} << Texts{{1020, u}};
+    QTest::newRow("port statistics, downloading") << Page::PortStatistics << true << Ops{} << Texts{{1016, u}};
+}
+
+void TestPagesAdapter::refreshTick()
+{
+    QFETCH(Page, page);
+    QFETCH(bool, downloading);
+    QFETCH(Ops, ops);
+    QFETCH(Texts, texts);
+    CAdapterElement adapter(nullptr);
+    FillValid(adapter);
+    const std::unique_ptr<CTabPage> tabPage = MakePage(page, &adapter);
+    QVERIFY(tabPage->EnsureCreated());
+    fakekavo::queue("GetHBAAttributes", HbaList("KV-9000", "16 Gb"));
+    fakekavo::queue("GetPortAttributes", PortList(6, 1024));
+    fakekavo::queue("GetPortStatistics", StatsList(6'000'000'000ull));
+    adapter.m_bDownloading = downloading;
+
+    QVERIFY(tabPage->Timers().Fire(TimerIdOf(page, *tabPage)));
+    QCOMPARE(CalledOps(), ops);
+    for (const fakekavo::Call& call : fakekavo::calls())
+        QVERIFY(std::equal(std::begin(call.first.wwn), std::end(call.first.wwn), adapter.m_wwnPort.wwn));
+    CompareTexts(*tabPage, texts);
+}
+
+void TestPagesAdapter::failedHbaReadShowsUnavailableOnTheNextTick()
+{
+    platform::ManualClock clock;
+    platform::ScopedClockSource useClock(clock);
+    CAdapterElement adapter(nullptr);
+    FillValid(adapter);
+    CDetailsPage page(nullptr, &adapter);
+    QVERIFY(page.EnsureCreated());
+    QCOMPARE(BoxText(page, 1052), QStringLiteral("SN1234"));
+    // No answers queued: both tries of the read fail.
+    QVERIFY(page.Timers().Fire(page.TimerId()));
+    QCOMPARE(fakekavo::callCount("GetHBAAttributes"), 2);
+    QCOMPARE(BoxText(page, 1052), kUnavailable);
+
+    fakekavo::queue("GetHBAAttributes", HbaList("KV-9000", "16 Gb"));
+    QVERIFY(page.Timers().Fire(page.TimerId()));
+    QCOMPARE(BoxText(page, 1052), QStringLiteral("SN1234"));  // kept from before, valid again
+}
+
+QTEST_MAIN(TestPagesAdapter)
+#include "tst_pagesadapter.moc"
