@@ -2,6 +2,10 @@
 
 #include "platform/clock.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
+
 void CViewHold::Begin(CElementTree& tree)
 {
     if (m_held)
@@ -13,7 +17,8 @@ void CViewHold::Begin(CElementTree& tree)
 
 void CViewHold::End(CElementTree& tree, bool userSelected, bool nothingQueued)
 {
-    if (nothingQueued || platform::tickCountMs() - m_lastRestoreMs >= kRestoreIntervalMs)
+    const std::int64_t interval = std::max(kRestoreIntervalMs, kRestoreCostShare * m_lastRestoreCostMs);
+    if (nothingQueued || platform::tickCountMs() - m_lastRestoreMs >= interval)
         Release(tree, userSelected);
 }
 
@@ -21,6 +26,8 @@ void CViewHold::Release(CElementTree& tree, bool userSelected)
 {
     if (!m_held)
         return;
+    QElapsedTimer cost;
+    cost.start();
     const HTREEITEM top = userSelected ? tree.CaretItem() : m_firstVisible;
     if (top)
         tree.ScrollToTop(top);
@@ -28,6 +35,7 @@ void CViewHold::Release(CElementTree& tree, bool userSelected)
     m_held = false;
     m_firstVisible = nullptr;
     m_lastRestoreMs = platform::tickCountMs();
+    m_lastRestoreCostMs = cost.elapsed();
 }
 
 void CViewHold::Forget(CElementTree& tree)

@@ -1,8 +1,9 @@
 // Keeps the tree's view while the tree builder inserts records: redrawing stays off and the
 // scroll position is put back when the hold is released. Records finish faster than anyone can
 // watch, and every scroll makes the view lay out all its expanded rows again, so the view is put
-// back at most once per kRestoreIntervalMs while records keep coming, and at once when the
-// builder has nothing more to do. What the user sees is the same as restoring after every
+// back at most once per kRestoreIntervalMs while records keep coming (less often on trees so big
+// that putting the view back costs more than 1/kRestoreCostShare of the time), and at once when
+// the builder has nothing more to do. What the user sees is the same as restoring after every
 // record: whole records only, and the view where it was (or the selected item at the top).
 // Used on the GUI thread only.
 #pragma once
@@ -15,6 +16,8 @@ class CViewHold
 {
 public:
     static constexpr std::int64_t kRestoreIntervalMs = 100;
+    // Putting the view back takes at most 1/kRestoreCostShare of the time between two of them.
+    static constexpr std::int64_t kRestoreCostShare = 50;
 
     // Before a record's first insertion: notes the first visible item and turns redrawing off,
     // unless the view is already held.
@@ -33,4 +36,5 @@ private:
     bool m_held = false;
     HTREEITEM m_firstVisible = nullptr;
     std::int64_t m_lastRestoreMs = 0;
+    std::int64_t m_lastRestoreCostMs = 0;  // measured, not from the program's clock
 };
