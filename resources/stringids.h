@@ -68,5 +68,9 @@ inline constexpr unsigned IDS_BAD_DATA = 61252;
 inline constexpr unsigned IDS_SEND_SOFTWARE_ERROR = 61253;
 inline constexpr unsigned IDS_AUTHENTICATION_FAILURE = 61254;
 inline constexpr unsigned IDS_SYSINFO_NOT_AVAILABLE = 61255;
+// A running firmware download refuses what would remove or reset its adapter.
+inline constexpr unsigned IDS_DOWNLOAD_BLOCKS_DISCOVERY = 61256;
+inline constexpr unsigned IDS_DOWNLOAD_BLOCKS_RESET = 61257;
+inline constexpr unsigned IDS_DOWNLOAD_BLOCKS_EXIT = 61258;
 
 }  // namespace ids

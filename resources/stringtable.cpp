@@ -79,6 +79,13 @@ constexpr Entry kEntries[] = {
     {ids::IDS_SEND_SOFTWARE_ERROR, "Send software resource error"},
     {ids::IDS_AUTHENTICATION_FAILURE, "Authentication failure"},
     {ids::IDS_SYSINFO_NOT_AVAILABLE, "SysInfo not available for this host"},
+    {ids::IDS_DOWNLOAD_BLOCKS_DISCOVERY,
+     "A firmware download is in progress. Discovery can run again once the download has finished."},
+    {ids::IDS_DOWNLOAD_BLOCKS_RESET,
+     "A firmware download to this adapter is in progress. The adapter can be reset once the download has finished."},
+    {ids::IDS_DOWNLOAD_BLOCKS_EXIT,
+     "A firmware download is in progress. Stopping it could leave the adapter without working firmware.\n\n"
+     "Velmora Utility can be closed once the download has finished."},
 };
 
 constexpr bool isSortedById()

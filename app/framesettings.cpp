@@ -1,0 +1,46 @@
+#include "app/framesettings.h"
+
+#include "platform/settings.h"
+
+#include <QtEndian>
+
+namespace framesettings {
+namespace {
+
+const QString kWindowPlacement = QStringLiteral("WindowPlacement");
+const QString kTreePaneWidth = QStringLiteral("TreePaneWidth");
+const QString kVelmoraDir = QStringLiteral("VelmoraDir");
+
+}  // namespace
+
+std::optional<WindowPlacement> ReadWindowPlacement()
+{
+    return DecodeWindowPlacement(platform::OpenSettingsKey()->value(kWindowPlacement).toByteArray());
+}
+
+std::uint32_t ReadTreePaneWidth()
+{
+    const QByteArray value = platform::OpenSettingsKey()->value(kTreePaneWidth).toByteArray();
+    if (value.size() != 4)
+        return kDefaultTreePaneWidth;
+    return qFromLittleEndian<std::uint32_t>(value.constData());
+}
+
+void WriteFrameLayout(const WindowPlacement& placement, std::uint32_t treePaneWidth)
+{
+    QByteArray width(4, '\0');
+    qToLittleEndian<std::uint32_t>(treePaneWidth, width.data());
+    const auto key = platform::OpenSettingsKey();
+    key->setValue(kWindowPlacement, EncodeWindowPlacement(placement));
+    key->setValue(kTreePaneWidth, width);
+}
+
+std::optional<QString> ReadVelmoraDir()
+{
+    const QString dir = platform::OpenSettingsKey()->value(kVelmoraDir).toString();
+    if (dir.isEmpty())
+        return std::nullopt;
+    return dir;
+}
+
+}  // namespace framesettings

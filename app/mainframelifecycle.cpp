@@ -1,0 +1,125 @@
+// Discovery passes of the main window: starting and stopping the threads, asking for a pass, the
+// re-selection when a pass ends, and the shutdown on close.
+#include "app/mainframe.h"
+
+#include "app/framesettings.h"
+#include "kavoapi.h"
+#include "model/hbatreectrl.h"
+#include "platform/dialogs.h"
+#include "resources/stringids.h"
+#include "resources/stringtable.h"
+
+#include <QCloseEvent>
+
+bool CMainFrame::StartDiscoveryThreads()
+{
+    return m_discovery && m_discovery->StartDiscoveryThreads();
+}
+
+bool CMainFrame::Rediscover()
+{
+    RemovePages();
+    if (m_pTabbedWnd)
+        m_pTabbedWnd->SelectPage(0);
+    // A pass before the library has started would find nothing.
+    if (!m_bLibraryStarted)
+        m_bPassHeld = true;
+    else if (m_discovery)
+        m_discovery->Rediscover();
+    return true;
+}
+
+void CMainFrame::LibraryStarted()
+{
+    m_bLibraryStarted = true;
+    if (m_bPassHeld && m_discovery) {
+        m_bPassHeld = false;
+        m_discovery->Rediscover();
+    }
+}
+
+void CMainFrame::StopDiscoveryThreads()
+{
+    if (m_discovery)
+        m_discovery->StopDiscoveryThreads();
+}
+
+void CMainFrame::ScheduleReselect()
+{
+    m_timers.SetTimer(kReselectTimerId, kReselectPeriodMs);
+}
+
+bool CMainFrame::event(QEvent* event)
+{
+    if (event->type() == kScheduleReselectEvent) {
+        ScheduleReselect();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void CMainFrame::OnReselectTimer(std::uint32_t timerId)
+{
+    m_timers.KillTimer(timerId);
+    if (!m_pTreeCtrl)
+        return;
+    CHBATreeCtrl& tree = *m_pTreeCtrl;
+    tree.SetRedraw(false);
+    const HTREEITEM firstVisible = tree.FirstVisibleItem();
+    const HTREEITEM caret = tree.CaretItem();
+    tree.SelectItem(nullptr);
+    const HTREEITEM root = tree.RootItem();
+    tree.SelectItem(root);
+    tree.ScrollToTop(root);
+    if (Discovery().m_bUserSelected) {
+        tree.SelectItem(caret);
+        tree.EnsureVisible(caret);
+    } else {
+        tree.ScrollToTop(firstVisible);
+    }
+    tree.SetRedraw(true);
+    ++m_nPassesEnded;
+    UpdateCommandUI();
+    emit passEnded();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_bClosed) {
+        event->accept();
+        return;
+    }
+    // Closing would release the adapter element under its download and cut the download short.
+    if (AnyDownloadRunning()) {
+        platform::ShowMessageBox(this, {StringTable::Load(ids::IDS_DOWNLOAD_BLOCKS_EXIT), windowTitle(),
+                                        QMessageBox::Information});
+        event->ignore();
+        return;
+    }
+    ShutDown();
+    event->accept();
+}
+
+void CMainFrame::ShutDown()
+{
+    m_bClosed = true;
+    m_commandUpdateTimer.stop();
+    m_rediscoverPause.stop();
+    StopDiscoveryThreads();
+    const int treePaneWidth = m_pTreeCtrl ? m_pTreeCtrl->width() : 0;
+    if (m_pTreeCtrl) {
+        // Notes the tab in use and lets the pages go before the elements go with the tree.
+        m_pTreeCtrl->SelectItem(nullptr);
+        ReleaseCurrentElement();
+        delete m_pTreeCtrl;
+        m_pTreeCtrl = nullptr;
+    }
+    delete m_pTabbedWnd;
+    m_pTabbedWnd = nullptr;
+    m_pCurrentElement = nullptr;
+    framesettings::WriteFrameLayout(CurrentPlacement(), static_cast<std::uint32_t>(std::max(treePaneWidth, 0)));
+    Kavo_ExitLib();
+    // A thread that was inside the library when asked to stop ends once the library lets it go.
+    if (m_discovery)
+        m_discovery->WaitForThreadsToEnd(kThreadEndWaitMs);
+}

@@ -1,0 +1,215 @@
+#include "app/tabbedwnd.h"
+
+#include "firmware/firmwarepage.h"
+#include "model/element.h"
+#include "pages/detailspage.h"
+#include "pages/generalpage.h"
+#include "pages/portattributespage.h"
+#include "pages/portstatisticspage.h"
+#include "pages/tabpage.h"
+
+#include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QTabBar>
+
+CTabbedWnd::CTabbedWnd(QWidget* parent) : QWidget(parent), m_tabBar(new QTabBar(this))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    m_tabBar->setFocusPolicy(Qt::NoFocus);
+    m_tabBar->setDrawBase(true);
+    m_tabBar->setExpanding(false);
+    m_tabBar->setUsesScrollButtons(true);
+    // A click changes the tab: hide the page being left, then show the new one.
+    connect(m_tabBar, &QTabBar::currentChanged, this, [this] {
+        if (m_bSelecting)
+            return;
+        OnSelChanging();
+        ShowSelectedPage();
+    });
+}
+
+CTabbedWnd::~CTabbedWnd()
+{
+    RemoveAllPages();
+}
+
+int CTabbedWnd::AddPage(CTabPage* page)
+{
+    if (!page)
+        return -1;
+    if (!page->EnsureCreated()) {
+        delete page;
+        return -1;
+    }
+    const int index = PageCount();
+    m_pages.push_back(page);
+    page->hide();
+    // The page stays hidden until a tab is chosen for it, even the first, which the bar selects.
+    const QSignalBlocker quiet(m_tabBar);
+    m_tabBar->insertTab(index, page->windowTitle());
+    LayOutTabBar();
+    updateGeometry();
+    return index;
+}
+
+void CTabbedWnd::RemoveAllPages()
+{
+    std::vector<CTabPage*> pages;
+    pages.swap(m_pages);
+    m_nShownIndex = -1;
+    for (CTabPage* page : pages)
+        delete page;
+    const QSignalBlocker quiet(m_tabBar);
+    while (m_tabBar->count() > 0)
+        m_tabBar->removeTab(m_tabBar->count() - 1);
+    LayOutTabBar();
+    updateGeometry();
+}
+
+int CTabbedWnd::SelectPage(int index)
+{
+    if (!IsPageIndex(index))
+        return -1;
+    OnSelChanging();
+    const int previous = m_tabBar->currentIndex();
+    m_bSelecting = true;
+    m_tabBar->setCurrentIndex(index);
+    m_bSelecting = false;
+    ShowSelectedPage();
+    return previous;
+}
+
+int CTabbedWnd::CurrentIndex() const
+{
+    return m_tabBar->currentIndex();
+}
+
+CTabPage* CTabbedWnd::Page(int index) const
+{
+    return IsPageIndex(index) ? m_pages[std::size_t(index)] : nullptr;
+}
+
+void CTabbedWnd::OnSelChanging()
+{
+    // The tab bar has already moved on when it tells of a click: hide whichever page is showing.
+    if (CTabPage* shown = Page(m_nShownIndex))
+        shown->hide();
+    m_nShownIndex = -1;
+}
+
+void CTabbedWnd::ShowSelectedPage()
+{
+    const int index = CurrentIndex();
+    CTabPage* page = Page(index);
+    if (!page)
+        return;
+    RefreshAdapterPage(*page);
+    m_nShownIndex = index;
+    PlaceSelectedPage();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CTabbedWnd::RefreshAdapterPage(const CTabPage& page)
+{
+    CElement* element = m_pFrame ? m_pFrame->CurrentElement() : nullptr;
+    CAdapterElement* adapter = element ? element->m_pAdapter : nullptr;
+    if (!adapter)
+        return;
+    adapter->RefreshHbaAttributes(adapter->m_wwnPort);
+    adapter->RefreshPortAttributes(adapter->m_wwnPort);
+    adapter->RefreshPortStatistics(adapter->m_wwnPort);
+
+    const QString caption = page.windowTitle();
+    if (caption == QLatin1String("General") && adapter->m_pGeneralPage)
+        adapter->m_pGeneralPage->FillFields();
+    else if (caption == QLatin1String("Details") && adapter->m_pDetailsPage)
+        adapter->m_pDetailsPage->FillFields();
+    else if (caption == QLatin1String("Port Attributes") && adapter->m_pPortAttributesPage)
+        adapter->m_pPortAttributesPage->FillFields();
+    else if (caption == QLatin1String("Port Statistics") && adapter->m_pPortStatisticsPage)
+        adapter->m_pPortStatisticsPage->FillFields();
+    else if (caption == QLatin1String("Firmware") && adapter->m_pFirmwarePage)
+        adapter->m_pFirmwarePage->FillFields();
+}
+
+QRect CTabbedWnd::DisplayArea() const
+{
+    const int tabsHeight = m_tabBar->count() > 0 ? m_tabBar->sizeHint().height() : 0;
+    return QRect(0, tabsHeight, width(), std::max(0, height() - tabsHeight));
+}
+
+QSize CTabbedWnd::minimumSizeHint() const
+{
+    QSize pages(0, 0);
+    for (const CTabPage* page : m_pages)
+        pages = pages.expandedTo(page->minimumSizeHint());
+    const int tabsHeight = m_tabBar->count() > 0 ? m_tabBar->sizeHint().height() : 0;
+    return QSize(std::max(pages.width(), m_tabBar->minimumSizeHint().width()), pages.height() + tabsHeight);
+}
+
+void CTabbedWnd::LayOutTabBar()
+{
+    // The bar's height follows its tabs: none while the container is empty.
+    m_tabBar->setGeometry(0, 0, width(), m_tabBar->count() > 0 ? m_tabBar->sizeHint().height() : 0);
+}
+
+void CTabbedWnd::PlaceSelectedPage()
+{
+    LayOutTabBar();
+    CTabPage* page = Page(m_nShownIndex);
+    if (!page)
+        return;
+    page->setGeometry(DisplayArea());
+    page->show();
+}
+
+void CTabbedWnd::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PlaceSelectedPage();
+}
+
+bool CTabbedWnd::event(QEvent* event)
+{
+    // Tab and Ctrl+Tab would otherwise move the focus along the window's focus chain first.
+    if (event->type() == QEvent::KeyPress && HandleTabKey(*static_cast<QKeyEvent*>(event)))
+        return true;
+    return QWidget::event(event);
+}
+
+bool CTabbedWnd::HandleTabKey(const QKeyEvent& key)
+{
+    const bool ctrl = key.modifiers() & Qt::ControlModifier;
+    const bool shift = key.modifiers() & Qt::ShiftModifier;
+    const bool tab = key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab;
+    if (!tab)
+        return false;
+    if (ctrl) {
+        const int count = PageCount();
+        if (count > 0) {
+            const int current = std::max(CurrentIndex(), 0);
+            SelectPage(shift || key.key() == Qt::Key_Backtab ? (current + count - 1) % count : (current + 1) % count);
+        }
+        return true;
+    }
+    if (key.key() == Qt::Key_Tab && !shift && !(key.modifiers() & Qt::AltModifier)) {
+        if (m_pFrame)
+            m_pFrame->SwitchFocus(this);
+        return true;
+    }
+    return false;
+}
+
+void CTabbedWnd::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        // Nothing closes or hides a page.
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}

@@ -1,0 +1,66 @@
+#include "app/windowplacement.h"
+
+#include <QtEndian>
+
+#include <array>
+
+namespace {
+
+constexpr int kFieldCount = 11;
+
+std::array<std::int32_t*, kFieldCount> Fields(WindowPlacement& p)
+{
+    return {&p.length, reinterpret_cast<std::int32_t*>(&p.flags), reinterpret_cast<std::int32_t*>(&p.showCmd),
+            &p.minX, &p.minY, &p.maxX, &p.maxY, &p.left, &p.top, &p.right, &p.bottom};
+}
+
+}  // namespace
+
+void WindowPlacement::SetNormalRect(const QRect& rect)
+{
+    left = rect.left();
+    top = rect.top();
+    right = rect.left() + rect.width();
+    bottom = rect.top() + rect.height();
+}
+
+QByteArray EncodeWindowPlacement(const WindowPlacement& placement)
+{
+    WindowPlacement copy = placement;
+    QByteArray value(WindowPlacement::kRecordLength, '\0');
+    int offset = 0;
+    for (const std::int32_t* field : Fields(copy)) {
+        qToLittleEndian<std::int32_t>(*field, value.data() + offset);
+        offset += 4;
+    }
+    return value;
+}
+
+std::optional<WindowPlacement> DecodeWindowPlacement(const QByteArray& value)
+{
+    if (value.size() != WindowPlacement::kRecordLength)
+        return std::nullopt;
+    WindowPlacement placement;
+    int offset = 0;
+    for (std::int32_t* field : Fields(placement)) {
+        *field = qFromLittleEndian<std::int32_t>(value.constData() + offset);
+        offset += 4;
+    }
+    if (placement.length != WindowPlacement::kRecordLength)
+        return std::nullopt;
+    return placement;
+}
+
+QRect BringOntoScreen(const QRect& rect, const QList<QRect>& screens)
+{
+    if (screens.isEmpty())
+        return rect;
+    for (const QRect& screen : screens) {
+        if (screen.intersects(rect))
+            return rect;
+    }
+    const QRect& first = screens.constFirst();
+    QRect placed(QPoint(0, 0), rect.size().boundedTo(first.size()).expandedTo(QSize(1, 1)));
+    placed.moveCenter(first.center());
+    return placed;
+}

@@ -1,0 +1,46 @@
+// The main window's placement as the "WindowPlacement" setting stores it: a 44-byte record of
+// eleven little-endian 32-bit fields. A value of any other size, or whose length field is not 44,
+// counts as missing.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QRect>
+
+#include <cstdint>
+#include <optional>
+
+struct WindowPlacement
+{
+    static constexpr std::int32_t kRecordLength = 44;
+    // Show commands.
+    static constexpr std::uint32_t kShowNormal = 1;
+    static constexpr std::uint32_t kShowMinimized = 2;
+    static constexpr std::uint32_t kShowMaximized = 3;
+    // Flag: a minimised window goes back to maximised when restored.
+    static constexpr std::uint32_t kRestoreToMaximized = 0x0002;
+
+    std::int32_t length = kRecordLength;
+    std::uint32_t flags = 0;
+    std::uint32_t showCmd = kShowNormal;
+    std::int32_t minX = -1;
+    std::int32_t minY = -1;
+    std::int32_t maxX = -1;
+    std::int32_t maxY = -1;
+    // The normal (restored) rectangle; right and bottom are exclusive.
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+
+    QRect NormalRect() const { return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)); }
+    void SetNormalRect(const QRect& rect);
+    bool operator==(const WindowPlacement&) const = default;
+};
+
+QByteArray EncodeWindowPlacement(const WindowPlacement& placement);
+std::optional<WindowPlacement> DecodeWindowPlacement(const QByteArray& value);
+
+// A window rectangle that lies on none of the screens is moved, at a size that fits, to the
+// centre of the first screen; one that shows on some screen is kept as it is.
+QRect BringOntoScreen(const QRect& rect, const QList<QRect>& screens);

@@ -1,0 +1,323 @@
+// The main window's logic without widgets: the placement record, the settings it keeps, the
+// command rules, the toolbar's resources and where help is found.
+#include "app/commandrules.h"
+#include "app/framesettings.h"
+#include "app/helplocation.h"
+#include "app/toolbarresource.h"
+#include "app/windowplacement.h"
+#include "model/element.h"
+#include "platform/settings.h"
+#include "resources/commandids.h"
+#include "resources/menu.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+
+QByteArray Words(std::initializer_list<std::uint16_t> words)
+{
+    QByteArray bytes;
+    for (const std::uint16_t word : words) {
+        bytes.append(char(word & 0xFF));
+        bytes.append(char(word >> 8));
+    }
+    return bytes;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+WindowPlacement SomePlacement()
+{
+    WindowPlacement placement;
+    placement.flags = WindowPlacement::kRestoreToMaximized;
+    placement.showCmd = WindowPlacement::kShowMaximized;
+    placement.SetNormalRect(QRect(-20, 30, 800, 600));
+    return placement;
+}
+
+}  // namespace
+
+class TestMainFrameLogic : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void placementRecordLayout();
+    void placementRejectsWrongSizeOrLength_data();
+    void placementRejectsWrongSizeOrLength();
+    void placementOffEveryScreenComesBack_data();
+    void placementOffEveryScreenComesBack();
+    void settingsDefaultsAndRoundTrip();
+    void treePaneWidthOfWrongSizeIsMissing();
+    void missingKeyIsCreatedByTheFirstWrite();
+
+    void commandRules_data();
+    void commandRules();
+    void checkMarks();
+
+    void menuTextsAndIds();
+    void toolbarResourceWords();
+    void toolbarResourceTooShort();
+    void colourMappingReplacesTheFourGreys();
+    void colourMappingRefusesWhatIsNoBitmap();
+
+    void helpStartPage();
+
+private:
+    QTemporaryDir m_settingsDir;
+};
+
+void TestMainFrameLogic::init()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path() + "/user");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, m_settingsDir.path() + "/system");
+    platform::OpenSettingsKey()->clear();
+}
+
+void TestMainFrameLogic::placementRecordLayout()
+{
+    const QByteArray record = EncodeWindowPlacement(SomePlacement());
+    QCOMPARE(record.size(), 44);
+    const auto field = [&](int i) { return qFromLittleEndian<std::int32_t>(record.constData() + 4 * i); };
+    QCOMPARE(field(0), 44);
+    QCOMPARE(field(1), 2);
+    QCOMPARE(field(2), 3);
+    QCOMPARE(field(7), -20);     // left
+    QCOMPARE(field(8), 30);      // top
+    QCOMPARE(field(9), 780);     // right, exclusive
+    QCOMPARE(field(10), 630);    // bottom, exclusive
+    QCOMPARE(DecodeWindowPlacement(record), std::optional<WindowPlacement>(SomePlacement()));
+    QCOMPARE(DecodeWindowPlacement(record)->NormalRect(), QRect(-20, 30, 800, 600));
+}
+
+void TestMainFrameLogic::placementRejectsWrongSizeOrLength_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    const QByteArray good = EncodeWindowPlacement(SomePlacement());
+    QByteArray badLength = good;
+    badLength[0] = 40;
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("short") << good.left(40);
+    QTest::newRow("long") << good + QByteArray(4, '\0');
+    QTest::newRow("length field not 44") << badLength;
+}
+
+void TestMainFrameLogic::placementRejectsWrongSizeOrLength()
+{
+    QFETCH(QByteArray, value);
+    QVERIFY(!DecodeWindowPlacement(value));
+    platform::OpenSettingsKey()->setValue("WindowPlacement", value);
+    QVERIFY(!framesettings::ReadWindowPlacement());
+}
+
+void TestMainFrameLogic::placementOffEveryScreenComesBack_data()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QRect>("expected");
+    const QRect onSecond(2000, 100, 600, 400);
+    QTest::newRow("on the first screen") << QRect(100, 100, 600, 400) << QRect(100, 100, 600, 400);
+    QTest::newRow("on the second screen") << onSecond << onSecond;
+    QTest::newRow("partly on a screen") << QRect(-500, -300, 600, 400) << QRect(-500, -300, 600, 400);
+    QTest::newRow("far right") << QRect(9000, 100, 600, 400) << QRect(660, 340, 600, 400);
+    QTest::newRow("far left, too big") << QRect(-9000, -9000, 3000, 2000) << QRect(0, 0, 1920, 1080);
+}
+
+void TestMainFrameLogic::placementOffEveryScreenComesBack()
+{
+    QFETCH(QRect, rect);
+    QFETCH(QRect, expected);
+    const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    QCOMPARE(BringOntoScreen(rect, screens), expected);
+}
+
+void TestMainFrameLogic::settingsDefaultsAndRoundTrip()
+{
+    QVERIFY(!framesettings::ReadWindowPlacement());
+    QCOMPARE(framesettings::ReadTreePaneWidth(), 280u);
+    QVERIFY(!framesettings::ReadVelmoraDir());
+
+    framesettings::WriteFrameLayout(SomePlacement(), 345);
+    QCOMPARE(framesettings::ReadWindowPlacement(), std::optional<WindowPlacement>(SomePlacement()));
+    QCOMPARE(framesettings::ReadTreePaneWidth(), 345u);
+    const QByteArray width = platform::OpenSettingsKey()->value("TreePaneWidth").toByteArray();
+    QCOMPARE(width, QByteArray::fromHex("59010000"));
+}
+
+void TestMainFrameLogic::treePaneWidthOfWrongSizeIsMissing()
+{
+    platform::OpenSettingsKey()->setValue("TreePaneWidth", QByteArray::fromHex("5901"));
+    QCOMPARE(framesettings::ReadTreePaneWidth(), 280u);
+    platform::OpenSettingsKey()->setValue("TreePaneWidth", QByteArray::fromHex("5901000000"));
+    QCOMPARE(framesettings::ReadTreePaneWidth(), 280u);
+}
+
+void TestMainFrameLogic::missingKeyIsCreatedByTheFirstWrite()
+{
+    const QString file = platform::OpenSettingsKey()->fileName();
+    QFile::remove(file);
+    QVERIFY(!QFile::exists(file));
+    framesettings::WriteFrameLayout(SomePlacement(), 280);
+    QVERIFY(QFile::exists(file));
+}
+
+void TestMainFrameLogic::commandRules_data()
+{
+    QTest::addColumn<unsigned>("command");
+    QTest::addColumn<bool>("discovering");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("enabled");
+    const unsigned passCommands[] = {ids::ID_VIEW_SORT_BY_HOST, ids::ID_VIEW_SORT_BY_FABRIC, ids::ID_VIEW_LOCAL_ONLY,
+                                     ids::ID_VIEW_REDISCOVER};
+    for (const unsigned command : passCommands) {
+        QTest::addRow("%u idle", command) << command << false << int(kindAdapter) << true;
+        QTest::addRow("%u during a pass", command) << command << true << int(kindAdapter) << false;
+    }
+    for (int kind = 0; kind <= kindLun; ++kind) {
+        QTest::addRow("reset, kind %d", kind) << ids::ID_ADAPTER_RESET << false << kind << (kind == kindAdapter);
+        QTest::addRow("reset during a pass, kind %d", kind)
+            << ids::ID_ADAPTER_RESET << true << kind << (kind == kindAdapter);
+    }
+    for (const unsigned command : {ids::ID_APP_EXIT, ids::ID_HELP_CONTENTS}) {
+        QTest::addRow("%u, nothing selected, during a pass", command) << command << true << 0 << true;
+    }
+}
+
+void TestMainFrameLogic::commandRules()
+{
+    QFETCH(unsigned, command);
+    QFETCH(bool, discovering);
+    QFETCH(int, kind);
+    QFETCH(bool, enabled);
+    CommandState state;
+    state.discovering = discovering;
+    state.selectedKind = kind;
+    QCOMPARE(IsCommandEnabled(command, state), enabled);
+}
+
+void TestMainFrameLogic::checkMarks()
+{
+    CommandState state;
+    QCOMPARE(CommandCheck(ids::ID_VIEW_SORT_BY_HOST, state), std::optional<bool>(true));
+    QCOMPARE(CommandCheck(ids::ID_VIEW_SORT_BY_FABRIC, state), std::optional<bool>(false));
+    QCOMPARE(CommandCheck(ids::ID_VIEW_LOCAL_ONLY, state), std::optional<bool>(false));
+    state.sortByHost = false;
+    state.localOnly = true;
+    QCOMPARE(CommandCheck(ids::ID_VIEW_SORT_BY_HOST, state), std::optional<bool>(false));
+    QCOMPARE(CommandCheck(ids::ID_VIEW_SORT_BY_FABRIC, state), std::optional<bool>(true));
+    QCOMPARE(CommandCheck(ids::ID_VIEW_LOCAL_ONLY, state), std::optional<bool>(true));
+    QCOMPARE(CommandCheck(ids::ID_VIEW_REDISCOVER, state), std::nullopt);
+    QCOMPARE(CommandCheck(ids::ID_ADAPTER_RESET, state), std::nullopt);
+    state.toolBarVisible = false;
+    QCOMPARE(CommandCheck(ids::ID_VIEW_TOOLBAR_BAR, state), std::optional<bool>(false));
+    QVERIFY(!IsCommandEnabled(ids::ID_HELP_ABOUT, state));
+    state.aboutAvailable = true;
+    QVERIFY(IsCommandEnabled(ids::ID_HELP_ABOUT, state));
+}
+
+void TestMainFrameLogic::menuTextsAndIds()
+{
+    QStringList lines;
+    for (const menus::MenuPopup& popup : menus::MainMenu()) {
+        QStringList items;
+        for (const menus::MenuItem& item : popup.items)
+            items << (item.id ? QStringLiteral("%1 %2").arg(item.text).arg(item.id) : QStringLiteral("-"));
+        lines << QStringLiteral("%1: %2").arg(popup.text, items.join(", "));
+    }
+    QCOMPARE(lines, (QStringList{
+                        "&File: E&xit 32771",
+                        "&View: &Toolbar 59392, &Status Bar 59393, -, Sort by &Host Name 32772, Sort by &Fabric ID "
+                        "32773, -, &Local HBAs Only 32774, -, &Rediscover Adapters 32775",
+                        "&Adapter: &Reset Adapter 32776",
+                        "&Help: &Contents 32777, -, &About Velmora 57664",
+                    }));
+}
+
+void TestMainFrameLogic::toolbarResourceWords()
+{
+    const auto parsed = ParseToolBarResource(ReadFile(QStringLiteral(VELMORA_TOOLBAR_DIR "/128.bin")));
+    QVERIFY(parsed);
+    QCOMPARE(parsed->version, std::uint16_t(1));
+    QCOMPARE(parsed->imageWidth, std::uint16_t(25));
+    QCOMPARE(parsed->imageHeight, std::uint16_t(25));
+    QCOMPARE(parsed->commands, (std::vector<std::uint16_t>{32775, 32776, 0, 32772, 32773, 32774, 0, 57664}));
+}
+
+void TestMainFrameLogic::toolbarResourceTooShort()
+{
+    QVERIFY(!ParseToolBarResource(Words({1, 25, 25})));
+    QVERIFY(!ParseToolBarResource(Words({1, 25, 25, 3, 32775, 32776})));
+    QVERIFY(ParseToolBarResource(Words({1, 25, 25, 0})));
+}
+
+void TestMainFrameLogic::colourMappingReplacesTheFourGreys()
+{
+    const QByteArray strip = ReadFile(QStringLiteral(VELMORA_TOOLBAR_DIR "/128.bmp"));
+    QCOMPARE(qFromLittleEndian<std::int32_t>(strip.constData() + 18), 150);  // width
+    QCOMPARE(qFromLittleEndian<std::int32_t>(strip.constData() + 22), 25);   // height
+    QCOMPARE(qFromLittleEndian<std::uint16_t>(strip.constData() + 28), 4);   // bits per pixel
+
+    const ButtonColours colours{0x112233, 0x445566, 0x778899, 0xAABBCC};
+    const QByteArray mapped = MapToolBarColours(strip, colours);
+    QCOMPARE(mapped.size(), strip.size());
+    const int table = 14 + 40;
+    const auto entry = [&](const QByteArray& bmp, int i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bmp.constData() + table + 4 * i);
+        return (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+    };
+    int replaced = 0;
+    for (int i = 0; i < 16; ++i) {
+        const std::uint32_t before = entry(strip, i);
+        const std::uint32_t after = entry(mapped, i);
+        switch (before) {
+        case 0x000000: QCOMPARE(after, colours[0]); ++replaced; break;
+        case 0x808080: QCOMPARE(after, colours[1]); ++replaced; break;
+        case 0xC0C0C0: QCOMPARE(after, colours[2]); ++replaced; break;
+        case 0xFFFFFF: QCOMPARE(after, colours[3]); ++replaced; break;
+        default: QCOMPARE(after, before);
+        }
+    }
+    QCOMPARE(replaced, 4);
+    // The pixels are untouched.
+    QCOMPARE(mapped.mid(table + 64), strip.mid(table + 64));
+}
+
+void TestMainFrameLogic::colourMappingRefusesWhatIsNoBitmap()
+{
+    const ButtonColours colours{};
+    QVERIFY(MapToolBarColours(QByteArray("PNG not a bitmap at all, but long enough to have headers......"), colours)
+                .isEmpty());
+    const QByteArray strip = ReadFile(QStringLiteral(VELMORA_TOOLBAR_DIR "/128.bmp"));
+    QVERIFY(MapToolBarColours(strip.left(14 + 40 + 20), colours).isEmpty());  // table cut short
+}
+
+void TestMainFrameLogic::helpStartPage()
+{
+    QTemporaryDir install;
+    QVERIFY(QDir(install.path()).mkpath("Help"));
+    QFile page(install.filePath("Help/Introduction.htm"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    const QString expected = QFileInfo(page).absoluteFilePath();
+    QTemporaryDir empty;
+
+    QCOMPARE(FindHelpStartPage(install.path() + "/", {}), expected);
+    QCOMPARE(FindHelpStartPage(install.path(), {}), expected);  // without the separator too
+    QCOMPARE(FindHelpStartPage(std::nullopt, {}), QString());
+    QCOMPARE(FindHelpStartPage(empty.path() + "/", {}), QString());
+    QCOMPARE(FindHelpStartPage(empty.path() + "/", {empty.path(), install.path() + "/"}), expected);
+}
+
+QTEST_GUILESS_MAIN(TestMainFrameLogic)
+#include "tst_mainframelogic.moc"
