@@ -5,6 +5,8 @@
 #include "model/hbatreeitem.h"
 
 #include <QElapsedTimer>
+
+#include <malloc.h>
 #include <QSignalBlocker>
 
 namespace {
@@ -71,6 +73,9 @@ void CHBATreeCtrl::ReleaseSlice()
         if (slice.elapsed() >= kReleaseSliceMs)
             break;
     }
+    // Hand the freed memory back now, a slice at a time: left to the allocator, all of it is
+    // consolidated at once by whichever allocation comes next, a pause of a tenth of a second.
+    malloc_trim(0);
     if (m_detached.empty())
         m_releaseTimer.stop();
 }
