@@ -50,7 +50,7 @@ QStringList FirmwareFileNameFilters()
 }
 
 CFirmwarePage::CFirmwarePage(QWidget* parent, CAdapterElement* adapter)
-    : CTabPage(kTemplateId, parent), m_pAdapter(adapter), m_strFileName(adapter->m_szFirmwarePath)
+    : CAdapterPage(kTemplateId, parent, adapter), m_strFileName(adapter->m_szFirmwarePath)
 {
     FillFields();
 }
@@ -65,8 +65,7 @@ void CFirmwarePage::FillFields()
 
 void CFirmwarePage::DoDataExchange(platform::CDataExchange& dx)
 {
-    CTabPage::DoDataExchange(dx);
-    BindFields(dx, m_fields);
+    CAdapterPage::DoDataExchange(dx);
     dx.Text(kFileNameBox, m_strFileName);
 }
 

@@ -4,19 +4,16 @@
 // download runs picks it up.
 #pragma once
 
-#include "model/pagefields.h"
-#include "model/valueformatter.h"
-#include "pages/tabpage.h"
+#include "pages/adapterpage.h"
 
 #include <QStringList>
 
-class CAdapterElement;
 class QProgressBar;
 
 // The file dialog's filters: "All Images", then absolute, relative and boot BIOS images.
 QStringList FirmwareFileNameFilters();
 
-class CFirmwarePage : public CTabPage
+class CFirmwarePage : public CAdapterPage
 {
 public:
     static constexpr int kTemplateId = 143;
@@ -31,8 +28,6 @@ public:
     void FillFields();
     void OnBrowse();
     void OnDownload();
-
-    std::uint32_t TimerId() const { return m_nTimerId; }
 
 protected:
     void DoDataExchange(platform::CDataExchange& dx) override;
@@ -51,9 +46,5 @@ private:
     QProgressBar* ProgressBar() const;
     void UpdateAdapterImage();
 
-    CAdapterElement* const m_pAdapter;
-    CValueFormatter m_formatter;
-    PageFields m_fields;
     QString m_strFileName;
-    std::uint32_t m_nTimerId = 0;
 };

@@ -4,7 +4,7 @@
 
 // The texts stay empty until the window exists.
 CDetailsPage::CDetailsPage(QWidget* parent, CAdapterElement* adapter)
-    : CTabPage(kTemplateId, parent), m_pAdapter(adapter)
+    : CAdapterPage(kTemplateId, parent, adapter)
 {
 }
 
@@ -14,12 +14,6 @@ void CDetailsPage::FillFields()
 {
     m_fields = DetailsPageFields(*m_pAdapter, m_formatter);
     UpdateData(false);
-}
-
-void CDetailsPage::DoDataExchange(platform::CDataExchange& dx)
-{
-    CTabPage::DoDataExchange(dx);
-    BindFields(dx, m_fields);
 }
 
 bool CDetailsPage::OnInitDialog()

@@ -1,13 +1,9 @@
 // The Details page of an adapter: the full adapter record, refreshed every 5 s.
 #pragma once
 
-#include "model/pagefields.h"
-#include "model/valueformatter.h"
-#include "pages/tabpage.h"
+#include "pages/adapterpage.h"
 
-class CAdapterElement;
-
-class CDetailsPage : public CTabPage
+class CDetailsPage : public CAdapterPage
 {
 public:
     static constexpr int kTemplateId = 142;
@@ -18,16 +14,8 @@ public:
 
     // Recomputes the texts and, once the window exists, shows them.
     void FillFields();
-    std::uint32_t TimerId() const { return m_nTimerId; }
 
 protected:
-    void DoDataExchange(platform::CDataExchange& dx) override;
     bool OnInitDialog() override;
     void OnTimer(std::uint32_t timerId) override;
-
-private:
-    CAdapterElement* const m_pAdapter;
-    CValueFormatter m_formatter;
-    PageFields m_fields;
-    std::uint32_t m_nTimerId = 0;
 };

@@ -5,7 +5,7 @@
 #include "pages/pagehelpers.h"
 
 CGeneralPage::CGeneralPage(QWidget* parent, CAdapterElement* adapter)
-    : CTabPage(kTemplateId, parent), m_pAdapter(adapter)
+    : CAdapterPage(kTemplateId, parent, adapter)
 {
     FillFields();
 }
@@ -22,12 +22,6 @@ void CGeneralPage::FillFields()
             tree->RedrawTree();
     }
     UpdateData(false);
-}
-
-void CGeneralPage::DoDataExchange(platform::CDataExchange& dx)
-{
-    CTabPage::DoDataExchange(dx);
-    BindFields(dx, m_fields);
 }
 
 bool CGeneralPage::OnInitDialog()

@@ -18,7 +18,7 @@ constexpr int kFc4Lines = 4;
 }  // namespace
 
 CPortAttributesPage::CPortAttributesPage(QWidget* parent, CAdapterElement* adapter)
-    : CTabPage(kTemplateId, parent), m_pAdapter(adapter)
+    : CAdapterPage(kTemplateId, parent, adapter)
 {
     FillFields();
 }
@@ -33,8 +33,7 @@ void CPortAttributesPage::FillFields()
 
 void CPortAttributesPage::DoDataExchange(platform::CDataExchange& dx)
 {
-    CTabPage::DoDataExchange(dx);
-    BindFields(dx, m_fields);
+    CAdapterPage::DoDataExchange(dx);
     for (PageField& field : m_fields) {
         if (field.controlId == kBoxGroupName)
             dx.Text(kLabelGroupName, field.label);

@@ -2,15 +2,11 @@
 // types, speeds and the fabric or host it belongs to, refreshed every 5 s.
 #pragma once
 
-#include "model/pagefields.h"
-#include "model/valueformatter.h"
-#include "pages/tabpage.h"
+#include "pages/adapterpage.h"
 
 #include <QFont>
 
-class CAdapterElement;
-
-class CPortAttributesPage : public CTabPage
+class CPortAttributesPage : public CAdapterPage
 {
 public:
     static constexpr int kTemplateId = 144;
@@ -21,7 +17,6 @@ public:
 
     // Recomputes the texts and, once the window exists, shows them.
     void FillFields();
-    std::uint32_t TimerId() const { return m_nTimerId; }
 
 protected:
     void DoDataExchange(platform::CDataExchange& dx) override;
@@ -29,9 +24,5 @@ protected:
     void OnTimer(std::uint32_t timerId) override;
 
 private:
-    CAdapterElement* const m_pAdapter;
-    CValueFormatter m_formatter;
-    PageFields m_fields;
-    std::uint32_t m_nTimerId = 0;
     QFont m_fixedFont;  // boxes 1022 and 1026
 };

@@ -3,7 +3,7 @@
 #include "pages/pagehelpers.h"
 
 CPortStatisticsPage::CPortStatisticsPage(QWidget* parent, CAdapterElement* adapter)
-    : CTabPage(kTemplateId, parent), m_pAdapter(adapter)
+    : CAdapterPage(kTemplateId, parent, adapter)
 {
     FillFields();
 }
@@ -14,12 +14,6 @@ void CPortStatisticsPage::FillFields()
 {
     m_fields = PortStatisticsPageFields(*m_pAdapter);
     UpdateData(false);
-}
-
-void CPortStatisticsPage::DoDataExchange(platform::CDataExchange& dx)
-{
-    CTabPage::DoDataExchange(dx);
-    BindFields(dx, m_fields);
 }
 
 bool CPortStatisticsPage::OnInitDialog()

@@ -1,12 +1,9 @@
 // The Port Statistics page of an adapter: twenty-one link and traffic counters, refreshed every 5 s.
 #pragma once
 
-#include "model/pagefields.h"
-#include "pages/tabpage.h"
+#include "pages/adapterpage.h"
 
-class CAdapterElement;
-
-class CPortStatisticsPage : public CTabPage
+class CPortStatisticsPage : public CAdapterPage
 {
 public:
     static constexpr int kTemplateId = 145;
@@ -17,15 +14,8 @@ public:
 
     // Recomputes the texts and, once the window exists, shows them.
     void FillFields();
-    std::uint32_t TimerId() const { return m_nTimerId; }
 
 protected:
-    void DoDataExchange(platform::CDataExchange& dx) override;
     bool OnInitDialog() override;
     void OnTimer(std::uint32_t timerId) override;
-
-private:
-    CAdapterElement* const m_pAdapter;
-    PageFields m_fields;
-    std::uint32_t m_nTimerId = 0;
 };

@@ -1,0 +1,26 @@
+// What the five pages of an adapter share: the adapter they show (not owned), their texts by
+// control id, bound to the controls, a value formatter and the id of their timer.
+#pragma once
+
+#include "model/pagefields.h"
+#include "model/valueformatter.h"
+#include "pages/tabpage.h"
+
+class CAdapterElement;
+
+class CAdapterPage : public CTabPage
+{
+public:
+    std::uint32_t TimerId() const { return m_nTimerId; }
+
+protected:
+    CAdapterPage(int templateId, QWidget* parent, CAdapterElement* adapter);
+
+    // Binds every text of m_fields to its control.
+    void DoDataExchange(platform::CDataExchange& dx) override;
+
+    CAdapterElement* const m_pAdapter;
+    CValueFormatter m_formatter;
+    PageFields m_fields;
+    std::uint32_t m_nTimerId = 0;
+};
