@@ -3,6 +3,7 @@
 #include "discovery/discoverythreads.h"
 #include "discovery/targetdiscovery.h"
 #include "discovery/treebuilder.h"
+#include "discoveryharness.h"
 #include "libraryprobe.h"
 #include "model/hbatreectrl.h"
 #include "platform/clock.h"
@@ -12,81 +13,6 @@
 #include <QTest>
 
 using namespace san;
-
-namespace {
-
-constexpr int kPassTimeoutMs = 60000;
-
-// A tree and the discovery that fills it; the end of each pass is counted.
-class Discovery
-{
-public:
-    explicit Discovery(const QString& localHostName) : m_controller(&m_tree, localHostName)
-    {
-        m_controller.SetReselectHandler([this] { ++m_passesEnded; });
-        m_started = m_controller.StartDiscoveryThreads();
-    }
-    ~Discovery() { m_controller.StopDiscoveryThreads(); }
-
-    bool RunPass(bool byHost = true, bool localOnly = false)
-    {
-        CDiscoveryContext& context = m_controller.Context();
-        context.m_bSortByHost = byHost;
-        context.m_bLocalOnly = localOnly;
-        const int before = m_passesEnded;
-        m_controller.Rediscover();
-        return m_started && QTest::qWaitFor([&] { return m_passesEnded > before; }, kPassTimeoutMs);
-    }
-
-    QStringList ChildTexts(HTREEITEM parent) const
-    {
-        QStringList texts;
-        for (HTREEITEM child = m_tree.FirstChildItem(parent); child; child = m_tree.NextSiblingItem(child))
-            texts << m_tree.ItemText(child);
-        return texts;
-    }
-    HTREEITEM Child(HTREEITEM parent, const QString& text) const
-    {
-        for (HTREEITEM child = m_tree.FirstChildItem(parent); child; child = m_tree.NextSiblingItem(child)) {
-            if (m_tree.ItemText(child) == text)
-                return child;
-        }
-        return nullptr;
-    }
-    template <class Element>
-    Element* ElementOf(HTREEITEM item) const
-    {
-        return static_cast<Element*>(m_tree.ItemElement(item));
-    }
-    CRootElement* Root() const { return ElementOf<CRootElement>(m_tree.RootItem()); }
-    int AdapterItems() const
-    {
-        int count = 0;
-        for (HTREEITEM group = m_tree.FirstChildItem(m_tree.RootItem()); group; group = m_tree.NextSiblingItem(group))
-            count += static_cast<int>(ChildTexts(group).size());
-        return count;
-    }
-
-    CHBATreeCtrl m_tree;
-    CDiscoveryController m_controller;
-    int m_passesEnded = 0;
-    bool m_started = false;
-};
-
-QString AdapterText(const QString& portWwn)
-{
-    return QStringLiteral("KV-2160 - ") + portWwn.toUpper().replace(QLatin1Char(':'), QLatin1Char('.'));
-}
-
-const QString kFabricA = QStringLiteral("10:00:00:05:1e:aa:00:01");
-
-QJsonObject Fault(const QString& op, QJsonObject fields)
-{
-    fields.insert(QStringLiteral("op"), op);
-    return fields;
-}
-
-}  // namespace
 
 class TestDiscovery : public QObject
 {
@@ -457,6 +383,12 @@ void TestDiscovery::closeDuringASlowPass()
     CDiscoveryController& controller = discovery->m_controller;
     Kavo_ExitLib();  // releases the hanging call
     QVERIFY(controller.WaitForThreadsToEnd(10000));
+    // The stopped master counted no pass and left the pass's lists to the tree builder, which
+    // may still have been using them (they are cleared by the next pass, never by a stop).
+    CDiscoveryContext& context = controller.Context();
+    QCOMPARE(context.m_nPassesCompleted.load(), 0);
+    if (hangingOp == QLatin1StringView("GetHBAAttributes"))
+        QCOMPARE(context.m_groupList.Size(), std::size_t{1});
     discovery.reset();  // the tree and its elements go; nothing may touch them afterwards
     QTest::qWait(100);
 }

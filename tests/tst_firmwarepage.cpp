@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
+#include "unusablesettings.h"
 
 #include <QProgressBar>
 #include <QStandardPaths>
@@ -68,6 +69,7 @@ private slots:
     void failedDownloadKeepsTheImageReady();
     void rebuiltPageReportsADownloadThatEnded();
     void bigImageEstimate();
+    void unusableSettingsAreSilent();
 
 private:
     // A page with its window, for the adapter, with Browse answering `chosen`.
@@ -335,6 +337,21 @@ void TestFirmwarePage::bigImageEstimate()
     page->OnDownload();
     QCOMPARE(m_adapter->m_nDownloadEstimate, 187500);
     QTRY_VERIFY(m_adapter->m_pDownloadThread->HasFinished());
+}
+
+void TestFirmwarePage::unusableSettingsAreSilent()
+{
+    const QString userPath = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    UnusableSettings unusable(userPath, QStringLiteral("/etc/xdg"));
+    QVERIFY(UnusableSettings::IsUnusable());
+    auto page = MakePage();
+    QVERIFY(page);
+    BrowseTo(*page, QStringLiteral("/srv/fw/img.all"));
+    QCOMPARE(m_recorded.dialogs.size(), 1);
+    QCOMPARE(m_recorded.dialogs.first().directory, QString());  // the dialog's own default
+    QVERIFY(m_recorded.messages.isEmpty());                     // the folder it cannot keep is dropped
+    QVERIFY(m_adapter->m_bFirmwareReady);
+    QVERIFY(page->GetDlgItem(kDownload)->isEnabled());
 }
 
 QTEST_MAIN(TestFirmwarePage)

@@ -9,13 +9,16 @@
 #include "mainframetestutil.h"
 #include "model/valueformatter.h"
 #include "platform/clock.h"
+#include "platform/faults.h"
 #include "resources/commandids.h"
 #include "resources/stringids.h"
 #include "resources/stringtable.h"
 #include "sanfixture.h"
 #include "testutil.h"
+#include "unusablesettings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 
@@ -107,6 +110,9 @@ private slots:
     void helpContents();
     void runningDownloadRefusesWhatWouldEndIt();
     void closingDuringAPassEndsPromptly();
+    void unusableSettingsAreSilent();
+    void creationFailsWhenDiscoveryCannotStart_data();
+    void creationFailsWhenDiscoveryCannotStart();
     void treeClearedUnderASelectionLeavesNoReleasedElementInUse();
     void computerNameIsCutTo15();
 
@@ -470,6 +476,41 @@ void TestMainFrame::closingDuringAPassEndsPromptly()
     QVERIFY(framesettings::ReadWindowPlacement());
     QCOMPARE(platform::OpenSettingsKey()->value("TreePaneWidth").toByteArray().size(), 4);
     QTest::qWait(100);  // nothing may touch the window's tree afterwards
+}
+
+void TestMainFrame::unusableSettingsAreSilent()
+{
+    UnusableSettings unusable(QDir::tempPath(), QDir::tempPath());
+    QVERIFY(UnusableSettings::IsUnusable());
+    SanFixture san(ThreeHosts());
+    MessageBoxRecorder boxes;
+    Frame f;
+    QVERIFY(f.created && f.WaitForPasses(1));
+    QVERIFY(!framesettings::ReadWindowPlacement());
+    QVERIFY(f.frame.close());  // the placement and pane width it cannot write are skipped
+    QVERIFY(boxes.Shown().empty());
+}
+
+void TestMainFrame::creationFailsWhenDiscoveryCannotStart_data()
+{
+    QTest::addColumn<int>("resource");
+    QTest::newRow("no thread") << int(platform::faults::Resource::Thread);
+    QTest::newRow("no event") << int(platform::faults::Resource::Event);
+}
+
+void TestMainFrame::creationFailsWhenDiscoveryCannotStart()
+{
+    QFETCH(int, resource);
+    SanFixture san(ThreeHosts());
+    platform::faults::failNext(static_cast<platform::faults::Resource>(resource));
+    {
+        CMainFrame frame;
+        QVERIFY(!frame.Create());
+        platform::faults::clearAll();
+        frame.LibraryStarted();  // no thread is there to start a pass
+        QTest::qWait(300);
+        QCOMPARE(frame.PassesEnded(), 0);
+    }  // and the half-made window goes without waiting for anything
 }
 
 void TestMainFrame::treeClearedUnderASelectionLeavesNoReleasedElementInUse()

@@ -3,6 +3,7 @@
 #include "app/singleinstance.h"
 #include "testutil.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,7 @@ private slots:
     void startWhileTheFirstIsStartingWaitsForIt();
     void startGivesUpAfterFiveSeconds();
     void startAfterTheFirstEndedIsFirst();
+    void lockThatCannotBeMadeCountsAsAnotherCopy();
 
 private:
     QTemporaryDir m_dir;
@@ -92,6 +94,17 @@ void TestSingleInstance::startAfterTheFirstEndedIsFirst()
     CSingleInstance next(kName, m_dir.path());
     QVERIFY(next.Check());
     QVERIFY(next.Listen());
+}
+
+void TestSingleInstance::lockThatCannotBeMadeCountsAsAnotherCopy()
+{
+    // A file where the lock's folder should be: the lock cannot be made, even by root.
+    const QString notAFolder = m_dir.filePath(QStringLiteral("not-a-folder"));
+    QFile file(notAFolder);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    CSingleInstance start(kName, notAFolder);
+    QVERIFY(!start.Check());
 }
 
 QTEST_MAIN(TestSingleInstance)
