@@ -65,9 +65,11 @@ public:
         frame.LibraryStarted();
     }
 
+    // The master notes that it is idle just after the window has taken the end of its pass.
     bool WaitForPasses(int count) const
     {
-        return QTest::qWaitFor([&] { return frame.PassesEnded() >= count; }, kPassTimeoutMs);
+        return QTest::qWaitFor([&] { return frame.PassesEnded() >= count && !frame.IsDiscovering(); },
+                               kPassTimeoutMs);
     }
     CHBATreeCtrl& Tree() const { return *frame.m_pTreeCtrl; }
     HTREEITEM Item(const QString& text) const { return FindItem(Tree(), text); }
