@@ -20,7 +20,11 @@ std::optional<WindowPlacement> ReadWindowPlacement()
 
 std::uint32_t ReadTreePaneWidth()
 {
-    const QByteArray value = platform::OpenSettingsKey()->value(kTreePaneWidth).toByteArray();
+    return TreePaneWidthFrom(platform::OpenSettingsKey()->value(kTreePaneWidth).toByteArray());
+}
+
+std::uint32_t TreePaneWidthFrom(const QByteArray& value)
+{
     if (value.size() != 4)
         return kDefaultTreePaneWidth;
     return qFromLittleEndian<std::uint32_t>(value.constData());
@@ -37,10 +41,14 @@ void WriteFrameLayout(const WindowPlacement& placement, std::uint32_t treePaneWi
 
 std::optional<QString> ReadVelmoraDir()
 {
-    const QString dir = platform::OpenSettingsKey()->value(kVelmoraDir).toString();
-    if (dir.isEmpty())
+    return VelmoraDirFrom(platform::OpenSettingsKey()->value(kVelmoraDir).toString());
+}
+
+std::optional<QString> VelmoraDirFrom(const QString& value)
+{
+    if (value.isEmpty())
         return std::nullopt;
-    return dir;
+    return value;
 }
 
 }  // namespace framesettings

@@ -21,4 +21,8 @@ void WriteFrameLayout(const WindowPlacement& placement, std::uint32_t treePaneWi
 // The installation directory, ending with a separator; nothing when the value is missing or empty.
 std::optional<QString> ReadVelmoraDir();
 
+// What the reads above make of a stored value.
+std::uint32_t TreePaneWidthFrom(const QByteArray& value);
+std::optional<QString> VelmoraDirFrom(const QString& value);
+
 }  // namespace framesettings

@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -12,6 +13,16 @@ std::array<std::int32_t*, kFieldCount> Fields(WindowPlacement& p)
 {
     return {&p.length, reinterpret_cast<std::int32_t*>(&p.flags), reinterpret_cast<std::int32_t*>(&p.showCmd),
             &p.minX, &p.minY, &p.maxX, &p.maxY, &p.left, &p.top, &p.right, &p.bottom};
+}
+
+// A normal rectangle a window can take: some width and height, each fitting an int (QRect keeps
+// its size in an int; a record written by another program or damaged may hold any four values).
+bool HasDrawableNormalRect(const WindowPlacement& p)
+{
+    const auto fits = [](std::int64_t low, std::int64_t high) {
+        return high > low && high - low <= std::numeric_limits<int>::max();
+    };
+    return fits(p.left, p.right) && fits(p.top, p.bottom);
 }
 
 }  // namespace
@@ -46,7 +57,7 @@ std::optional<WindowPlacement> DecodeWindowPlacement(const QByteArray& value)
         *field = qFromLittleEndian<std::int32_t>(value.constData() + offset);
         offset += 4;
     }
-    if (placement.length != WindowPlacement::kRecordLength)
+    if (placement.length != WindowPlacement::kRecordLength || !HasDrawableNormalRect(placement))
         return std::nullopt;
     return placement;
 }

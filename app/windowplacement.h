@@ -1,6 +1,6 @@
 // The main window's placement as the "WindowPlacement" setting stores it: a 44-byte record of
-// eleven little-endian 32-bit fields. A value of any other size, or whose length field is not 44,
-// counts as missing.
+// eleven little-endian 32-bit fields. A value of any other size, whose length field is not 44, or
+// whose normal rectangle has no area or a width or height beyond an int, counts as missing.
 #pragma once
 
 #include <QByteArray>

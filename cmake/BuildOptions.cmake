@@ -26,6 +26,24 @@ elseif(NOT VELMORA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "VELMORA_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
+# The fuzz build: libFuzzer targets for the parsers of outside data (fuzz/), with AddressSanitizer
+# and UndefinedBehaviorSanitizer, where any report aborts the run. Our code gets the coverage
+# instrumentation; only the fuzz executables link libFuzzer's main (-fsanitize=fuzzer).
+option(VELMORA_BUILD_FUZZ "Build only the libFuzzer targets in fuzz/ (needs clang)" OFF)
+if(VELMORA_BUILD_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VELMORA_BUILD_FUZZ needs clang (libFuzzer); configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  if(NOT VELMORA_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "VELMORA_BUILD_FUZZ brings its own sanitizers; leave VELMORA_SANITIZE empty")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_compile_definitions(_GLIBCXX_ASSERTIONS QT_FORCE_ASSERTS)
+  # The fuzz build runs the fuzz targets, not the tests.
+  set(VELMORA_BUILD_TESTS OFF)
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})

@@ -1,11 +1,13 @@
 #include "discovery/targetdiscovery.h"
 
 #include "discovery/discoverycontext.h"
+#include "discovery/scsiresponses.h"
 #include "resources/stringids.h"
 #include "resources/stringtable.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -16,19 +18,6 @@ __extension__ using Uint128 = unsigned __int128;
 // Caps on what a library answer may make us allocate; real adapters stay far below them.
 constexpr std::uint32_t kMaxMappingEntries = 16384;
 constexpr std::uint32_t kMaxReportLunsSize = 8 + 8 * 65536;
-
-std::uint32_t ReadU32At(const std::vector<std::uint8_t>& bytes, std::size_t offset)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = 4; i-- > 0;)
-        value = (value << 8) | bytes[offset + i];
-    return value;
-}
-
-std::uint64_t ReadU64At(const std::vector<std::uint8_t>& bytes, std::size_t offset)
-{
-    return ReadU32At(bytes, offset) | (std::uint64_t{ReadU32At(bytes, offset + 4)} << 32);
-}
 
 void WriteU32At(std::vector<std::uint8_t>& bytes, std::size_t offset, std::uint32_t value)
 {
@@ -46,7 +35,7 @@ std::vector<std::uint8_t> ReadMapping(WWN adapterWwn, bool& ok)
     ok = false;
     if (status != KAVO_OK && status != KAVO_ERR_MORE_DATA && status != KAVO_ERR_INSUFFICIENT_BUFFER)
         return {};
-    const std::uint32_t count = ReadU32At(buffer, 0);
+    const std::uint32_t count = MappingCount(buffer);
     if (count > 1) {
         const std::uint32_t room = std::min(count, kMaxMappingEntries);
         buffer.assign(KAVO_FCP_MAPPING_SIZE(room), 0);
@@ -56,13 +45,6 @@ std::vector<std::uint8_t> ReadMapping(WWN adapterWwn, bool& ok)
     }
     ok = status == KAVO_OK;
     return buffer;
-}
-
-KavoFcpScsiEntry EntryAt(const std::vector<std::uint8_t>& buffer, std::size_t index)
-{
-    KavoFcpScsiEntry entry;
-    std::memcpy(&entry, buffer.data() + KAVO_FCP_MAPPING_SIZE(index), sizeof entry);
-    return entry;
 }
 
 std::array<std::uint8_t, 8> LunBytes(std::uint64_t fcpLun)
@@ -98,12 +80,10 @@ void InquiryTexts(WWN adapterWwn, const KavoFcpScsiEntry& entry, TargetTexts& te
         texts.vendorId = texts.productId = texts.revision = StringTable::Load(ids::IDS_UNAVAILABLE);
         return;
     }
-    const auto field = [&response](std::size_t offset, qsizetype length) {
-        return QString::fromLatin1(reinterpret_cast<const char*>(response.data() + offset), length);
-    };
-    texts.vendorId = field(KAVO_INQUIRY_VENDOR_OFFSET, 8);
-    texts.productId = field(KAVO_INQUIRY_PRODUCT_OFFSET, 16);
-    texts.revision = field(KAVO_INQUIRY_REVISION_OFFSET, 4);
+    InquiryIds inquiry = ParseInquiry(response);
+    texts.vendorId = std::move(inquiry.vendorId);
+    texts.productId = std::move(inquiry.productId);
+    texts.revision = std::move(inquiry.revision);
 }
 
 void CapacityTexts(WWN adapterWwn, const KavoFcpScsiEntry& entry, TargetTexts& texts)
@@ -112,17 +92,13 @@ void CapacityTexts(WWN adapterWwn, const KavoFcpScsiEntry& entry, TargetTexts& t
     std::uint8_t sense[kSenseSize] = {};
     const KAVO_STATUS status = Kavo_ScsiReadCapacity(adapterWwn, adapterWwn, entry.PortWWN, entry.FcpLun,
                                                      response.data(), kScsiResponseSize, sense, kSenseSize);
-    if (status != KAVO_OK) {
+    const std::optional<Capacity> capacity = status == KAVO_OK ? ParseReadCapacity(response) : std::nullopt;
+    if (!capacity) {
         texts.capacity = texts.blockLength = StringTable::Load(ids::IDS_UNAVAILABLE);
         return;
     }
-    std::uint64_t blocks = ReadU32At(response, KAVO_READCAP_BLOCKS_OFFSET);
-    // All ones: the count does not fit 32 bits; the full count follows at byte 8.
-    if (blocks == 0xFFFFFFFFu)
-        blocks = ReadU64At(response, KAVO_READCAP_BLOCKS64_OFFSET);
-    const std::uint32_t blockLength = ReadU32At(response, KAVO_READCAP_BLOCK_LENGTH_OFFSET);
-    texts.blockLength = QString::number(static_cast<std::int32_t>(blockLength));
-    texts.capacity = FormatCapacity(blocks, blockLength);
+    texts.blockLength = QString::number(static_cast<std::int32_t>(capacity->blockLength));
+    texts.capacity = FormatCapacity(capacity->blocks, capacity->blockLength);
 }
 
 std::vector<LunTexts> ReportLuns(const CValueFormatter& formatter, WWN adapterWwn, const WWN& targetPortWwn)
@@ -134,7 +110,7 @@ std::vector<LunTexts> ReportLuns(const CValueFormatter& formatter, WWN adapterWw
                                              kSenseSize);
     if (status != KAVO_OK)
         return {};
-    const std::uint64_t wanted = std::uint64_t{ReadU32At(response, 0)} + KAVO_REPORTLUNS_HEADER_SIZE;
+    const std::uint64_t wanted = std::uint64_t{ReportLunsListLength(response).value_or(0)} + KAVO_REPORTLUNS_HEADER_SIZE;
     if (wanted > kReportLunsFirstSize) {
         size = static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, kMaxReportLunsSize));
         response.assign(size, 0);
@@ -143,16 +119,10 @@ std::vector<LunTexts> ReportLuns(const CValueFormatter& formatter, WWN adapterWw
         if (status != KAVO_OK)
             return {};
     }
-    const std::uint64_t length = ReadU32At(response, 0);
-    const std::uint64_t count = size >= length + KAVO_REPORTLUNS_HEADER_SIZE ? length / KAVO_REPORTLUNS_ENTRY_SIZE : 0;
     std::vector<LunTexts> luns;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::size_t offset = KAVO_REPORTLUNS_HEADER_SIZE + i * KAVO_REPORTLUNS_ENTRY_SIZE;
-        std::array<std::uint8_t, 8> bytes{};
-        std::copy_n(response.begin() + static_cast<std::ptrdiff_t>(offset), 8, bytes.begin());
-        const auto number = static_cast<std::int16_t>(bytes[KAVO_REPORTLUNS_NUMBER_OFFSET]
-                                                      | (bytes[KAVO_REPORTLUNS_NUMBER_OFFSET + 1] << 8));
-        luns.push_back({FormatLunItemText(number), QString::number(number), formatter.FormatLun(bytes)});
+    for (const Bytes8& entry : ReportLunsEntries(response)) {
+        const std::int16_t number = ReportedLunNumber(entry);
+        luns.push_back({FormatLunItemText(number), QString::number(number), formatter.FormatLun(entry)});
     }
     return luns;
 }
@@ -225,12 +195,12 @@ std::vector<TargetRead> ReadTargets(CDiscoveryContext& context)
     const std::vector<std::uint8_t> buffer = ReadMapping(context.m_adapterWwn, ok);
     if (!ok)
         return {};
-    const std::size_t room = (buffer.size() - KAVO_FCP_MAPPING_SIZE(0)) / sizeof(KavoFcpScsiEntry);
-    const std::size_t count = std::min<std::size_t>(ReadU32At(buffer, 0), room);
     std::vector<TargetRead> targets;
-    for (std::size_t i = 0; i < count && !context.IsClosing(); ++i) {
+    for (const KavoFcpScsiEntry& entry : MappingEntries(buffer)) {
+        if (context.IsClosing())
+            break;
         TargetRead target;
-        if (ReadTarget(context, EntryAt(buffer, i), target))
+        if (ReadTarget(context, entry, target))
             targets.push_back(std::move(target));
     }
     return targets;

@@ -33,22 +33,11 @@ QString AdapterModel(std::uint32_t typeCode)
 
 }  // namespace
 
-ServerAttributes ReadServerAttributes(WWN adapterWwn)
+std::optional<ServerAttributes> ServerAttributesFromList(std::span<const std::uint8_t> buffer)
 {
-    std::uint32_t size = kServerAttributesBufferSize;
-    std::vector<std::uint8_t> buffer(size, 0);
-    KAVO_STATUS status = Kavo_GetServerAttributes(adapterWwn, buffer.data(), &size);
-    if (status != KAVO_OK) {
-        platform::sleepMs(kServerAttributesRetryPauseMs);
-        buffer.assign(std::min(size, kMaxServerAttributesSize), 0);
-        size = static_cast<std::uint32_t>(buffer.size());
-        status = Kavo_GetServerAttributes(adapterWwn, buffer.data(), &size);
-    }
     const AttributeList list = ParseAttributeList(buffer);
-    if (status != KAVO_OK || list.count == 0) {
-        const QString unavailable = StringTable::Load(ids::IDS_UNAVAILABLE);
-        return {unavailable, unavailable, unavailable};
-    }
+    if (list.count == 0)
+        return std::nullopt;
     ServerAttributes attributes;
     for (const AttributeEntry& entry : list.entries) {
         switch (entry.tag) {
@@ -66,6 +55,27 @@ ServerAttributes ReadServerAttributes(WWN adapterWwn)
         }
     }
     return attributes;
+}
+
+ServerAttributes ReadServerAttributes(WWN adapterWwn)
+{
+    std::uint32_t size = kServerAttributesBufferSize;
+    std::vector<std::uint8_t> buffer(size, 0);
+    KAVO_STATUS status = Kavo_GetServerAttributes(adapterWwn, buffer.data(), &size);
+    if (status != KAVO_OK) {
+        platform::sleepMs(kServerAttributesRetryPauseMs);
+        buffer.assign(std::min(size, kMaxServerAttributesSize), 0);
+        size = static_cast<std::uint32_t>(buffer.size());
+        status = Kavo_GetServerAttributes(adapterWwn, buffer.data(), &size);
+    }
+    std::optional<ServerAttributes> attributes;
+    if (status == KAVO_OK)
+        attributes = ServerAttributesFromList(buffer);
+    if (!attributes) {
+        const QString unavailable = StringTable::Load(ids::IDS_UNAVAILABLE);
+        return {unavailable, unavailable, unavailable};
+    }
+    return *attributes;
 }
 
 namespace {

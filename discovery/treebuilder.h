@@ -10,6 +10,10 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <optional>
+#include <span>
+
 class CDiscoveryContext;
 
 inline constexpr const char* kNoFabricText = "No Fabric Attachment";
@@ -25,6 +29,9 @@ struct ServerAttributes
     QString driverLocation;
 };
 
+// The server attributes a tagged list carries (those it lacks stay empty); nothing for a list
+// stating no entries.
+std::optional<ServerAttributes> ServerAttributesFromList(std::span<const std::uint8_t> buffer);
 // The host's server attributes, read through one of its adapters; "Unavailable" in all three
 // when the list cannot be read or is empty.
 ServerAttributes ReadServerAttributes(WWN adapterWwn);

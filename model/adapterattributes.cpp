@@ -78,6 +78,9 @@ struct Overloaded : Ts...
 {
     using Ts::operator()...;
 };
+// Clang 14 does not deduce an aggregate's template arguments by itself.
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // Stores the value in its field; a value shorter than its form stores nothing.
 void Store(CAdapterElement& adapter, const Field& field, std::span<const std::uint8_t> value)
@@ -144,6 +147,12 @@ std::int32_t CAdapterElement::RefreshHbaAttributes(WWN wwn)
         if (status != KAVO_OK)
             return status;
     }
+    return StoreHbaAttributes(buffer);
+}
+
+std::int32_t CAdapterElement::StoreHbaAttributes(std::span<const std::uint8_t> buffer)
+{
+    m_bHbaValid = false;
     const AttributeList list = ParseAttributeList(buffer);
     if (list.count == 0 || list.count > kMaxHbaEntries)
         return kBadCount;
@@ -167,6 +176,12 @@ std::int32_t CAdapterElement::RefreshPortAttributes(WWN wwn)
     const std::int32_t status = CallList(Kavo_GetPortAttributes, wwn, buffer);
     if (status != KAVO_OK)
         return status;
+    return StorePortAttributes(buffer);
+}
+
+std::int32_t CAdapterElement::StorePortAttributes(std::span<const std::uint8_t> buffer)
+{
+    m_bPortValid = false;
     const AttributeList list = ParseAttributeList(buffer);
     if (list.count == 0)
         return kBadCount;
@@ -189,6 +204,12 @@ std::int32_t CAdapterElement::RefreshPortStatistics(WWN wwn)
     const std::int32_t status = CallList(Kavo_GetPortStatistics, wwn, buffer);
     if (status != KAVO_OK)
         return status;
+    return StorePortStatistics(buffer);
+}
+
+std::int32_t CAdapterElement::StorePortStatistics(std::span<const std::uint8_t> buffer)
+{
+    m_bStatsValid = false;
     const AttributeList list = ParseAttributeList(buffer);
     if (list.count == 0)
         return kBadCount;

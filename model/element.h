@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 class CAdapterElement;
 class CAdapterImageUpdater;
@@ -98,6 +99,12 @@ public:
     std::int32_t RefreshHbaAttributes(WWN wwn);
     std::int32_t RefreshPortAttributes(WWN wwn);
     std::int32_t RefreshPortStatistics(WWN wwn);
+
+    // The second half of each read: store one attribute set from a tagged list the library wrote.
+    // Each returns 0, or 4 (and leaves the set invalid) for a list with an unacceptable count.
+    std::int32_t StoreHbaAttributes(std::span<const std::uint8_t> buffer);
+    std::int32_t StorePortAttributes(std::span<const std::uint8_t> buffer);
+    std::int32_t StorePortStatistics(std::span<const std::uint8_t> buffer);
 
     // Copies the three attribute sets with their validity flags, the attention flag, the grouping
     // flag and the host name: what a first read fills, done off the GUI thread on a scratch element.

@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+  # The fuzz build: clang 14 and its runtime libraries, libFuzzer among them.
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <limits>
+
 namespace {
 
 QByteArray Words(std::initializer_list<std::uint16_t> words)
@@ -55,8 +57,8 @@ private slots:
     void init();
 
     void placementRecordLayout();
-    void placementRejectsWrongSizeOrLength_data();
-    void placementRejectsWrongSizeOrLength();
+    void placementRejectsBadRecords_data();
+    void placementRejectsBadRecords();
     void placementOffEveryScreenComesBack_data();
     void placementOffEveryScreenComesBack();
     void settingsDefaultsAndRoundTrip();
@@ -102,7 +104,7 @@ void TestMainFrameLogic::placementRecordLayout()
     QCOMPARE(DecodeWindowPlacement(record)->NormalRect(), QRect(-20, 30, 800, 600));
 }
 
-void TestMainFrameLogic::placementRejectsWrongSizeOrLength_data()
+void TestMainFrameLogic::placementRejectsBadRecords_data()
 {
     QTest::addColumn<QByteArray>("value");
     const QByteArray good = EncodeWindowPlacement(SomePlacement());
@@ -112,9 +114,28 @@ void TestMainFrameLogic::placementRejectsWrongSizeOrLength_data()
     QTest::newRow("short") << good.left(40);
     QTest::newRow("long") << good + QByteArray(4, '\0');
     QTest::newRow("length field not 44") << badLength;
+
+    // Normal rectangles no window can take: QRect would overflow computing their size.
+    const auto withRect = [](std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+        WindowPlacement placement = SomePlacement();
+        placement.left = left;
+        placement.top = top;
+        placement.right = right;
+        placement.bottom = bottom;
+        return EncodeWindowPlacement(placement);
+    };
+    constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    QTest::newRow("no width") << withRect(100, 100, 100, 500);
+    QTest::newRow("right left of left") << withRect(500, 100, 100, 500);
+    QTest::newRow("bottom above top") << withRect(100, 500, 700, 100);
+    QTest::newRow("right at the lowest int") << withRect(0, 0, kMin, 600);
+    QTest::newRow("wider than an int") << withRect(-2147478648, 0, 6000, 600);
+    QTest::newRow("taller than an int") << withRect(0, kMin, 800, 1);
+    QTest::newRow("whole int range") << withRect(kMin, kMin, kMax, kMax);
 }
 
-void TestMainFrameLogic::placementRejectsWrongSizeOrLength()
+void TestMainFrameLogic::placementRejectsBadRecords()
 {
     QFETCH(QByteArray, value);
     QVERIFY(!DecodeWindowPlacement(value));

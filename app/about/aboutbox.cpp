@@ -2,6 +2,7 @@
 
 #include "app/about/aboutpicture.h"
 #include "app/about/systeminfotool.h"
+#include "app/about/techsupporturl.h"
 #include "app/about/versiontext.h"
 #include "platform/dataexchange.h"
 #include "platform/dialogs.h"
@@ -116,14 +117,13 @@ void CAboutBox::OnTechSupport()
 {
     const QString address =
         platform::OpenSettingsKey()->value(QStringLiteral("TechSupportUrl"), QString::fromLatin1(kDefaultTechSupportUrl)).toString();
-    const QUrl url(address, QUrl::StrictMode);
-    // Only a web page is opened: a setting naming a file or a program is ignored, like any failure.
-    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
+    const std::optional<QUrl> url = AcceptedTechSupportUrl(address);
+    if (!url)
         return;
     if (m_openUrl)
-        m_openUrl(url);
+        m_openUrl(*url);
     else
-        QDesktopServices::openUrl(url);
+        QDesktopServices::openUrl(*url);
 }
 
 void CAboutBox::OnSysInfo()
