@@ -212,7 +212,8 @@ void TestDiscoveryFailures::refusedItemsAreSkipped_data()
     QTest::newRow("target: the next target is still read")
         << QStringList{ItemText(kTarget1)}
         << QStringList{"      " + ItemText(kTarget1), "        LUN   0", "        LUN   5"};
-    QTest::newRow("lun: the next lun is still inserted") << QStringList{"LUN   0"} << QStringList{"        LUN   0"};
+    // LUN 5 only: both targets have a LUN 0, and which comes first depends on arrival order.
+    QTest::newRow("lun: the next lun is still inserted") << QStringList{"LUN   5"} << QStringList{"        LUN   5"};
 }
 
 void TestDiscoveryFailures::refusedItemsAreSkipped()
