@@ -81,7 +81,11 @@ bool RunPass(CDiscoveryContext& context)
     if (StopRequested(context))
         return false;
     HandOff(context);
-    // The last record puts the view back; this covers a hand-off cut short.
+    // A close cuts the hand-off short while the tree builder may still hold a record: the pass's
+    // queue and lists are its until it notices, so a stopping master leaves them alone.
+    if (StopRequested(context) || context.m_bStopTreeBuilder)
+        return false;
+    // The last record puts the view back.
     const bool userSelected = context.m_bUserSelected;
     context.OnTree([&](CElementTree& tree) { context.m_viewHold.Release(tree, userSelected); });
     context.m_adapterQueue.Reset();

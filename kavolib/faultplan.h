@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace kavo {
@@ -19,13 +20,17 @@ struct FaultAction
 class FaultPlan
 {
 public:
-    explicit FaultPlan(std::vector<FaultSpec> faults);
+    explicit FaultPlan(std::vector<FaultSpec> faults, std::uint64_t seed = kDefaultFaultSeed);
 
-    // The first fault in file order that matches and has uses left, using one up. A fault with
-    // a WWN matches only calls about that WWN.
+    // The first fault in file order that matches, has uses left and is taken, using one up. A
+    // fault with a WWN matches only calls about that WWN; one with a probability below 1 is
+    // taken when a draw from the plan's seeded generator says so, and otherwise leaves the call
+    // to the faults after it.
     std::optional<FaultAction> take(QLatin1StringView op, const std::optional<WwnBytes>& wwn);
 
 private:
+    bool drawTaken(double probability);
+
     struct Entry
     {
         FaultSpec fault;
@@ -34,6 +39,7 @@ private:
 
     std::mutex m_mutex;
     std::vector<Entry> m_entries;
+    std::mt19937_64 m_random;  // guarded by m_mutex, like the uses left
 };
 
 }  // namespace kavo

@@ -7,7 +7,7 @@ namespace kavo::loader {
 
 namespace {
 
-constexpr const char* kFaultKeys[] = {"op", "wwn", "status", "count", "delayMs", "hang"};
+constexpr const char* kFaultKeys[] = {"op", "wwn", "status", "count", "delayMs", "hang", "probability"};
 
 // Kavo_InitLib cannot fail: the faults are only loaded by it.
 constexpr const char* kOperations[] = {
@@ -47,6 +47,15 @@ void checkFaultWwn(const JsonField& field, const QString& op, const WwnBytes& ww
     }
 }
 
+// A chance in (0, 1]: a fault that can never be taken is a mistake in the file.
+double readProbability(const JsonField& field)
+{
+    const double probability = readNonNegativeNumber(field);
+    if (probability <= 0 || probability > 1)
+        fail(field.place, QStringLiteral("out of range: %1 (must be above 0 and at most 1)").arg(probability));
+    return probability;
+}
+
 FaultSpec readFault(const JsonField& field, const SanReferences& references)
 {
     const JsonObjectReader object(field, kFaultKeys);
@@ -64,6 +73,8 @@ FaultSpec readFault(const JsonField& field, const SanReferences& references)
         fault.delayMs = readInt(*delay, 0, kLongestDelayMs);
     if (const auto hang = object.optional("hang"))
         fault.hang = readBool(*hang);
+    if (const auto probability = object.optional("probability"))
+        fault.probability = readProbability(*probability);
     return fault;
 }
 

@@ -27,7 +27,7 @@ SimulatedSan::SimulatedSan(Topology topology, std::shared_ptr<const SimClock> cl
     : m_topology(std::move(topology)),
       m_index(m_topology),
       m_clock(std::move(clock)),
-      m_faults(m_topology.faults)
+      m_faults(m_topology.faults, m_topology.faultSeed)
 {
     const std::int64_t startMs = m_clock->nowMs();
     m_states.reserve(m_index.adapters().size());

@@ -109,8 +109,9 @@ struct TargetSpec
 
 // An injected fault: calls of `op` (the function name without "Kavo_") that match `wwn` (the
 // adapter, or for SCSI calls the target port; none: every call) wait delayMs, or hang until the
-// library exits, and then answer `status` (0: proceed normally after the delay). With a count,
-// only the first `count` matching calls are affected.
+// library exits, and then answer `status` (0: proceed normally after the delay). A matching call
+// takes the fault with chance `probability` (1: always); with a count, only the first `count`
+// calls that take it are affected.
 struct FaultSpec
 {
     QString op;
@@ -119,7 +120,11 @@ struct FaultSpec
     std::optional<int> count;
     int delayMs = 0;
     bool hang = false;
+    double probability = 1.0;  // 0 < probability <= 1
 };
+
+// Seeds the draws of faults with a probability below 1, so that a run repeats.
+inline constexpr std::uint64_t kDefaultFaultSeed = 1;
 
 struct Topology
 {
@@ -132,6 +137,7 @@ struct Topology
     std::vector<HostSpec> hosts;                    // in file order
     std::vector<TargetSpec> targets;
     std::vector<FaultSpec> faults;
+    std::uint64_t faultSeed = kDefaultFaultSeed;
 };
 
 }  // namespace kavo

@@ -8,6 +8,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 
 // The demo SAN's resource is compiled into whichever binary links this library; registering it
@@ -26,7 +27,7 @@ using loader::JsonField;
 using loader::JsonObjectReader;
 
 constexpr const char* kTopKeys[] = {"localHost", "latencyMs", "firmwareBytesPerSecond", "resetLinkDownMs",
-                                    "adapterTypes", "hosts", "targets", "faults"};
+                                    "adapterTypes", "hosts", "targets", "faults", "faultSeed"};
 constexpr const char* kLatencyKeys[] = {"local", "remote"};
 constexpr int kLongestLatencyMs = 60000;
 constexpr int kLongestLinkDownMs = 600000;
@@ -64,6 +65,8 @@ Topology readTopology(const JsonField& root, const QString& machineName)
     loader::readHosts(object.required("hosts"), localHostKey, machineName, references, topology);
     if (const auto faults = object.optional("faults"))
         topology.faults = loader::readFaults(*faults, references);
+    if (const auto seed = object.optional("faultSeed"))
+        topology.faultSeed = loader::readUnsigned(*seed, 0, std::numeric_limits<std::uint64_t>::max());
     return topology;
 }
 

@@ -1,23 +1,54 @@
 #include "platform/guicallqueue.h"
 
 #include <QMetaObject>
+#include <QSocketNotifier>
+
+#include <cstdint>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace platform {
 
 GuiCallWaker::GuiCallWaker(std::shared_ptr<GuiCallQueue> queue, QObject* parent)
-    : QObject(parent), m_queue(std::move(queue))
+    : QObject(parent), m_queue(std::move(queue)), m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
+    if (m_wakeFd >= 0) {
+        auto* notifier = new QSocketNotifier(static_cast<qintptr>(m_wakeFd), QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, &GuiCallWaker::OnWakeFd);
+    }
     m_queue->Attach(this);
 }
 
 GuiCallWaker::~GuiCallWaker()
 {
+    // Detached first: the queue wakes its waker only under its mutex, so no wake-up comes after.
     m_queue->Detach(this);
+    if (m_wakeFd >= 0)
+        close(m_wakeFd);
 }
 
 void GuiCallWaker::drain()
 {
     m_queue->Drain();
+}
+
+void GuiCallWaker::Wake()
+{
+    if (m_wakeFd < 0) {
+        QMetaObject::invokeMethod(this, "drain", Qt::QueuedConnection);
+        return;
+    }
+    const std::uint64_t one = 1;
+    // Fails only when the counter is full, and then a wake-up is pending anyway.
+    [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof one);
+}
+
+void GuiCallWaker::OnWakeFd()
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t drained = read(m_wakeFd, &count, sizeof count);
+    drain();
 }
 
 std::shared_ptr<GuiCallQueue> GuiCallQueue::create()
@@ -64,7 +95,7 @@ bool GuiCallQueue::Call(const std::function<void()>& call)
         m_pending.push_back(&pending);
         // A bare wake-up: the call itself travels through our own queue, not through Qt's.
         if (m_pending.size() == 1)
-            QMetaObject::invokeMethod(m_waker, "drain", Qt::QueuedConnection);
+            m_waker->Wake();
         m_finished.wait(lock, [&pending] { return pending.finished; });
     }
     return pending.ran;

@@ -1,10 +1,12 @@
 // Synchronous calls onto the GUI thread from other threads, made safe for shutdown.
 //
-// A caller puts its call on a queue guarded by a std::mutex, posts a bare wake-up to a GUI-thread
-// object and waits; the GUI thread drains the queue and marks each call done under the same mutex.
-// Qt's own cross-thread calls hide their synchronisation from ThreadSanitizer; this queue keeps it
-// visible. Shutdown releases every waiting caller and refuses later calls, so nothing waits on a
-// window that is gone and no late call lands on a destroyed object.
+// A caller puts its call on a queue guarded by a std::mutex, wakes a GUI-thread object through an
+// eventfd and waits; the GUI thread drains the queue and marks each call done under the same
+// mutex. Qt's own cross-thread calls hide their synchronisation from ThreadSanitizer; this queue
+// keeps it visible, and the wake-up is a plain write(2), so a caller thread never enters Qt (a
+// queued call would touch Qt's posted-event list, whose lock the sanitizer cannot see, while the
+// GUI thread posts events of its own). Shutdown releases every waiting caller and refuses later
+// calls, so nothing waits on a window that is gone and no late call lands on a destroyed object.
 #pragma once
 
 #include <QObject>
@@ -31,9 +33,14 @@ public:
     ~GuiCallWaker() override;
 
     Q_INVOKABLE void drain();
+    // Any thread: makes the GUI thread drain the queue soon.
+    void Wake();
 
 private:
+    void OnWakeFd();
+
     std::shared_ptr<GuiCallQueue> m_queue;
+    int m_wakeFd = -1;  // an eventfd; -1: wake-ups go through a queued call instead
 };
 
 class GuiCallQueue

@@ -1,10 +1,13 @@
 // Injected faults: which calls they hit, how often, and waits that the library's exit cuts short.
+#include "faultplan.h"
 #include "santestutil.h"
 #include "simulatedsan.h"
 
 #include <QTest>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 using namespace santest;
 using namespace santest::fixture;
@@ -46,6 +49,24 @@ KAVO_STATUS portAttributes(SimulatedSan& san, const WwnBytes& adapter)
     return san.portAttributes(wwn(adapter), wwn(adapter), buffer.data(), size);
 }
 
+FaultSpec chance(const char* op, std::int32_t status, double probability, std::optional<int> count = std::nullopt)
+{
+    FaultSpec f = fault(op, status, count);
+    f.probability = probability;
+    return f;
+}
+
+// The statuses `calls` calls of one operation receive from a plan.
+std::vector<std::int32_t> draws(kavo::FaultPlan& plan, int calls)
+{
+    std::vector<std::int32_t> statuses;
+    for (int i = 0; i < calls; ++i) {
+        const auto action = plan.take(QLatin1StringView("GetPortAttributes"), std::nullopt);
+        statuses.push_back(action ? action->status : -1);
+    }
+    return statuses;
+}
+
 }  // namespace
 
 class TestSanFaults : public QObject
@@ -61,6 +82,13 @@ private slots:
     void delayIsWaitedThenTheCallProceeds();
     void hangLastsUntilTheLibraryExits();
     void exitCutsLatencyShortAndRefusesLaterCalls();
+    void probabilityTakesAboutThatShare_data();
+    void probabilityTakesAboutThatShare();
+    void sameSeedRepeatsTheDraws();
+    void countCountsOnlyTakenFaults();
+    void faultNotTakenLeavesTheCallToTheNextFault();
+    void countHoldsUnderCallsFromManyThreads();
+    void topologySeedReachesTheSan();
 };
 
 void TestSanFaults::countLimitsTheFaultToTheFirstCalls_data()
@@ -149,6 +177,89 @@ void TestSanFaults::exitCutsLatencyShortAndRefusesLaterCalls()
     QCOMPARE(call.get(), KAVO_ERR_LINK_UNAVAILABLE);
     QCOMPARE(portAttributes(san, A1), KAVO_ERR_LINK_UNAVAILABLE);
     QCOMPARE(san.numberOfLocalAdapters(), 0u);
+}
+
+void TestSanFaults::probabilityTakesAboutThatShare_data()
+{
+    QTest::addColumn<double>("probability");
+    QTest::addColumn<int>("atLeast");
+    QTest::addColumn<int>("atMost");
+    // 4000 draws: the bounds are more than five standard deviations away from the mean.
+    QTest::newRow("1: every call") << 1.0 << 4000 << 4000;
+    QTest::newRow("0.5") << 0.5 << 1800 << 2200;
+    QTest::newRow("0.01") << 0.01 << 10 << 75;
+}
+
+void TestSanFaults::probabilityTakesAboutThatShare()
+{
+    QFETCH(double, probability);
+    QFETCH(int, atLeast);
+    QFETCH(int, atMost);
+    kavo::FaultPlan plan({chance("GetPortAttributes", KAVO_ERR_IO_TIMEOUT, probability)});
+    const std::vector<std::int32_t> statuses = draws(plan, 4000);
+    const auto taken = std::count(statuses.begin(), statuses.end(), KAVO_ERR_IO_TIMEOUT);
+    QVERIFY2(taken >= atLeast && taken <= atMost, qPrintable(QString::number(taken)));
+}
+
+void TestSanFaults::sameSeedRepeatsTheDraws()
+{
+    const std::vector<FaultSpec> faults{chance("GetPortAttributes", KAVO_ERR_IO_TIMEOUT, 0.5)};
+    kavo::FaultPlan first(faults, 42);
+    kavo::FaultPlan again(faults, 42);
+    kavo::FaultPlan other(faults, 43);
+    const std::vector<std::int32_t> firstDraws = draws(first, 200);
+    QCOMPARE(draws(again, 200), firstDraws);
+    QVERIFY(draws(other, 200) != firstDraws);
+}
+
+void TestSanFaults::countCountsOnlyTakenFaults()
+{
+    // Were misses counted, the three uses would be gone after the first three calls, with a
+    // fault among them only one time in ten each.
+    kavo::FaultPlan plan({chance("GetPortAttributes", KAVO_ERR_IO_TIMEOUT, 0.1, 3)});
+    const std::vector<std::int32_t> statuses = draws(plan, 500);
+    QCOMPARE(std::count(statuses.begin(), statuses.end(), KAVO_ERR_IO_TIMEOUT), 3);
+}
+
+void TestSanFaults::faultNotTakenLeavesTheCallToTheNextFault()
+{
+    kavo::FaultPlan plan({chance("GetPortAttributes", KAVO_ERR_IO_TIMEOUT, 0.5),
+                          chance("GetPortAttributes", KAVO_ERR_BAD_DATA, 1.0)});
+    const std::vector<std::int32_t> statuses = draws(plan, 200);
+    QVERIFY(std::count(statuses.begin(), statuses.end(), KAVO_ERR_IO_TIMEOUT) > 50);
+    QVERIFY(std::count(statuses.begin(), statuses.end(), KAVO_ERR_BAD_DATA) > 50);
+    QCOMPARE(std::count(statuses.begin(), statuses.end(), -1), 0);
+}
+
+void TestSanFaults::countHoldsUnderCallsFromManyThreads()
+{
+    kavo::FaultPlan plan({chance("GetPortAttributes", KAVO_ERR_IO_TIMEOUT, 0.3, 500)});
+    std::atomic<int> taken{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            const std::vector<std::int32_t> statuses = draws(plan, 1000);
+            taken += static_cast<int>(std::count(statuses.begin(), statuses.end(), KAVO_ERR_IO_TIMEOUT));
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    QCOMPARE(taken.load(), 500);
+}
+
+void TestSanFaults::topologySeedReachesTheSan()
+{
+    const auto statusesWithSeed = [](std::uint64_t seed) {
+        kavo::Topology t = withFaults({chance("GetPortAttributes", KAVO_ERR_IO_TIMEOUT, 0.5)});
+        t.faultSeed = seed;
+        SimulatedSan san(t);
+        std::vector<int> statuses;
+        for (int i = 0; i < 64; ++i)
+            statuses.push_back(portAttributes(san, A1));
+        return statuses;
+    };
+    QCOMPARE(statusesWithSeed(7), statusesWithSeed(7));
+    QVERIFY(statusesWithSeed(7) != statusesWithSeed(8));
 }
 
 QTEST_GUILESS_MAIN(TestSanFaults)

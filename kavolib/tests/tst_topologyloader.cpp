@@ -360,6 +360,15 @@ void TestTopologyLoader::fixtureFaults()
     QCOMPARE(defaults.status, 0);
     QCOMPARE(defaults.delayMs, 0);
     QVERIFY(!defaults.hang);
+    QCOMPARE(defaults.probability, 1.0);
+    QCOMPARE(minimal.topology->faultSeed, kavo::kDefaultFaultSeed);
+
+    const LoadResult random = loadTopology(
+        withTopLevel(R"(, "faultSeed": "0xFFFFFFFFFFFFFFFF", "faults": [{"op": "ResetHBA", "probability": 0.25}])"),
+        "f", kMachine);
+    QVERIFY2(random.topology, qPrintable(random.error));
+    QCOMPARE(random.topology->faults.at(0).probability, 0.25);
+    QCOMPARE(random.topology->faultSeed, std::numeric_limits<std::uint64_t>::max());
 
     const LoadResult hanging = loadTopology(
         withTopLevel(R"(, "faults": [{"op": "DownloadFirmware", "status": "0xBE", "hang": true}])"), "f", kMachine);
@@ -794,6 +803,18 @@ void TestTopologyLoader::malformedInputsAreRefused_data()
                                    << "faults[0].count" << "out of range";
     QTest::newRow("fault delay too long") << withTopLevel(R"(, "faults": [{"op": "ResetHBA", "delayMs": 600001}])")
                                           << "faults[0].delayMs" << "out of range";
+    QTest::newRow("fault probability 0") << withTopLevel(R"(, "faults": [{"op": "ResetHBA", "probability": 0}])")
+                                         << "faults[0].probability" << "out of range";
+    QTest::newRow("fault probability above 1")
+        << withTopLevel(R"(, "faults": [{"op": "ResetHBA", "probability": 1.5}])") << "faults[0].probability"
+        << "out of range";
+    QTest::newRow("fault probability a string")
+        << withTopLevel(R"(, "faults": [{"op": "ResetHBA", "probability": "0.5"}])") << "faults[0].probability"
+        << "expected a number";
+    QTest::newRow("fault seed negative") << withTopLevel(R"(, "faultSeed": -1)") << "faultSeed" << "out of range";
+    QTest::newRow("fault seed a fraction") << withTopLevel(R"(, "faultSeed": 1.5)") << "faultSeed" << "not an integer";
+    QTest::newRow("fault seed a boolean") << withTopLevel(R"(, "faultSeed": true)") << "faultSeed"
+                                          << "expected an integer";
     QTest::newRow("fault hang a string") << withTopLevel(R"(, "faults": [{"op": "ResetHBA", "hang": "yes"}])")
                                          << "faults[0].hang" << "expected true or false";
     QTest::newRow("adapter fault naming no adapter")
