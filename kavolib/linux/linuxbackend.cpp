@@ -1,0 +1,252 @@
+// Enumeration, attribute lists and maintenance of the Linux backend.
+#include "linuxbackend.h"
+
+#include "attributelistwriter.h"
+#include "linuxlists.h"
+#include "sgiotransport.h"
+#include "utf8text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace kavo::linux_fc {
+
+namespace {
+
+constexpr std::size_t kModelBytes = 15;  // the model text of Kavo_GetAdapterType, NUL excluded
+
+bool sameWwn(const WWN& a, const WWN& b)
+{
+    return std::memcmp(a.wwn, b.wwn, sizeof a.wwn) == 0;
+}
+
+std::shared_ptr<const SysfsIo> orRealSysfs(std::shared_ptr<const SysfsIo> io)
+{
+    return io ? std::move(io) : std::make_shared<const SysfsIo>();
+}
+
+std::shared_ptr<ScsiTransport> orSgIo(std::shared_ptr<ScsiTransport> scsi)
+{
+    return scsi ? std::move(scsi) : std::make_shared<SgIoTransport>();
+}
+
+}  // namespace
+
+LinuxBackend::LinuxBackend(LinuxBackendConfig config)
+    : m_layout{config.sysfsRoot},
+      m_deviceDir(config.deviceDir),
+      m_hostName(config.hostName),
+      m_sysfs(orRealSysfs(std::move(config.sysfs))),
+      m_scsi(orSgIo(std::move(config.scsi)))
+{
+}
+
+std::uint32_t LinuxBackend::numberOfLocalAdapters()
+{
+    return static_cast<std::uint32_t>(listLocalPorts(*m_sysfs, m_layout).size());
+}
+
+std::vector<RemotePort> LinuxBackend::initiatorsSeenBy(const LocalPortId& port) const
+{
+    std::vector<RemotePort> initiators = listRemotePorts(*m_sysfs, m_layout, port.hostNumber);
+    std::erase_if(initiators, [](const RemotePort& remote) { return !remote.roles.initiator; });
+    return initiators;
+}
+
+bool LinuxBackend::isRemoteInitiator(const WWN& wwn) const
+{
+    for (const LocalPortId& port : listLocalPorts(*m_sysfs, m_layout)) {
+        for (const RemotePort& remote : initiatorsSeenBy(port)) {
+            if (sameWwn(remote.portWwn, wwn))
+                return true;
+        }
+    }
+    return false;
+}
+
+LinuxBackend::Resolved LinuxBackend::resolve(const WWN& adapter) const
+{
+    for (const LocalPortId& port : listLocalPorts(*m_sysfs, m_layout)) {
+        if (sameWwn(port.portWwn, adapter))
+            return {port, KAVO_OK};
+    }
+    return {std::nullopt, isRemoteInitiator(adapter) ? KAVO_ERR_NOT_MANAGED_PORT : KAVO_ERR_ILLEGAL_WWN};
+}
+
+LinuxBackend::Resolved LinuxBackend::resolvePair(const WWN& adapter, const WWN& port) const
+{
+    if (!sameWwn(adapter, port))
+        return {std::nullopt, KAVO_ERR_ILLEGAL_WWN};
+    return resolve(adapter);
+}
+
+std::uint32_t LinuxBackend::typeCodeFor(const std::optional<QString>& model)
+{
+    if (!model)
+        return 0;  // no model text: a code Kavo_GetAdapterType does not know
+    const QByteArray text = utf8Prefix(*model, kModelBytes);
+    std::lock_guard lock(m_mutex);
+    const auto [it, added] = m_typeCodes.try_emplace(text, static_cast<std::uint32_t>(m_typeCodes.size() + 1));
+    return it->second;
+}
+
+std::uint32_t LinuxBackend::newHandle()
+{
+    std::lock_guard lock(m_mutex);
+    const std::uint32_t handle = m_nextHandle++;
+    if (m_nextHandle == 0)
+        m_nextHandle = 1;
+    m_handles.insert(handle);
+    return handle;
+}
+
+void LinuxBackend::fillRecord(const LocalPortId& port, AdapterRecord& record)
+{
+    const LocalPortAttributes attributes = readPortAttributes(*m_sysfs, m_layout, port.host);
+    const AdapterIdentity identity = readAdapterIdentity(*m_sysfs, m_layout, port.host);
+    std::memset(&record, 0, sizeof record);
+    record.adapterWwn = port.portWwn;
+    if (attributes.nodeWwn)
+        std::memcpy(record.reserved08, attributes.nodeWwn->wwn, sizeof record.reserved08);
+    record.fabricWwn = attributes.fabricWwn.value_or(WWN{});
+    record.typeCode = typeCodeFor(identity.model);
+    copyTextField(record.szHostName, sizeof record.szHostName, m_hostName);
+}
+
+KAVO_STATUS LinuxBackend::localAdapterInfo(AdapterQuery& query, AdapterRecord& record)
+{
+    const std::vector<LocalPortId> ports = listLocalPorts(*m_sysfs, m_layout);
+    if (query.nLocalIndex >= ports.size())
+        return KAVO_ERR_ILLEGAL_INDEX;
+    const LocalPortId& port = ports[query.nLocalIndex];
+    fillRecord(port, record);
+    query.hAdapter = newHandle();
+    query.nDiscoveredCount = static_cast<std::uint32_t>(initiatorsSeenBy(port).size());
+    return KAVO_OK;
+}
+
+KAVO_STATUS LinuxBackend::discoveredAdapterInfo(const AdapterQuery& query, AdapterRecord& record)
+{
+    const std::vector<LocalPortId> ports = listLocalPorts(*m_sysfs, m_layout);
+    if (query.nLocalIndex >= ports.size())
+        return KAVO_ERR_ILLEGAL_INDEX;
+    const std::vector<RemotePort> initiators = initiatorsSeenBy(ports[query.nLocalIndex]);
+    if (query.nDiscoveredIndex >= initiators.size())
+        return KAVO_ERR_ILLEGAL_INDEX;
+    // Another adapter of this host, seen across the fabric, is managed here all the same.
+    const WWN& wwn = initiators[query.nDiscoveredIndex].portWwn;
+    const auto local = std::find_if(ports.begin(), ports.end(),
+                                    [&](const LocalPortId& port) { return sameWwn(port.portWwn, wwn); });
+    if (local == ports.end())
+        return KAVO_ERR_NOT_MANAGED_PORT;
+    fillRecord(*local, record);
+    return KAVO_OK;
+}
+
+KAVO_STATUS LinuxBackend::closeAdapter(std::uint32_t handle)
+{
+    std::lock_guard lock(m_mutex);
+    return m_handles.erase(handle) == 1 ? KAVO_OK : KAVO_ERR_ARGUMENT;
+}
+
+KAVO_STATUS LinuxBackend::adapterType(std::uint32_t typeCode, char (&model)[16])
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = std::find_if(m_typeCodes.begin(), m_typeCodes.end(),
+                                 [&](const auto& entry) { return entry.second == typeCode; });
+    if (it == m_typeCodes.end())
+        return KAVO_ERR_ARGUMENT;
+    std::memcpy(model, it->first.constData(), static_cast<std::size_t>(it->first.size()));
+    model[it->first.size()] = '\0';
+    return KAVO_OK;
+}
+
+KAVO_STATUS LinuxBackend::serverAttributes(const WWN& adapter, void* buffer, std::uint32_t& size)
+{
+    const Resolved resolved = resolve(adapter);
+    if (resolved.status != KAVO_OK)
+        return resolved.status;
+    return deliverList(serverList(m_hostName), buffer, size);
+}
+
+KAVO_STATUS LinuxBackend::hbaAttributes(const WWN& adapter, const WWN& port, void* buffer, std::uint32_t& size)
+{
+    const Resolved resolved = resolvePair(adapter, port);
+    if (resolved.status != KAVO_OK)
+        return resolved.status;
+    const QString& host = resolved.port->host;
+    return deliverList(hbaList(m_hostName, readPortAttributes(*m_sysfs, m_layout, host),
+                               readAdapterIdentity(*m_sysfs, m_layout, host)),
+                       buffer, size);
+}
+
+KAVO_STATUS LinuxBackend::portAttributes(const WWN& adapter, const WWN& port, void* buffer, std::uint32_t& size)
+{
+    const Resolved resolved = resolvePair(adapter, port);
+    if (resolved.status != KAVO_OK)
+        return resolved.status;
+    const LocalPortId& id = *resolved.port;
+    const LocalPortAttributes attributes = readPortAttributes(*m_sysfs, m_layout, id.host);
+    const auto remoteCount = static_cast<std::uint32_t>(listRemotePorts(*m_sysfs, m_layout, id.hostNumber).size());
+    return deliverList(portList({id, attributes, remoteCount}), buffer, size);
+}
+
+KAVO_STATUS LinuxBackend::portStatistics(const WWN& adapter, const WWN& port, void* buffer, std::uint32_t& size)
+{
+    const Resolved resolved = resolvePair(adapter, port);
+    if (resolved.status != KAVO_OK)
+        return resolved.status;
+    return deliverList(statisticsList(*m_sysfs, m_layout, resolved.port->host), buffer, size);
+}
+
+KAVO_STATUS LinuxBackend::resetHba(const WWN& adapter, const WWN& port)
+{
+    const Resolved resolved = resolvePair(adapter, port);
+    if (resolved.status != KAVO_OK)
+        return resolved.status;
+    // The transport offers issue_lip only when the driver can reset the link.
+    const QString lip = m_layout.fcHost(resolved.port->host) + QStringLiteral("/issue_lip");
+    if (!m_sysfs->exists(lip))
+        return KAVO_ERR_NOT_SUPPORTED;
+    switch (m_sysfs->write(lip, QByteArrayLiteral("1"))) {
+    case 0:
+        return KAVO_OK;
+    case EACCES:
+    case EPERM:
+        return KAVO_ERR_AUTHENTICATION;
+    case ENOENT:  // the transport's answer when the driver has no link reset
+    case EINVAL:
+    case EOPNOTSUPP:
+        return KAVO_ERR_NOT_SUPPORTED;
+    default:
+        return KAVO_ERR_LINK_UNAVAILABLE;
+    }
+}
+
+// No driver offers a firmware interface this library could use without knowing the adapter's
+// own image format, and nothing is ever written to an adapter on a guess.
+KAVO_STATUS LinuxBackend::importFile(const char* /*path*/)
+{
+    return KAVO_ERR_NOT_SUPPORTED;
+}
+
+KAVO_STATUS LinuxBackend::verifyFirmware(const WWN& port, const char* /*path*/)
+{
+    const Resolved resolved = resolve(port);
+    return resolved.status != KAVO_OK ? resolved.status : KAVO_ERR_NOT_SUPPORTED;
+}
+
+KAVO_STATUS LinuxBackend::sendFile(const WWN& port, const char* /*path*/, const char* /*path2*/)
+{
+    const Resolved resolved = resolve(port);
+    return resolved.status != KAVO_OK ? resolved.status : KAVO_ERR_NOT_SUPPORTED;
+}
+
+KAVO_STATUS LinuxBackend::downloadFirmware(const WWN& adapter, const WWN& port, const char* /*path*/)
+{
+    const Resolved resolved = resolvePair(adapter, port);
+    return resolved.status != KAVO_OK ? resolved.status : KAVO_ERR_NOT_SUPPORTED;
+}
+
+}  // namespace kavo::linux_fc

@@ -1,0 +1,111 @@
+// The library served from the Linux host's own FC adapters: every fc_host is a local adapter,
+// read from sysfs (the FC transport, the driver's scsi_host attributes, the SCSI midlayer), and
+// SCSI commands go to the LUNs' sg or bsg nodes. Remote ports with the initiator role are the
+// adapters discovered through a local one; this library does not manage them (190).
+// Thread-safe: it keeps no copy of sysfs; each call reads what it needs.
+#pragma once
+
+#include "backend.h"
+#include "localports.h"
+#include "remoteports.h"
+#include "scsitransport.h"
+#include "sysfsio.h"
+#include "sysfslayout.h"
+
+#include <QByteArray>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+
+namespace kavo::linux_fc {
+
+struct LinuxBackendConfig
+{
+    QString sysfsRoot = QStringLiteral("/sys");
+    QString deviceDir = QStringLiteral("/dev");
+    QString hostName;                         // the local host's name, as the lists give it
+    std::shared_ptr<const SysfsIo> sysfs;     // null: the real files
+    std::shared_ptr<ScsiTransport> scsi;      // null: SG_IO
+};
+
+class LinuxBackend : public Backend
+{
+public:
+    explicit LinuxBackend(LinuxBackendConfig config);
+
+    std::uint32_t numberOfLocalAdapters() override;
+    KAVO_STATUS localAdapterInfo(AdapterQuery& query, AdapterRecord& record) override;
+    KAVO_STATUS discoveredAdapterInfo(const AdapterQuery& query, AdapterRecord& record) override;
+    KAVO_STATUS closeAdapter(std::uint32_t handle) override;
+    KAVO_STATUS adapterType(std::uint32_t typeCode, char (&model)[16]) override;
+
+    KAVO_STATUS serverAttributes(const WWN& adapter, void* buffer, std::uint32_t& size) override;
+    KAVO_STATUS hbaAttributes(const WWN& adapter, const WWN& port, void* buffer, std::uint32_t& size) override;
+    KAVO_STATUS portAttributes(const WWN& adapter, const WWN& port, void* buffer, std::uint32_t& size) override;
+    KAVO_STATUS portStatistics(const WWN& adapter, const WWN& port, void* buffer, std::uint32_t& size) override;
+
+    KAVO_STATUS fcpTargetMapping(const WWN& adapter, const WWN& port, KavoFcpTargetMapping& mapping) override;
+    KAVO_STATUS scsiInquiry(const WWN& adapter, const WWN& port, const WWN& target, std::uint64_t fcpLun,
+                            std::span<std::uint8_t> response, std::span<std::uint8_t> sense) override;
+    KAVO_STATUS scsiReadCapacity(const WWN& adapter, const WWN& port, const WWN& target, std::uint64_t fcpLun,
+                                 std::span<std::uint8_t> response, std::span<std::uint8_t> sense) override;
+    KAVO_STATUS scsiReportLuns(const WWN& adapter, const WWN& port, const WWN& target,
+                               std::span<std::uint8_t> response, std::span<std::uint8_t> sense) override;
+
+    KAVO_STATUS resetHba(const WWN& adapter, const WWN& port) override;
+    KAVO_STATUS importFile(const char* path) override;
+    KAVO_STATUS verifyFirmware(const WWN& port, const char* path) override;
+    KAVO_STATUS sendFile(const WWN& port, const char* path, const char* path2) override;
+    KAVO_STATUS downloadFirmware(const WWN& adapter, const WWN& port, const char* path) override;
+
+    // Nothing waits here but SG_IO, which its own timeout ends.
+    void releaseWaiters() override {}
+
+private:
+    struct Resolved
+    {
+        std::optional<LocalPortId> port;  // set when the status is KAVO_OK
+        KAVO_STATUS status = KAVO_OK;
+    };
+
+    struct TargetRoute
+    {
+        KAVO_STATUS status = KAVO_OK;
+        std::vector<ScsiDevice> devices;  // the target's logical units, by LUN
+    };
+
+    // A local port (0), a remote initiator seen by one (190), or nothing known (5).
+    Resolved resolve(const WWN& adapter) const;
+    // As resolve, and both WWNs must name the same port (else 5).
+    Resolved resolvePair(const WWN& adapter, const WWN& port) const;
+    bool isRemoteInitiator(const WWN& wwn) const;
+    std::vector<RemotePort> initiatorsSeenBy(const LocalPortId& port) const;
+
+    void fillRecord(const LocalPortId& port, AdapterRecord& record);
+    std::uint32_t typeCodeFor(const std::optional<QString>& model);
+    std::uint32_t newHandle();
+
+    TargetRoute routeToTarget(const WWN& adapter, const WWN& port, const WWN& target) const;
+    std::optional<DeviceNode> nodeOf(const ScsiDevice& device) const;
+    QString osDeviceName(const ScsiDevice& device) const;
+    std::vector<KavoFcpScsiEntry> mappingEntries(const LocalPortId& port) const;
+    // Sends one command to the device; on a CHECK CONDITION the sense data goes to the caller.
+    KAVO_STATUS send(const ScsiDevice& device, std::span<const std::uint8_t> cdb, std::span<std::uint8_t> dataIn,
+                     std::size_t& received, std::span<std::uint8_t> sense);
+
+    const SysfsLayout m_layout;
+    const QString m_deviceDir;
+    const QString m_hostName;
+    const std::shared_ptr<const SysfsIo> m_sysfs;
+    const std::shared_ptr<ScsiTransport> m_scsi;
+
+    std::mutex m_mutex;  // guards the handles and the type codes
+    std::set<std::uint32_t> m_handles;
+    std::uint32_t m_nextHandle = 1;
+    std::map<QByteArray, std::uint32_t> m_typeCodes;  // model text (≤15 bytes) -> code, from 1
+};
+
+}  // namespace kavo::linux_fc

@@ -1,0 +1,230 @@
+// The Linux backend's FCP target mapping and SCSI commands: targets are the remote ports with the
+// target role, their logical units the SCSI devices the midlayer made of them.
+#include "linuxbackend.h"
+
+#include "lebytes.h"
+#include "scsicommands.h"
+#include "scsilayout.h"
+#include "utf8text.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace kavo::linux_fc {
+
+namespace {
+
+constexpr std::size_t kSenseBytes = 252;  // the most a fixed or descriptor sense can hold
+constexpr std::size_t kInquiryMinimum = KAVO_INQUIRY_SIZE;
+constexpr std::size_t kInquiryMaximum = 255;  // the 6-byte INQUIRY's allocation length
+constexpr std::size_t kReadCapacity10Bytes = 8;
+constexpr std::size_t kReadCapacity16Bytes = 32;
+constexpr std::uint32_t kFirstLunListBytes = 8 + 8 * 256;
+constexpr std::uint32_t kMaxLunListBytes = 8 + 8 * 16384;  // every LUN the library can name
+
+bool sameWwn(const WWN& a, const WWN& b)
+{
+    return std::memcmp(a.wwn, b.wwn, sizeof a.wwn) == 0;
+}
+
+KAVO_STATUS statusOf(ScsiResult::Outcome outcome)
+{
+    switch (outcome) {
+    case ScsiResult::Outcome::Good:
+        return KAVO_OK;
+    case ScsiResult::Outcome::CheckCondition:
+        return KAVO_ERR_ARGUMENT;  // as for a LUN the target does not have: the sense tells more
+    case ScsiResult::Outcome::AccessDenied:
+        return KAVO_ERR_AUTHENTICATION;
+    case ScsiResult::Outcome::Timeout:
+        return KAVO_ERR_IO_TIMEOUT;
+    case ScsiResult::Outcome::OtherStatus:
+    case ScsiResult::Outcome::NoDevice:
+    case ScsiResult::Outcome::TransportError:
+        break;
+    }
+    return KAVO_ERR_LINK_UNAVAILABLE;
+}
+
+const ScsiDevice* findLun(const std::vector<ScsiDevice>& devices, std::uint64_t fcpLun)
+{
+    const auto it = std::find_if(devices.begin(), devices.end(), [&](const ScsiDevice& device) {
+        return fcpLunFromKernelLun(device.address.lun) == fcpLun;
+    });
+    return it == devices.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::optional<DeviceNode> LinuxBackend::nodeOf(const ScsiDevice& device) const
+{
+    if (!device.sgName.isEmpty())
+        return DeviceNode{m_deviceDir + QLatin1Char('/') + device.sgName, DeviceNode::Kind::Sg};
+    if (!device.bsgName.isEmpty())
+        return DeviceNode{m_deviceDir + QStringLiteral("/bsg/") + device.bsgName, DeviceNode::Kind::Bsg};
+    return std::nullopt;
+}
+
+QString LinuxBackend::osDeviceName(const ScsiDevice& device) const
+{
+    if (!device.blockName.isEmpty())
+        return m_deviceDir + QLatin1Char('/') + device.blockName;
+    if (!device.sgName.isEmpty())
+        return m_deviceDir + QLatin1Char('/') + device.sgName;  // not a disk: a tape, a changer
+    return {};
+}
+
+std::vector<KavoFcpScsiEntry> LinuxBackend::mappingEntries(const LocalPortId& port) const
+{
+    std::vector<KavoFcpScsiEntry> entries;
+    const std::vector<ScsiDevice> hostDevices = listScsiDevices(*m_sysfs, m_layout, port.hostNumber);
+    for (const RemotePort& remote : listRemotePorts(*m_sysfs, m_layout, port.hostNumber)) {
+        if (!remote.roles.target)
+            continue;
+        for (const ScsiDevice& device : devicesOfTarget(hostDevices, remote)) {
+            KavoFcpScsiEntry entry{};
+            copyTextField(entry.OSDeviceName, sizeof entry.OSDeviceName, osDeviceName(device));
+            entry.ScsiBusNumber = device.address.channel;
+            entry.ScsiTargetNumber = device.address.target;
+            entry.ScsiOSLun = static_cast<std::uint32_t>(device.address.lun);
+            entry.FcId = remote.portId.value_or(0);
+            entry.NodeWWN = remote.nodeWwn.value_or(WWN{});
+            entry.PortWWN = remote.portWwn;
+            entry.FcpLun = fcpLunFromKernelLun(device.address.lun);
+            entries.push_back(entry);
+        }
+    }
+    return entries;
+}
+
+KAVO_STATUS LinuxBackend::fcpTargetMapping(const WWN& adapter, const WWN& port, KavoFcpTargetMapping& mapping)
+{
+    const Resolved resolved = resolvePair(adapter, port);
+    if (resolved.status != KAVO_OK)
+        return resolved.status;
+    const std::vector<KavoFcpScsiEntry> entries = mappingEntries(*resolved.port);
+    const std::size_t room = mapping.NumberOfEntries;
+    const std::size_t filled = std::min(room, entries.size());
+    // The caller's block holds `room` entries, more than the declared one.
+    auto* out = reinterpret_cast<std::uint8_t*>(&mapping) + offsetof(KavoFcpTargetMapping, entry);
+    if (filled > 0)
+        std::memcpy(out, entries.data(), filled * sizeof(KavoFcpScsiEntry));
+    mapping.NumberOfEntries = static_cast<std::uint32_t>(entries.size());
+    return room < entries.size() ? KAVO_ERR_MORE_DATA : KAVO_OK;
+}
+
+LinuxBackend::TargetRoute LinuxBackend::routeToTarget(const WWN& adapter, const WWN& port, const WWN& target) const
+{
+    const Resolved resolved = resolvePair(adapter, port);
+    if (resolved.status != KAVO_OK)
+        return {resolved.status, {}};
+    const std::uint32_t host = resolved.port->hostNumber;
+    for (const RemotePort& remote : listRemotePorts(*m_sysfs, m_layout, host)) {
+        if (remote.roles.target && sameWwn(remote.portWwn, target))
+            return {KAVO_OK, devicesOfTarget(listScsiDevices(*m_sysfs, m_layout, host), remote)};
+    }
+    return {KAVO_ERR_ILLEGAL_WWN, {}};
+}
+
+KAVO_STATUS LinuxBackend::send(const ScsiDevice& device, std::span<const std::uint8_t> cdb,
+                               std::span<std::uint8_t> dataIn, std::size_t& received, std::span<std::uint8_t> sense)
+{
+    received = 0;
+    const std::optional<DeviceNode> node = nodeOf(device);
+    if (!node)
+        return KAVO_ERR_LINK_UNAVAILABLE;  // neither the sg nor the bsg driver gave it a node
+    std::uint8_t senseData[kSenseBytes] = {};
+    const ScsiResult result = m_scsi->execute(*node, cdb, dataIn, senseData);
+    if (result.outcome == ScsiResult::Outcome::CheckCondition)
+        copyTruncated(std::span<const std::uint8_t>(senseData, std::min(result.senseLength, kSenseBytes)), sense);
+    received = std::min(result.dataLength, dataIn.size());
+    return statusOf(result.outcome);
+}
+
+KAVO_STATUS LinuxBackend::scsiInquiry(const WWN& adapter, const WWN& port, const WWN& target, std::uint64_t fcpLun,
+                                      std::span<std::uint8_t> response, std::span<std::uint8_t> sense)
+{
+    const TargetRoute route = routeToTarget(adapter, port, target);
+    if (route.status != KAVO_OK)
+        return route.status;
+    const ScsiDevice* device = findLun(route.devices, fcpLun);
+    if (device == nullptr)
+        return KAVO_ERR_ARGUMENT;  // the system has no device for that LUN to send through
+    std::vector<std::uint8_t> data(std::clamp(response.size(), kInquiryMinimum, kInquiryMaximum), 0);
+    const auto cdb = inquiryCdb(static_cast<std::uint8_t>(data.size()));
+    std::size_t received = 0;
+    const KAVO_STATUS status = send(*device, cdb, data, received, sense);
+    if (status != KAVO_OK)
+        return status;
+    copyTruncated(std::span<const std::uint8_t>(data.data(), received), response);
+    return KAVO_OK;
+}
+
+KAVO_STATUS LinuxBackend::scsiReadCapacity(const WWN& adapter, const WWN& port, const WWN& target,
+                                           std::uint64_t fcpLun, std::span<std::uint8_t> response,
+                                           std::span<std::uint8_t> sense)
+{
+    const TargetRoute route = routeToTarget(adapter, port, target);
+    if (route.status != KAVO_OK)
+        return route.status;
+    const ScsiDevice* device = findLun(route.devices, fcpLun);
+    if (device == nullptr)
+        return KAVO_ERR_ARGUMENT;
+    std::uint8_t short10[kReadCapacity10Bytes] = {};
+    std::size_t received = 0;
+    KAVO_STATUS status = send(*device, readCapacity10Cdb(), short10, received, sense);
+    if (status != KAVO_OK)
+        return status;
+    std::optional<Capacity> capacity = parseReadCapacity10(std::span<const std::uint8_t>(short10, received));
+    // The 10-byte form tops out at 2^32 blocks; beyond that it says so and the 16-byte form tells.
+    if (capacity && capacity->lastLba == kReadCapacity10Overflow) {
+        std::uint8_t long16[kReadCapacity16Bytes] = {};
+        status = send(*device, readCapacity16Cdb(kReadCapacity16Bytes), long16, received, sense);
+        if (status != KAVO_OK)
+            return status;
+        capacity = parseReadCapacity16(std::span<const std::uint8_t>(long16, received));
+    }
+    if (!capacity)
+        return KAVO_ERR_BAD_DATA;
+    copyTruncated(readCapacityData(blockCount(capacity->lastLba), capacity->blockLength), response);
+    return KAVO_OK;
+}
+
+KAVO_STATUS LinuxBackend::scsiReportLuns(const WWN& adapter, const WWN& port, const WWN& target,
+                                         std::span<std::uint8_t> response, std::span<std::uint8_t> sense)
+{
+    const TargetRoute route = routeToTarget(adapter, port, target);
+    if (route.status != KAVO_OK)
+        return route.status;
+    if (route.devices.empty())
+        return KAVO_ERR_LINK_UNAVAILABLE;  // no logical unit of the target to address it through
+    // Any logical unit answers for its target; the lowest is LUN 0 where there is one.
+    const ScsiDevice& device = route.devices.front();
+    std::uint32_t allocation = kFirstLunListBytes;
+    std::optional<LunList> list;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::vector<std::uint8_t> data(allocation, 0);
+        std::size_t received = 0;
+        const KAVO_STATUS status = send(device, reportLunsCdb(allocation), data, received, sense);
+        if (status != KAVO_OK)
+            return status;
+        list = parseReportLuns(std::span<const std::uint8_t>(data.data(), received));
+        if (!list)
+            return KAVO_ERR_BAD_DATA;
+        const std::uint32_t needed = std::min(list->listBytes, kMaxLunListBytes - 8) + 8;
+        if (needed <= allocation)
+            break;
+        allocation = needed;  // the list grew past the first guess: ask once more for all of it
+    }
+    std::vector<std::uint16_t> numbers;
+    for (const std::uint64_t lun : list->luns) {
+        // The library's list holds single-level LUNs in peripheral or flat form only.
+        if (const auto number = lunNumberFromFcpLun(lun))
+            numbers.push_back(*number);
+    }
+    copyTruncated(reportLunsData(numbers), response);
+    return KAVO_OK;
+}
+
+}  // namespace kavo::linux_fc

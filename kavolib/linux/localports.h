@@ -1,0 +1,70 @@
+// The host's own FC ports: one per fc_host, with the attributes of the transport, the driver's
+// scsi_host attributes and the PCI function behind it. An attribute the driver does not give
+// stays empty.
+#pragma once
+
+#include "kavotypes.h"
+#include "sysfsio.h"
+#include "sysfslayout.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kavo::linux_fc {
+
+// What enumeration needs: a port that has no readable port name cannot be named in any call and
+// is not listed.
+struct LocalPortId
+{
+    QString host;  // "host3"
+    std::uint32_t hostNumber = 0;
+    WWN portWwn{};
+};
+
+struct LocalPortAttributes
+{
+    std::optional<WWN> nodeWwn;
+    std::optional<WWN> fabricWwn;  // all zeros: the driver knows of no fabric
+    std::optional<std::uint32_t> portId;
+    std::optional<std::uint32_t> portType;
+    std::optional<std::uint32_t> portState;
+    std::optional<std::uint32_t> supportedClasses;
+    std::optional<std::array<std::uint8_t, 32>> supportedFc4s;
+    std::optional<std::array<std::uint8_t, 32>> activeFc4s;
+    std::optional<std::uint32_t> supportedSpeeds;
+    std::optional<std::uint32_t> speed;
+    std::optional<std::uint32_t> maxFrameSize;
+    std::optional<QString> symbolicName;
+};
+
+// The adapter behind the port, from the transport's FDMI attributes or the driver's own.
+struct AdapterIdentity
+{
+    std::optional<QString> manufacturer;
+    std::optional<QString> serialNumber;
+    std::optional<QString> model;
+    std::optional<QString> description;
+    std::optional<QString> nodeSymbolicName;
+    std::optional<QString> hardwareVersion;
+    std::optional<QString> optionRomVersion;
+    std::optional<QString> firmwareVersion;
+    std::optional<std::uint32_t> numberOfPorts;
+    std::optional<QString> driverName;
+    std::optional<std::uint32_t> pciDeviceId;
+    std::optional<QString> driverVersion;
+};
+
+// Sorted by host number.
+std::vector<LocalPortId> listLocalPorts(const SysfsIo& io, const SysfsLayout& layout);
+LocalPortAttributes readPortAttributes(const SysfsIo& io, const SysfsLayout& layout, const QString& host);
+AdapterIdentity readAdapterIdentity(const SysfsIo& io, const SysfsLayout& layout, const QString& host);
+
+// The counters of fc_host/statistics by their names; an unsupported or unreadable counter is all
+// ones, as the transport prints one the driver does not keep.
+std::uint64_t readCounter(const SysfsIo& io, const SysfsLayout& layout, const QString& host, const char* name);
+
+}  // namespace kavo::linux_fc

@@ -1,0 +1,736 @@
+// The Linux backend through the Backend interface, on synthetic sysfs trees of the common driver
+// families, a tree with missing and unreadable attributes, and a large generated one.
+#include "linux/linuxbackend.h"
+#include "scsilayout.h"
+#include "tst_linux_sysfstree.h"
+
+#include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+using namespace kavo::linux_fc;
+using namespace linuxtest;
+
+namespace {
+
+constexpr std::uint64_t kQlaPort = 0x21000024ff3dd4e2, kQlaNode = 0x20000024ff3dd4e2;
+constexpr std::uint64_t kLpfcPort = 0x10000090fa1b2c3d, kLpfcNode = 0x20000090fa1b2c3d;
+constexpr std::uint64_t kBfaPort = 0x200000051e4c5a6b, kBfaNode = 0x100000051e4c5a6b;
+constexpr std::uint64_t kFnicPort = 0x20000025b5aa0001, kFnicNode = 0x10000025b5aa0001;
+constexpr std::uint64_t kFabric = 0x100000051e0a1b2c;
+constexpr std::uint64_t kArray = 0x500601603ee0a1b2, kArrayNode = 0x50060160bee0a1b2;
+constexpr std::uint64_t kRemoteHost = 0x21000024ff001122;
+
+QString hex(std::uint64_t value)
+{
+    return QStringLiteral("0x%1").arg(value, 0, 16);
+}
+
+QString line(const char* text)
+{
+    return QString::fromUtf8(text) + QLatin1Char('\n');
+}
+
+// QLogic qla2xxx: identity in the driver's scsi_host attributes, a link reset offered.
+void addQlaHost(SysfsTree& tree, int host = 3)
+{
+    HostSpec spec;
+    spec.host = host;
+    spec.fcHost = onlineFabricPort(hex(kQlaPort), hex(kQlaNode), hex(kFabric), QStringLiteral("0x010200"));
+    spec.fcHost.insert(QStringLiteral("speed"), line("8 Gbit"));
+    spec.fcHost.insert(QStringLiteral("supported_speeds"), line("2 Gbit, 4 Gbit, 8 Gbit"));
+    spec.fcHost.insert(QStringLiteral("symbolic_name"), line("QLE2562 FW:v8.07.00 DVR:v10.02.00.106-k"));
+    spec.fcHost.insert(QStringLiteral("issue_lip"), QString());
+    spec.statistics = statistics(0x100);
+    spec.scsiHost = {{QStringLiteral("proc_name"), line("qla2xxx")},
+                     {QStringLiteral("model_name"), line("QLE2562")},
+                     {QStringLiteral("model_desc"), line("PCI-Express Dual Channel 8Gb Fibre Channel HBA")},
+                     {QStringLiteral("serial_num"), line("RFD1234K56789")},
+                     {QStringLiteral("fw_version"), line("8.07.00 (d0d5)")},
+                     {QStringLiteral("driver_version"), line("10.02.00.106-k")},
+                     {QStringLiteral("optrom_bios_version"), line("3.28")},
+                     {QStringLiteral("isp_name"), line("ISP2532")}};
+    tree.addHost(spec);
+}
+
+// Emulex lpfc: its own attribute names, the driver version from the module, some counters the
+// firmware does not keep.
+void addLpfcHost(SysfsTree& tree)
+{
+    HostSpec spec;
+    spec.host = 5;
+    spec.pciFunction = QStringLiteral("0000:07:00.1");
+    spec.pciVendor = QStringLiteral("0x10df");
+    spec.pciDevice = QStringLiteral("0xf100");
+    spec.fcHost = onlineFabricPort(hex(kLpfcPort), hex(kLpfcNode), hex(kFabric), QStringLiteral("0x010300"));
+    spec.fcHost.insert(QStringLiteral("speed"), line("16 Gbit"));
+    spec.fcHost.insert(QStringLiteral("supported_speeds"), line("4 Gbit, 8 Gbit, 16 Gbit"));
+    spec.fcHost.insert(QStringLiteral("supported_classes"), line("Class 2, Class 3"));
+    spec.fcHost.insert(QStringLiteral("symbolic_name"), line("Emulex LPe16002B-M6 FV11.4.204.25 DV12.0.0.5"));
+    spec.fcHost.insert(QStringLiteral("issue_lip"), QString());
+    spec.statistics = statistics(0x200);
+    spec.statistics.insert(QStringLiteral("dumped_frames"), line("0xffffffffffffffff"));
+    spec.scsiHost = {{QStringLiteral("proc_name"), line("lpfc")},
+                     {QStringLiteral("modelname"), line("LPe16002B-M6")},
+                     {QStringLiteral("modeldesc"), line("Emulex LPe16002B-M6 16Gb 2-port PCIe Fibre Channel Adapter")},
+                     {QStringLiteral("serialnum"), line("FC51234567")},
+                     {QStringLiteral("fwrev"), line("11.4.204.25, sli-4:2:c")},
+                     {QStringLiteral("hdw"), line("0000000c")},
+                     {QStringLiteral("option_rom_version"), line("11.4.204.25")},
+                     {QStringLiteral("lpfc_drvr_version"), line("Emulex LightPulse Fibre Channel SCSI driver 12.0.0.5")}};
+    tree.addHost(spec);
+    tree.addModule(QStringLiteral("lpfc"), QStringLiteral("0:12.0.0.5"));
+}
+
+// Brocade bfa: the HBA API's names as scsi_host attributes, no link reset.
+void addBfaHost(SysfsTree& tree)
+{
+    HostSpec spec;
+    spec.host = 7;
+    spec.pciFunction = QStringLiteral("0000:0a:00.0");
+    spec.pciVendor = QStringLiteral("0x1657");
+    spec.pciDevice = QStringLiteral("0x0013");
+    spec.fcHost = onlineFabricPort(hex(kBfaPort), hex(kBfaNode), hex(kFabric), QStringLiteral("0x020400"));
+    spec.fcHost.insert(QStringLiteral("port_type"), line("NLPort (fabric via loop)"));
+    spec.fcHost.insert(QStringLiteral("speed"), line("4 Gbit"));
+    spec.fcHost.insert(QStringLiteral("supported_speeds"), line("1 Gbit, 2 Gbit, 4 Gbit, 8 Gbit"));
+    spec.statistics = statistics(0x300);
+    spec.scsiHost = {{QStringLiteral("proc_name"), line("bfa")},
+                     {QStringLiteral("serial_number"), line("ALX1234D5E6")},
+                     {QStringLiteral("model"), line("Brocade-825")},
+                     {QStringLiteral("model_description"), line("Brocade-825 8Gbps PCIe dual port FC HBA")},
+                     {QStringLiteral("symbolic_name"), line("Brocade-825 | 3.2.25.0 | myhost | Linux")},
+                     {QStringLiteral("hardware_version"), line("Rev-C")},
+                     {QStringLiteral("driver_version"), line("3.2.25.0")},
+                     {QStringLiteral("option_rom_version"), line("3.2.25.0")},
+                     {QStringLiteral("firmware_version"), line("3.2.25.0")},
+                     {QStringLiteral("number_of_ports"), line("2")},
+                     {QStringLiteral("driver_name"), line("bfa")}};
+    tree.addHost(spec);
+}
+
+// Cisco fnic (libfc): identity in the transport's FDMI attributes, an FCoE link.
+void addFnicHost(SysfsTree& tree)
+{
+    HostSpec spec;
+    spec.host = 9;
+    spec.pciFunction = QStringLiteral("0000:0c:00.0");
+    spec.pciVendor = QStringLiteral("0x1137");
+    spec.pciDevice = QStringLiteral("0x0045");
+    spec.fcHost = onlineFabricPort(hex(kFnicPort), hex(kFnicNode), hex(kFabric), QStringLiteral("0x2b0011"));
+    spec.fcHost.insert(QStringLiteral("speed"), line("10 Gbit"));
+    spec.fcHost.insert(QStringLiteral("supported_speeds"), line("10 Gbit"));
+    spec.fcHost.insert(QStringLiteral("maxframe_size"), line("2112 bytes"));
+    spec.fcHost.insert(QStringLiteral("manufacturer"), line("Cisco Systems, Inc."));
+    spec.fcHost.insert(QStringLiteral("serial_number"), line("FCH1234ABCD"));
+    spec.fcHost.insert(QStringLiteral("model"), line("UCSC-PCIE-CSC-02"));
+    spec.fcHost.insert(QStringLiteral("model_description"), line("Cisco VIC 1225 Dual Port 10Gb CNA"));
+    spec.fcHost.insert(QStringLiteral("hardware_version"), line("A0"));
+    spec.fcHost.insert(QStringLiteral("driver_version"), line("1.6.0.47"));
+    spec.fcHost.insert(QStringLiteral("firmware_version"), line("4.1(3a)"));
+    spec.fcHost.insert(QStringLiteral("optionrom_version"), QStringLiteral("\n"));  // set but empty
+    spec.fcHost.insert(QStringLiteral("issue_lip"), QString());
+    spec.statistics = statistics(0x400);
+    spec.scsiHost = {{QStringLiteral("proc_name"), line("fnic")}, {QStringLiteral("drv_version"), line("1.6.0.47")}};
+    tree.addHost(spec);
+}
+
+using TreeBuilder = std::function<void(SysfsTree&)>;
+
+std::shared_ptr<LinuxBackend> backendOn(const SysfsTree& tree, std::shared_ptr<const SysfsIo> io = nullptr)
+{
+    LinuxBackendConfig config;
+    config.sysfsRoot = tree.root();
+    config.deviceDir = tree.deviceDir();
+    config.hostName = QStringLiteral("dbhost01");
+    config.sysfs = std::move(io);
+    return std::make_shared<LinuxBackend>(std::move(config));
+}
+
+enum class ListKind { Hba, Port, Statistics };
+
+std::vector<std::uint8_t> readList(kavo::Backend& backend, ListKind kind, const WWN& wwn, KAVO_STATUS* status = nullptr)
+{
+    std::vector<std::uint8_t> buffer(4096, 0);
+    auto size = static_cast<std::uint32_t>(buffer.size());
+    KAVO_STATUS result = KAVO_OK;
+    switch (kind) {
+    case ListKind::Hba:
+        result = backend.hbaAttributes(wwn, wwn, buffer.data(), size);
+        break;
+    case ListKind::Port:
+        result = backend.portAttributes(wwn, wwn, buffer.data(), size);
+        break;
+    case ListKind::Statistics:
+        result = backend.portStatistics(wwn, wwn, buffer.data(), size);
+        break;
+    }
+    if (status != nullptr)
+        *status = result;
+    buffer.resize(result == KAVO_OK ? size : 0);
+    return buffer;
+}
+
+std::vector<ListEntry> entriesOf(kavo::Backend& backend, ListKind kind, const WWN& wwn)
+{
+    KAVO_STATUS status = KAVO_OK;
+    const auto bytes = readList(backend, kind, wwn, &status);
+    if (status != KAVO_OK)
+        qWarning("list read answered %d", status);
+    return decodeList(bytes).value_or(std::vector<ListEntry>{});
+}
+
+QByteArray wwnBytes(std::uint64_t value)
+{
+    const WWN wwn = wwnOf(value);
+    return QByteArray(reinterpret_cast<const char*>(wwn.wwn), 8);
+}
+
+QByteArray u32(std::uint32_t value)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+}
+
+QByteArray fcId(std::uint32_t value)
+{
+    return u32(value) + QByteArray(4, '\0');
+}
+
+QByteArray fc4Map(bool withCt)
+{
+    QByteArray map(32, '\0');
+    map[2] = 0x01;
+    if (withCt)
+        map[7] = 0x01;
+    return map;
+}
+
+// A SysfsIo whose reads and writes of chosen files fail as the kernel's do.
+class FailingSysfs : public SysfsIo
+{
+public:
+    QStringList unreadable;  // file names (the last path component)
+    int writeError = 0;
+
+    SysfsText read(const QString& path) const override
+    {
+        if (unreadable.contains(path.section(QLatin1Char('/'), -1)))
+            return {SysfsText::State::Unreadable, {}};
+        return SysfsIo::read(path);
+    }
+    int write(const QString& path, const QByteArray& text) const override
+    {
+        return writeError != 0 ? writeError : SysfsIo::write(path, text);
+    }
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(TreeBuilder)
+
+class TestLinuxBackend : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void driverFamilies_data();
+    void driverFamilies();
+    void statisticsCounters();
+    void enumeration();
+    void typeCodes();
+    void discoveredAdapters();
+    void addressing_data();
+    void addressing();
+    void missingAndUnreadable();
+    void targetMapping();
+    void mappingRoom();
+    void reset_data();
+    void reset();
+    void firmwareNotSupported();
+    void largeTree();
+};
+
+void TestLinuxBackend::driverFamilies_data()
+{
+    QTest::addColumn<TreeBuilder>("build");
+    QTest::addColumn<quint64>("port");
+    QTest::addColumn<int>("list");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QByteArray>("value");  // empty: the entry is left out
+
+    struct Row
+    {
+        const char* name;
+        TreeBuilder build;
+        std::uint64_t port;
+        ListKind list;
+        std::uint16_t tag;
+        QByteArray value;
+    };
+    const TreeBuilder qla = [](SysfsTree& t) { addQlaHost(t); };
+    const TreeBuilder lpfc = addLpfcHost;
+    const TreeBuilder bfa = addBfaHost;
+    const TreeBuilder fnic = addFnicHost;
+    const ListKind hba = ListKind::Hba, port = ListKind::Port;
+    const Row rows[] = {
+        {"qla host name", qla, kQlaPort, hba, KAVO_HBA_HOST_NAME, text("dbhost01")},
+        {"qla manufacturer", qla, kQlaPort, hba, KAVO_HBA_ATTR_202, {}},
+        {"qla serial", qla, kQlaPort, hba, KAVO_HBA_SERIAL_NUMBER, text("RFD1234K56789")},
+        {"qla model", qla, kQlaPort, hba, KAVO_HBA_MODEL, text("QLE2562")},
+        {"qla description", qla, kQlaPort, hba, KAVO_HBA_DESCRIPTION, text("PCI-Express Dual Channel 8Gb Fibre Channel HBA")},
+        {"qla node WWN", qla, kQlaPort, hba, KAVO_HBA_NODE_WWN, wwnBytes(kQlaNode)},
+        {"qla node symbolic name", qla, kQlaPort, hba, KAVO_HBA_NODE_SYMBOLIC_NAME, text("QLE2562 FW:v8.07.00 DVR:v10.02.00.106-k")},
+        {"qla hardware version", qla, kQlaPort, hba, KAVO_HBA_HARDWARE_VERSION, {}},
+        {"qla option ROM", qla, kQlaPort, hba, KAVO_HBA_OPTION_ROM_VERSION, text("3.28")},
+        {"qla firmware", qla, kQlaPort, hba, KAVO_HBA_FIRMWARE_VERSION, text("8.07.00 (d0d5)")},
+        {"qla ports", qla, kQlaPort, hba, KAVO_HBA_NUMBER_OF_PORTS, {}},
+        {"qla driver", qla, kQlaPort, hba, KAVO_HBA_DRIVER_NAME, text("qla2xxx")},
+        {"qla device id", qla, kQlaPort, hba, KAVO_HBA_DEVICE_ID, u32(0x2532)},
+        {"qla boot BIOS", qla, kQlaPort, hba, KAVO_HBA_BOOT_BIOS, {}},
+        {"qla driver version", qla, kQlaPort, hba, KAVO_HBA_DRIVER_VERSION, text("10.02.00.106-k")},
+        {"qla port WWN", qla, kQlaPort, port, KAVO_PORT_PORT_WWN, wwnBytes(kQlaPort)},
+        {"qla FC ID", qla, kQlaPort, port, KAVO_PORT_FC_ID, fcId(0x010200)},
+        {"qla type", qla, kQlaPort, port, KAVO_PORT_TYPE, u32(5)},
+        {"qla state", qla, kQlaPort, port, KAVO_PORT_STATE, u32(2)},
+        {"qla classes", qla, kQlaPort, port, KAVO_PORT_SUPPORTED_COS, u32(4)},
+        {"qla active FC-4s", qla, kQlaPort, port, KAVO_PORT_OTHER_FC4_TYPES, fc4Map(false)},
+        {"qla supported FC-4s", qla, kQlaPort, port, KAVO_PORT_FC4_TYPES, fc4Map(true)},
+        {"qla supported speeds", qla, kQlaPort, port, KAVO_PORT_SUPPORTED_SPEED, u32(0x2 | 0x8 | 0x10)},
+        {"qla speed", qla, kQlaPort, port, KAVO_PORT_SPEED, u32(0x10)},
+        {"qla frame size", qla, kQlaPort, port, KAVO_PORT_MAX_FRAME_SIZE, u32(2048)},
+        {"qla OS device", qla, kQlaPort, port, KAVO_PORT_OS_DEVICE_NAME, text("host3")},
+        {"qla fabric", qla, kQlaPort, port, KAVO_PORT_FABRIC_NAME, wwnBytes(kFabric)},
+        {"lpfc serial", lpfc, kLpfcPort, hba, KAVO_HBA_SERIAL_NUMBER, text("FC51234567")},
+        {"lpfc model", lpfc, kLpfcPort, hba, KAVO_HBA_MODEL, text("LPe16002B-M6")},
+        {"lpfc description", lpfc, kLpfcPort, hba, KAVO_HBA_DESCRIPTION, text("Emulex LPe16002B-M6 16Gb 2-port PCIe Fibre Channel Adapter")},
+        {"lpfc hardware", lpfc, kLpfcPort, hba, KAVO_HBA_HARDWARE_VERSION, text("0000000c")},
+        {"lpfc option ROM", lpfc, kLpfcPort, hba, KAVO_HBA_OPTION_ROM_VERSION, text("11.4.204.25")},
+        {"lpfc firmware", lpfc, kLpfcPort, hba, KAVO_HBA_FIRMWARE_VERSION, text("11.4.204.25, sli-4:2:c")},
+        {"lpfc driver version without epoch", lpfc, kLpfcPort, hba, KAVO_HBA_DRIVER_VERSION, text("12.0.0.5")},
+        {"lpfc device id", lpfc, kLpfcPort, hba, KAVO_HBA_DEVICE_ID, u32(0xf100)},
+        {"lpfc classes", lpfc, kLpfcPort, port, KAVO_PORT_SUPPORTED_COS, u32(6)},
+        {"lpfc speed", lpfc, kLpfcPort, port, KAVO_PORT_SPEED, u32(0x20)},
+        {"lpfc supported speeds", lpfc, kLpfcPort, port, KAVO_PORT_SUPPORTED_SPEED, u32(0x8 | 0x10 | 0x20)},
+        {"bfa serial", bfa, kBfaPort, hba, KAVO_HBA_SERIAL_NUMBER, text("ALX1234D5E6")},
+        {"bfa model", bfa, kBfaPort, hba, KAVO_HBA_MODEL, text("Brocade-825")},
+        {"bfa node symbolic name", bfa, kBfaPort, hba, KAVO_HBA_NODE_SYMBOLIC_NAME, text("Brocade-825 | 3.2.25.0 | myhost | Linux")},
+        {"bfa hardware", bfa, kBfaPort, hba, KAVO_HBA_HARDWARE_VERSION, text("Rev-C")},
+        {"bfa ports", bfa, kBfaPort, hba, KAVO_HBA_NUMBER_OF_PORTS, u32(2)},
+        {"bfa port symbolic name", bfa, kBfaPort, port, KAVO_PORT_SYMBOLIC_NAME, {}},
+        {"bfa type", bfa, kBfaPort, port, KAVO_PORT_TYPE, u32(6)},
+        {"bfa speed", bfa, kBfaPort, port, KAVO_PORT_SPEED, u32(0x8)},
+        {"fnic manufacturer", fnic, kFnicPort, hba, KAVO_HBA_ATTR_202, text("Cisco Systems, Inc.")},
+        {"fnic model", fnic, kFnicPort, hba, KAVO_HBA_MODEL, text("UCSC-PCIE-CSC-02")},
+        {"fnic hardware", fnic, kFnicPort, hba, KAVO_HBA_HARDWARE_VERSION, text("A0")},
+        {"fnic empty option ROM", fnic, kFnicPort, hba, KAVO_HBA_OPTION_ROM_VERSION, {}},
+        {"fnic firmware", fnic, kFnicPort, hba, KAVO_HBA_FIRMWARE_VERSION, text("4.1(3a)")},
+        {"fnic driver", fnic, kFnicPort, hba, KAVO_HBA_DRIVER_NAME, text("fnic")},
+        {"fnic driver version", fnic, kFnicPort, hba, KAVO_HBA_DRIVER_VERSION, text("1.6.0.47")},
+        {"fnic speed", fnic, kFnicPort, port, KAVO_PORT_SPEED, u32(4)},
+        {"fnic frame size", fnic, kFnicPort, port, KAVO_PORT_MAX_FRAME_SIZE, u32(2112)},
+        {"fnic FC ID", fnic, kFnicPort, port, KAVO_PORT_FC_ID, fcId(0x2b0011)},
+    };
+    for (const Row& row : rows)
+        QTest::newRow(row.name) << row.build << quint64(row.port) << int(row.list) << int(row.tag) << row.value;
+}
+
+void TestLinuxBackend::driverFamilies()
+{
+    QFETCH(TreeBuilder, build);
+    QFETCH(quint64, port);
+    QFETCH(int, list);
+    QFETCH(int, tag);
+    QFETCH(QByteArray, value);
+    SysfsTree tree;
+    build(tree);
+    auto backend = backendOn(tree);
+    const auto entries = entriesOf(*backend, static_cast<ListKind>(list), wwnOf(port));
+    QVERIFY(!entries.empty());
+    const ListEntry* entry = findEntry(entries, static_cast<std::uint16_t>(tag));
+    if (value.isEmpty()) {
+        QVERIFY2(entry == nullptr, "an attribute the driver does not give is left out");
+        return;
+    }
+    QVERIFY(entry != nullptr);
+    QCOMPARE(entry->value, value);
+}
+
+void TestLinuxBackend::statisticsCounters()
+{
+    SysfsTree tree;
+    addLpfcHost(tree);
+    auto backend = backendOn(tree);
+    const auto entries = entriesOf(*backend, ListKind::Statistics, wwnOf(kLpfcPort));
+    QCOMPARE(entries.size(), std::size_t{21});
+    // statistics(0x200) numbers the files in its own order, from seconds_since_last_reset on.
+    const std::pair<std::uint16_t, std::uint64_t> expected[] = {
+        {0x401, 0x200}, {0x402, ~0ull}, {0x405, ~0ull}, {0x406, 0x201}, {0x407, 0x203}, {0x408, 0x202},
+        {0x409, 0x204}, {0x40A, ~0ull}, {0x40C, 0x205}, {0x40F, ~0ull},  // dumped_frames: unsupported
+        {0x410, 0x209}, {0x413, 0x20C}, {0x415, 0x20E},
+    };
+    for (const auto& [tag, value] : expected) {
+        const ListEntry* entry = findEntry(entries, tag);
+        QVERIFY(entry != nullptr);
+        QCOMPARE(entry->value.size(), 8);
+        QCOMPARE(leValue(entry->value), value);
+    }
+}
+
+void TestLinuxBackend::enumeration()
+{
+    SysfsTree tree;
+    addQlaHost(tree, 10);
+    addLpfcHost(tree);
+    // A port whose name the driver has not set yet cannot be named in any call.
+    HostSpec unnamed;
+    unnamed.host = 2;
+    unnamed.fcHost = onlineFabricPort(QStringLiteral("0xffffffffffffffff"), hex(0x2000000000000001), QStringLiteral("0x0"),
+                                      QStringLiteral("0x000001"));
+    tree.addHost(unnamed);
+    // Direct attachment: the fabric name is zero.
+    HostSpec direct;
+    direct.host = 4;
+    direct.pciFunction = QStringLiteral("0000:09:00.0");
+    direct.fcHost = onlineFabricPort(hex(0x2100000000000004), hex(0x2000000000000004), QStringLiteral("0x0"),
+                                     QStringLiteral("0x0000ef"));
+    tree.addHost(direct);
+    auto backend = backendOn(tree);
+
+    QCOMPARE(backend->numberOfLocalAdapters(), 3u);
+    const std::uint64_t order[] = {0x2100000000000004, kLpfcPort, kQlaPort};  // host4, host5, host10
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        AdapterQuery query{};
+        query.nLocalIndex = i;
+        AdapterRecord record;
+        std::memset(&record, 0xEE, sizeof record);
+        QCOMPARE(backend->localAdapterInfo(query, record), KAVO_OK);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(record.adapterWwn.wwn), 8), wwnBytes(order[i]));
+        QCOMPARE(QByteArray(record.szHostName), QByteArray("dbhost01"));
+        QCOMPARE(record.szHostName[47], '\0');
+        QVERIFY(query.hAdapter != 0);
+        QCOMPARE(backend->closeAdapter(query.hAdapter), KAVO_OK);
+        QCOMPARE(backend->closeAdapter(query.hAdapter), KAVO_ERR_ARGUMENT);
+        const QByteArray fabric(reinterpret_cast<const char*>(record.fabricWwn.wwn), 8);
+        QCOMPARE(fabric, i == 0 ? QByteArray(8, '\0') : wwnBytes(kFabric));
+    }
+    AdapterQuery query{};
+    query.nLocalIndex = 3;
+    AdapterRecord record{};
+    QCOMPARE(backend->localAdapterInfo(query, record), KAVO_ERR_ILLEGAL_INDEX);
+}
+
+void TestLinuxBackend::typeCodes()
+{
+    SysfsTree tree;
+    addQlaHost(tree, 3);
+    addQlaHost(tree, 4);  // the second port of the same card
+    addLpfcHost(tree);
+    auto backend = backendOn(tree);
+    std::vector<std::uint32_t> codes;
+    for (std::uint32_t i = 0; i < 3; ++i) {
+        AdapterQuery query{};
+        query.nLocalIndex = i;
+        AdapterRecord record{};
+        QCOMPARE(backend->localAdapterInfo(query, record), KAVO_OK);
+        codes.push_back(record.typeCode);
+    }
+    QCOMPARE(codes[0], codes[1]);
+    QVERIFY(codes[0] != codes[2]);
+    char model[16];
+    std::memset(model, 'x', sizeof model);
+    QCOMPARE(backend->adapterType(codes[0], model), KAVO_OK);
+    QCOMPARE(QByteArray(model), QByteArray("QLE2562"));
+    QCOMPARE(backend->adapterType(codes[2], model), KAVO_OK);
+    QCOMPARE(QByteArray(model), QByteArray("LPe16002B-M6"));
+    std::memset(model, 'x', sizeof model);
+    QCOMPARE(backend->adapterType(0x7777, model), KAVO_ERR_ARGUMENT);
+    QCOMPARE(model[0], 'x');
+}
+
+void TestLinuxBackend::discoveredAdapters()
+{
+    SysfsTree tree;
+    addQlaHost(tree, 3);
+    addLpfcHost(tree);
+    tree.addRemotePort(3, 0, hex(kArray), QStringLiteral("FCP Target"));
+    tree.addRemotePort(3, 1, hex(kRemoteHost), QStringLiteral("FCP Initiator"));
+    tree.addRemotePort(3, 2, hex(kLpfcPort), QStringLiteral("FCP Initiator"));  // the other local port
+    auto backend = backendOn(tree);
+
+    AdapterQuery query{};
+    AdapterRecord record{};
+    QCOMPARE(backend->localAdapterInfo(query, record), KAVO_OK);  // host3
+    QCOMPARE(query.nDiscoveredCount, 2u);
+
+    std::memset(&record, 0x5A, sizeof record);
+    query.nDiscoveredIndex = 0;
+    QCOMPARE(backend->discoveredAdapterInfo(query, record), KAVO_ERR_NOT_MANAGED_PORT);
+    QCOMPARE(record.typeCode, 0x5A5A5A5Au);  // left as it was
+    query.nDiscoveredIndex = 1;
+    QCOMPARE(backend->discoveredAdapterInfo(query, record), KAVO_OK);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(record.adapterWwn.wwn), 8), wwnBytes(kLpfcPort));
+    query.nDiscoveredIndex = 2;
+    QCOMPARE(backend->discoveredAdapterInfo(query, record), KAVO_ERR_ILLEGAL_INDEX);
+
+    QCOMPARE(readList(*backend, ListKind::Port, wwnOf(kQlaPort)).empty(), false);
+    const auto port = decodeList(readList(*backend, ListKind::Port, wwnOf(kQlaPort)));
+    QVERIFY(port);
+    QCOMPARE(leValue(findEntry(*port, KAVO_PORT_DISCOVERED_PORTS)->value), 3u);  // every remote port
+}
+
+void TestLinuxBackend::addressing_data()
+{
+    QTest::addColumn<quint64>("adapter");
+    QTest::addColumn<quint64>("port");
+    QTest::addColumn<int>("status");
+    QTest::newRow("local") << quint64(kQlaPort) << quint64(kQlaPort) << int(KAVO_OK);
+    QTest::newRow("remote initiator") << quint64(kRemoteHost) << quint64(kRemoteHost) << int(KAVO_ERR_NOT_MANAGED_PORT);
+    QTest::newRow("a target is no adapter") << quint64(kArray) << quint64(kArray) << int(KAVO_ERR_ILLEGAL_WWN);
+    QTest::newRow("unknown") << quint64(0x1234) << quint64(0x1234) << int(KAVO_ERR_ILLEGAL_WWN);
+    QTest::newRow("two WWNs") << quint64(kQlaPort) << quint64(kLpfcPort) << int(KAVO_ERR_ILLEGAL_WWN);
+}
+
+void TestLinuxBackend::addressing()
+{
+    QFETCH(quint64, adapter);
+    QFETCH(quint64, port);
+    QFETCH(int, status);
+    SysfsTree tree;
+    addQlaHost(tree);
+    tree.addRemotePort(3, 0, hex(kArray), QStringLiteral("FCP Target"));
+    tree.addRemotePort(3, 1, hex(kRemoteHost), QStringLiteral("FCP Initiator"));
+    auto backend = backendOn(tree);
+    const WWN a = wwnOf(adapter), p = wwnOf(port);
+    std::vector<std::uint8_t> buffer(4096);
+    auto size = static_cast<std::uint32_t>(buffer.size());
+    QCOMPARE(int(backend->hbaAttributes(a, p, buffer.data(), size)), status);
+    size = static_cast<std::uint32_t>(buffer.size());
+    QCOMPARE(int(backend->portStatistics(a, p, buffer.data(), size)), status);
+    size = static_cast<std::uint32_t>(buffer.size());
+    if (adapter == port)
+        QCOMPARE(int(backend->serverAttributes(a, buffer.data(), size)), status);
+    KavoFcpTargetMapping mapping{};
+    QCOMPARE(int(backend->fcpTargetMapping(a, p, mapping)), status);
+}
+
+void TestLinuxBackend::missingAndUnreadable()
+{
+    SysfsTree tree;
+    HostSpec spec;
+    spec.host = 6;
+    spec.fcHost = {{QStringLiteral("port_name"), line("0x21000024ff000006")},
+                   {QStringLiteral("port_state"), line("Linkdown")},
+                   {QStringLiteral("speed"), line("unknown")},
+                   {QStringLiteral("port_id"), line("0xffffffff")},
+                   {QStringLiteral("maxframe_size"), line("4294967295 bytes")},
+                   {QStringLiteral("fabric_name"), line("0xffffffffffffffff")},
+                   {QStringLiteral("supported_speeds"), line("a speed from a newer kernel")}};
+    spec.statistics = {{QStringLiteral("tx_frames"), line("0x10")}, {QStringLiteral("rx_frames"), line("0x20")}};
+    spec.scsiHost = {{QStringLiteral("proc_name"), line("qla2xxx")}, {QStringLiteral("serial_num"), line("S1")}};
+    tree.addHost(spec);
+    // A directory where the kernel puts a file: root cannot read it either.
+    const QString fcHost = QStringLiteral("class/fc_host/host6/");
+    tree.putDirectory(fcHost + QStringLiteral("node_name"));
+    tree.putDirectory(fcHost + QStringLiteral("statistics/rx_frames"));
+    tree.putDirectory(QStringLiteral("class/scsi_host/host6/model_name"));
+    auto failing = std::make_shared<FailingSysfs>();
+    failing->unreadable = {QStringLiteral("serial_num"), QStringLiteral("tx_frames")};  // EIO from the driver
+    auto backend = backendOn(tree, failing);
+    const WWN wwn = wwnOf(0x21000024ff000006);
+
+    const auto hba = entriesOf(*backend, ListKind::Hba, wwn);
+    std::vector<std::uint16_t> hbaTags;
+    for (const ListEntry& entry : hba)
+        hbaTags.push_back(entry.tag);
+    QCOMPARE(hbaTags, (std::vector<std::uint16_t>{KAVO_HBA_HOST_NAME, KAVO_HBA_DRIVER_NAME, KAVO_HBA_DEVICE_ID}));
+
+    const auto port = entriesOf(*backend, ListKind::Port, wwn);
+    std::vector<std::uint16_t> portTags;
+    for (const ListEntry& entry : port)
+        portTags.push_back(entry.tag);
+    QCOMPARE(portTags, (std::vector<std::uint16_t>{KAVO_PORT_PORT_WWN, KAVO_PORT_STATE, KAVO_PORT_SPEED,
+                                                   KAVO_PORT_OS_DEVICE_NAME, KAVO_PORT_DISCOVERED_PORTS,
+                                                   KAVO_PORT_FABRIC_NAME}));
+    QCOMPARE(findEntry(port, KAVO_PORT_STATE)->value, u32(6));
+    QCOMPARE(findEntry(port, KAVO_PORT_SPEED)->value, u32(0));
+    QCOMPARE(findEntry(port, KAVO_PORT_FABRIC_NAME)->value, QByteArray(8, '\0'));
+
+    const auto stats = entriesOf(*backend, ListKind::Statistics, wwn);
+    QCOMPARE(stats.size(), std::size_t{21});
+    for (const ListEntry& entry : stats)
+        QCOMPARE(leValue(entry.value), ~0ull);  // every counter missing or unreadable
+}
+
+void TestLinuxBackend::targetMapping()
+{
+    SysfsTree tree;
+    addQlaHost(tree);
+    const RemotePortRef array = tree.addRemotePort(
+        3, 0, hex(kArray), QStringLiteral("FCP Target"),
+        {{QStringLiteral("node_name"), hex(kArrayNode) + QLatin1Char('\n')}, {QStringLiteral("port_id"), line("0x010500")}});
+    tree.addRemotePort(3, 1, hex(kRemoteHost), QStringLiteral("FCP Initiator"));
+    const RemotePortRef tape = tree.addRemotePort(3, 2, hex(0x500110a000aabbcc), QStringLiteral("FCP Target"),
+                                                  {{QStringLiteral("port_id"), line("0x010600")}});
+    tree.addLun(array, 0x412C, QStringLiteral("sdd"), QStringLiteral("sg4"));  // flat LUN 300
+    tree.addLun(array, 0, QStringLiteral("sdb"), QStringLiteral("sg2"));
+    tree.addLun(array, 1, QStringLiteral("sdc"), QString());
+    tree.addLun(tape, 0, QString(), QStringLiteral("sg7"));
+    auto backend = backendOn(tree);
+
+    std::vector<std::uint8_t> block(KAVO_FCP_MAPPING_SIZE(8), 0);
+    auto& mapping = *reinterpret_cast<KavoFcpTargetMapping*>(block.data());
+    mapping.NumberOfEntries = 8;
+    QCOMPARE(backend->fcpTargetMapping(wwnOf(kQlaPort), wwnOf(kQlaPort), mapping), KAVO_OK);
+    QCOMPARE(mapping.NumberOfEntries, 4u);
+    struct Expected
+    {
+        const char* device;
+        std::uint32_t target;
+        std::uint32_t osLun;
+        std::uint64_t fcpLun;
+        std::uint32_t fcId;
+        std::uint64_t port;
+    };
+    const Expected expected[] = {
+        {"/sdb", 0, 0, kavo::fcpLunFromNumber(0), 0x010500, kArray},
+        {"/sdc", 0, 1, kavo::fcpLunFromNumber(1), 0x010500, kArray},
+        {"/sdd", 0, 0x412C, kavo::fcpLunFromNumber(300), 0x010500, kArray},
+        {"/sg7", 1, 0, kavo::fcpLunFromNumber(0), 0x010600, 0x500110a000aabbcc},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const KavoFcpScsiEntry& entry = (&mapping.entry[0])[i];
+        QCOMPARE(QString::fromUtf8(entry.OSDeviceName), tree.deviceDir() + QLatin1String(expected[i].device));
+        QCOMPARE(entry.ScsiBusNumber, 0u);
+        QCOMPARE(entry.ScsiTargetNumber, expected[i].target);
+        QCOMPARE(entry.ScsiOSLun, expected[i].osLun);
+        QCOMPARE(entry.FcpLun, expected[i].fcpLun);
+        QCOMPARE(entry.FcId, expected[i].fcId);
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(entry.PortWWN.wwn), 8), wwnBytes(expected[i].port));
+    }
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(mapping.entry[0].NodeWWN.wwn), 8), wwnBytes(kArrayNode));
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>((&mapping.entry[0])[3].NodeWWN.wwn), 8), QByteArray(8, '\0'));
+}
+
+void TestLinuxBackend::mappingRoom()
+{
+    SysfsTree tree;
+    addQlaHost(tree);
+    const RemotePortRef array = tree.addRemotePort(3, 0, hex(kArray), QStringLiteral("FCP Target"));
+    for (std::uint64_t lun = 0; lun < 5; ++lun)
+        tree.addLun(array, lun, QStringLiteral("sd%1").arg(QChar(static_cast<char16_t>(u'b' + lun))), QString());
+    auto backend = backendOn(tree);
+    std::vector<std::uint8_t> block(KAVO_FCP_MAPPING_SIZE(3) + 304, 0xCC);
+    auto& mapping = *reinterpret_cast<KavoFcpTargetMapping*>(block.data());
+    mapping.NumberOfEntries = 2;
+    QCOMPARE(backend->fcpTargetMapping(wwnOf(kQlaPort), wwnOf(kQlaPort), mapping), KAVO_ERR_MORE_DATA);
+    QCOMPARE(mapping.NumberOfEntries, 5u);
+    QCOMPARE((&mapping.entry[0])[1].ScsiOSLun, 1u);
+    QCOMPARE(block[KAVO_FCP_MAPPING_SIZE(2)], std::uint8_t{0xCC});  // nothing past the room
+}
+
+void TestLinuxBackend::reset_data()
+{
+    QTest::addColumn<TreeBuilder>("build");
+    QTest::addColumn<quint64>("port");
+    QTest::addColumn<int>("writeError");
+    QTest::addColumn<int>("status");
+    QTest::newRow("qla2xxx resets its link") << TreeBuilder([](SysfsTree& t) { addQlaHost(t); }) << quint64(kQlaPort) << 0
+                                             << int(KAVO_OK);
+    QTest::newRow("bfa offers no link reset") << TreeBuilder(addBfaHost) << quint64(kBfaPort) << 0
+                                              << int(KAVO_ERR_NOT_SUPPORTED);
+    QTest::newRow("not root") << TreeBuilder(addLpfcHost) << quint64(kLpfcPort) << EACCES << int(KAVO_ERR_AUTHENTICATION);
+    QTest::newRow("driver without a reset") << TreeBuilder(addFnicHost) << quint64(kFnicPort) << ENOENT
+                                            << int(KAVO_ERR_NOT_SUPPORTED);
+    QTest::newRow("adapter busy") << TreeBuilder(addFnicHost) << quint64(kFnicPort) << EBUSY
+                                  << int(KAVO_ERR_LINK_UNAVAILABLE);
+}
+
+void TestLinuxBackend::reset()
+{
+    QFETCH(TreeBuilder, build);
+    QFETCH(quint64, port);
+    QFETCH(int, writeError);
+    QFETCH(int, status);
+    SysfsTree tree;
+    build(tree);
+    auto io = std::make_shared<FailingSysfs>();
+    io->writeError = writeError;
+    auto backend = backendOn(tree, io);
+    QCOMPARE(int(backend->resetHba(wwnOf(port), wwnOf(port))), status);
+    if (status == KAVO_OK)
+        QCOMPARE(tree.readFile(QStringLiteral("class/fc_host/host3/issue_lip")), QStringLiteral("1"));
+}
+
+void TestLinuxBackend::firmwareNotSupported()
+{
+    SysfsTree tree;
+    addQlaHost(tree);
+    auto backend = backendOn(tree);
+    const WWN wwn = wwnOf(kQlaPort);
+    QCOMPARE(backend->importFile("/nonexistent.bin"), KAVO_ERR_NOT_SUPPORTED);
+    QCOMPARE(backend->verifyFirmware(wwn, "/tmp/fw.bin"), KAVO_ERR_NOT_SUPPORTED);
+    QCOMPARE(backend->sendFile(wwn, "/tmp/fw.bin", nullptr), KAVO_ERR_NOT_SUPPORTED);
+    QCOMPARE(backend->downloadFirmware(wwn, wwn, "/tmp/fw.bin"), KAVO_ERR_NOT_SUPPORTED);
+    QCOMPARE(backend->verifyFirmware(wwnOf(0x99), "/tmp/fw.bin"), KAVO_ERR_ILLEGAL_WWN);
+}
+
+void TestLinuxBackend::largeTree()
+{
+    constexpr int kHosts = 8, kTargets = 16, kLuns = 10, kInitiators = 6;
+    SysfsTree tree;
+    for (int h = 0; h < kHosts; ++h) {
+        HostSpec spec;
+        spec.host = h;
+        spec.pciFunction = QStringLiteral("0000:%1:00.0").arg(h + 16, 2, 16, QLatin1Char('0'));
+        spec.fcHost = onlineFabricPort(hex(0x2100001b32000000ull + h), hex(0x2000001b32000000ull + h), hex(kFabric),
+                                       QStringLiteral("0x01%1").arg(h, 2, 16, QLatin1Char('0')) + QStringLiteral("00"));
+        spec.statistics = statistics(0x1000 * static_cast<std::uint64_t>(h));
+        spec.scsiHost = {{QStringLiteral("proc_name"), line("qla2xxx")}, {QStringLiteral("model_name"), line("QLE2742")}};
+        tree.addHost(spec);
+        int number = 0;
+        for (int t = 0; t < kTargets; ++t) {
+            const RemotePortRef target =
+                tree.addRemotePort(h, number++, hex(0x5006016000000000ull + static_cast<std::uint64_t>(t)),
+                                   QStringLiteral("FCP Target"));
+            for (int l = 0; l < kLuns; ++l)
+                tree.addLun(target, static_cast<std::uint64_t>(l), QStringLiteral("sd%1_%2_%3").arg(h).arg(t).arg(l),
+                            QStringLiteral("sg%1").arg((h * kTargets + t) * kLuns + l));
+        }
+        for (int i = 0; i < kInitiators; ++i)
+            tree.addRemotePort(h, number++, hex(0x1000000000000000ull + static_cast<std::uint64_t>(h * 100 + i)),
+                               QStringLiteral("FCP Initiator"));
+    }
+    auto backend = backendOn(tree);
+    QCOMPARE(backend->numberOfLocalAdapters(), std::uint32_t{kHosts});
+    std::vector<std::uint8_t> block(KAVO_FCP_MAPPING_SIZE(kTargets * kLuns), 0);
+    auto& mapping = *reinterpret_cast<KavoFcpTargetMapping*>(block.data());
+    for (std::uint32_t i = 0; i < kHosts; ++i) {
+        AdapterQuery query{};
+        query.nLocalIndex = i;
+        AdapterRecord record{};
+        QCOMPARE(backend->localAdapterInfo(query, record), KAVO_OK);
+        QCOMPARE(query.nDiscoveredCount, std::uint32_t{kInitiators});
+        const std::uint64_t wwn = 0x2100001b32000000ull + i;  // host0 ... host11, in number order
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(record.adapterWwn.wwn), 8), wwnBytes(wwn));
+        mapping.NumberOfEntries = kTargets * kLuns;
+        QCOMPARE(backend->fcpTargetMapping(wwnOf(wwn), wwnOf(wwn), mapping), KAVO_OK);
+        QCOMPARE(mapping.NumberOfEntries, std::uint32_t{kTargets * kLuns});
+        const KavoFcpScsiEntry& last = (&mapping.entry[0])[kTargets * kLuns - 1];
+        QCOMPARE(last.ScsiTargetNumber, std::uint32_t{kTargets - 1});
+        QCOMPARE(last.ScsiOSLun, std::uint32_t{kLuns - 1});
+        QCOMPARE(QString::fromUtf8(last.OSDeviceName),
+                 tree.deviceDir() + QStringLiteral("/sd%1_%2_%3").arg(i).arg(kTargets - 1).arg(kLuns - 1));
+        const auto stats = decodeList(readList(*backend, ListKind::Statistics, wwnOf(wwn)));
+        QVERIFY(stats);
+        QCOMPARE(leValue(findEntry(*stats, 0x401)->value), 0x1000ull * i);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestLinuxBackend)
+#include "tst_linux_backend.moc"
