@@ -5,10 +5,11 @@
 # resident memory after every hundred passes; the whole log is kept.
 #
 # Usage: scripts/soak.sh [--minutes N] [--variant tsan|normal] [--build-dir DIR] [--log DIR]
-#                        [--seed N] [--no-build] [--show] [-- DRIVER_OPTIONS...]
+#                        [--seed N] [--hosts N] [--no-build] [--show] [-- DRIVER_OPTIONS...]
 #        scripts/soak.sh --report LOG    (the summary of an earlier run's log)
 # --show paints the window in the ThreadSanitizer build too (expect reports inside QtGui's
-# painting threads, which the sanitizer cannot follow).
+# painting threads, which the sanitizer cannot follow). --hosts sets the SAN's size (4 adapters
+# each): a small SAN gives short passes, so many of them in the time.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -37,6 +38,7 @@ variant=tsan
 build_dir=
 log_dir=
 seed=1
+hosts=
 build=1
 force_show=0
 driver_args=()
@@ -47,6 +49,7 @@ while [[ $# -gt 0 ]]; do
     --build-dir) build_dir=$2; shift 2 ;;
     --log) log_dir=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
+    --hosts) hosts=$2; shift 2 ;;
     --no-build) build=0; shift ;;
     --show) force_show=1; shift ;;
     --report) report "$2" 0; exit ;;
@@ -68,10 +71,11 @@ driver=$build_dir/soak/velmora_soak
 # The sanitizer build runs several times slower: a smaller SAN, memory sampled more often, a pass
 # given longer before it counts as stuck, and no painting (QtGui paints on a thread pool whose
 # hand-offs ThreadSanitizer cannot see: the tests leave painting out of that build for the same reason).
-hosts=60 stall=60 rss_every=100 show=()
+default_hosts=60 stall=60 rss_every=100 show=()
 if [[ $variant == tsan ]]; then
-  hosts=50 stall=300 rss_every=10 show=(--no-show)
+  default_hosts=50 stall=300 rss_every=10 show=(--no-show)
 fi
+hosts=${hosts:-$default_hosts}
 [[ $force_show == 1 ]] && show=()
 topology=$log_dir/soak-san.json
 python3 "$root/soak/gen-soak-topology.py" --seed "$seed" --hosts "$hosts" -o "$topology"

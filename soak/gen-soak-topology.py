@@ -15,9 +15,9 @@ import random
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("gen_topology", os.path.join(HERE, "..", "bench", "gen-topology.py"))
-gen_topology = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(gen_topology)
+module_spec = importlib.util.spec_from_file_location("gen_topology", os.path.join(HERE, "..", "bench", "gen-topology.py"))
+gen_topology = importlib.util.module_from_spec(module_spec)
+module_spec.loader.exec_module(gen_topology)
 
 # kavoapi.h's statuses, OK aside.
 STATUSES = [2, 4, 5, 6, 7, 188, 189, 190, 191, 192, 193, 194, 195, 196, 197, 198, 199, 200, 206, 207, 248, 254, 255]
@@ -76,8 +76,11 @@ def main():
     topology = gen_topology.build(layout)
     rng = random.Random(args.seed)
     # An unmanaged host and a link down among the remote ones, as on a real fabric.
-    topology["hosts"][1]["managed"] = False
-    topology["hosts"][2]["adapters"][0]["portState"] = 6
+    hosts = topology["hosts"]
+    if len(hosts) > 1:
+        hosts[1]["managed"] = False
+    if len(hosts) > 2:
+        hosts[2]["adapters"][0]["portState"] = 6
     topology["firmwareBytesPerSecond"] = args.firmware_bytes_per_second
     topology["resetLinkDownMs"] = args.reset_link_down_ms
     topology["faultSeed"] = args.seed

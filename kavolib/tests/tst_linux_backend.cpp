@@ -37,15 +37,15 @@ QString line(const char* text)
 // QLogic qla2xxx: identity in the driver's scsi_host attributes, a link reset offered.
 void addQlaHost(SysfsTree& tree, int host = 3)
 {
-    HostSpec spec;
-    spec.host = host;
-    spec.fcHost = onlineFabricPort(hex(kQlaPort), hex(kQlaNode), hex(kFabric), QStringLiteral("0x010200"));
-    spec.fcHost.insert(QStringLiteral("speed"), line("8 Gbit"));
-    spec.fcHost.insert(QStringLiteral("supported_speeds"), line("2 Gbit, 4 Gbit, 8 Gbit"));
-    spec.fcHost.insert(QStringLiteral("symbolic_name"), line("QLE2562 FW:v8.07.00 DVR:v10.02.00.106-k"));
-    spec.fcHost.insert(QStringLiteral("issue_lip"), QString());
-    spec.statistics = statistics(0x100);
-    spec.scsiHost = {{QStringLiteral("proc_name"), line("qla2xxx")},
+    HostSpec hostSpec;
+    hostSpec.host = host;
+    hostSpec.fcHost = onlineFabricPort(hex(kQlaPort), hex(kQlaNode), hex(kFabric), QStringLiteral("0x010200"));
+    hostSpec.fcHost.insert(QStringLiteral("speed"), line("8 Gbit"));
+    hostSpec.fcHost.insert(QStringLiteral("supported_speeds"), line("2 Gbit, 4 Gbit, 8 Gbit"));
+    hostSpec.fcHost.insert(QStringLiteral("symbolic_name"), line("QLE2562 FW:v8.07.00 DVR:v10.02.00.106-k"));
+    hostSpec.fcHost.insert(QStringLiteral("issue_lip"), QString());
+    hostSpec.statistics = statistics(0x100);
+    hostSpec.scsiHost = {{QStringLiteral("proc_name"), line("qla2xxx")},
                      {QStringLiteral("model_name"), line("QLE2562")},
                      {QStringLiteral("model_desc"), line("PCI-Express Dual Channel 8Gb Fibre Channel HBA")},
                      {QStringLiteral("serial_num"), line("RFD1234K56789")},
@@ -53,27 +53,27 @@ void addQlaHost(SysfsTree& tree, int host = 3)
                      {QStringLiteral("driver_version"), line("10.02.00.106-k")},
                      {QStringLiteral("optrom_bios_version"), line("3.28")},
                      {QStringLiteral("isp_name"), line("ISP2532")}};
-    tree.addHost(spec);
+    tree.addHost(hostSpec);
 }
 
 // Emulex lpfc: its own attribute names, the driver version from the module, some counters the
 // firmware does not keep.
 void addLpfcHost(SysfsTree& tree)
 {
-    HostSpec spec;
-    spec.host = 5;
-    spec.pciFunction = QStringLiteral("0000:07:00.1");
-    spec.pciVendor = QStringLiteral("0x10df");
-    spec.pciDevice = QStringLiteral("0xf100");
-    spec.fcHost = onlineFabricPort(hex(kLpfcPort), hex(kLpfcNode), hex(kFabric), QStringLiteral("0x010300"));
-    spec.fcHost.insert(QStringLiteral("speed"), line("16 Gbit"));
-    spec.fcHost.insert(QStringLiteral("supported_speeds"), line("4 Gbit, 8 Gbit, 16 Gbit"));
-    spec.fcHost.insert(QStringLiteral("supported_classes"), line("Class 2, Class 3"));
-    spec.fcHost.insert(QStringLiteral("symbolic_name"), line("Emulex LPe16002B-M6 FV11.4.204.25 DV12.0.0.5"));
-    spec.fcHost.insert(QStringLiteral("issue_lip"), QString());
-    spec.statistics = statistics(0x200);
-    spec.statistics.insert(QStringLiteral("dumped_frames"), line("0xffffffffffffffff"));
-    spec.scsiHost = {{QStringLiteral("proc_name"), line("lpfc")},
+    HostSpec hostSpec;
+    hostSpec.host = 5;
+    hostSpec.pciFunction = QStringLiteral("0000:07:00.1");
+    hostSpec.pciVendor = QStringLiteral("0x10df");
+    hostSpec.pciDevice = QStringLiteral("0xf100");
+    hostSpec.fcHost = onlineFabricPort(hex(kLpfcPort), hex(kLpfcNode), hex(kFabric), QStringLiteral("0x010300"));
+    hostSpec.fcHost.insert(QStringLiteral("speed"), line("16 Gbit"));
+    hostSpec.fcHost.insert(QStringLiteral("supported_speeds"), line("4 Gbit, 8 Gbit, 16 Gbit"));
+    hostSpec.fcHost.insert(QStringLiteral("supported_classes"), line("Class 2, Class 3"));
+    hostSpec.fcHost.insert(QStringLiteral("symbolic_name"), line("Emulex LPe16002B-M6 FV11.4.204.25 DV12.0.0.5"));
+    hostSpec.fcHost.insert(QStringLiteral("issue_lip"), QString());
+    hostSpec.statistics = statistics(0x200);
+    hostSpec.statistics.insert(QStringLiteral("dumped_frames"), line("0xffffffffffffffff"));
+    hostSpec.scsiHost = {{QStringLiteral("proc_name"), line("lpfc")},
                      {QStringLiteral("modelname"), line("LPe16002B-M6")},
                      {QStringLiteral("modeldesc"), line("Emulex LPe16002B-M6 16Gb 2-port PCIe Fibre Channel Adapter")},
                      {QStringLiteral("serialnum"), line("FC51234567")},
@@ -81,24 +81,24 @@ void addLpfcHost(SysfsTree& tree)
                      {QStringLiteral("hdw"), line("0000000c")},
                      {QStringLiteral("option_rom_version"), line("11.4.204.25")},
                      {QStringLiteral("lpfc_drvr_version"), line("Emulex LightPulse Fibre Channel SCSI driver 12.0.0.5")}};
-    tree.addHost(spec);
+    tree.addHost(hostSpec);
     tree.addModule(QStringLiteral("lpfc"), QStringLiteral("0:12.0.0.5"));
 }
 
 // Brocade bfa: the HBA API's names as scsi_host attributes, no link reset.
 void addBfaHost(SysfsTree& tree)
 {
-    HostSpec spec;
-    spec.host = 7;
-    spec.pciFunction = QStringLiteral("0000:0a:00.0");
-    spec.pciVendor = QStringLiteral("0x1657");
-    spec.pciDevice = QStringLiteral("0x0013");
-    spec.fcHost = onlineFabricPort(hex(kBfaPort), hex(kBfaNode), hex(kFabric), QStringLiteral("0x020400"));
-    spec.fcHost.insert(QStringLiteral("port_type"), line("NLPort (fabric via loop)"));
-    spec.fcHost.insert(QStringLiteral("speed"), line("4 Gbit"));
-    spec.fcHost.insert(QStringLiteral("supported_speeds"), line("1 Gbit, 2 Gbit, 4 Gbit, 8 Gbit"));
-    spec.statistics = statistics(0x300);
-    spec.scsiHost = {{QStringLiteral("proc_name"), line("bfa")},
+    HostSpec hostSpec;
+    hostSpec.host = 7;
+    hostSpec.pciFunction = QStringLiteral("0000:0a:00.0");
+    hostSpec.pciVendor = QStringLiteral("0x1657");
+    hostSpec.pciDevice = QStringLiteral("0x0013");
+    hostSpec.fcHost = onlineFabricPort(hex(kBfaPort), hex(kBfaNode), hex(kFabric), QStringLiteral("0x020400"));
+    hostSpec.fcHost.insert(QStringLiteral("port_type"), line("NLPort (fabric via loop)"));
+    hostSpec.fcHost.insert(QStringLiteral("speed"), line("4 Gbit"));
+    hostSpec.fcHost.insert(QStringLiteral("supported_speeds"), line("1 Gbit, 2 Gbit, 4 Gbit, 8 Gbit"));
+    hostSpec.statistics = statistics(0x300);
+    hostSpec.scsiHost = {{QStringLiteral("proc_name"), line("bfa")},
                      {QStringLiteral("serial_number"), line("ALX1234D5E6")},
                      {QStringLiteral("model"), line("Brocade-825")},
                      {QStringLiteral("model_description"), line("Brocade-825 8Gbps PCIe dual port FC HBA")},
@@ -109,33 +109,33 @@ void addBfaHost(SysfsTree& tree)
                      {QStringLiteral("firmware_version"), line("3.2.25.0")},
                      {QStringLiteral("number_of_ports"), line("2")},
                      {QStringLiteral("driver_name"), line("bfa")}};
-    tree.addHost(spec);
+    tree.addHost(hostSpec);
 }
 
 // Cisco fnic (libfc): identity in the transport's FDMI attributes, an FCoE link.
 void addFnicHost(SysfsTree& tree)
 {
-    HostSpec spec;
-    spec.host = 9;
-    spec.pciFunction = QStringLiteral("0000:0c:00.0");
-    spec.pciVendor = QStringLiteral("0x1137");
-    spec.pciDevice = QStringLiteral("0x0045");
-    spec.fcHost = onlineFabricPort(hex(kFnicPort), hex(kFnicNode), hex(kFabric), QStringLiteral("0x2b0011"));
-    spec.fcHost.insert(QStringLiteral("speed"), line("10 Gbit"));
-    spec.fcHost.insert(QStringLiteral("supported_speeds"), line("10 Gbit"));
-    spec.fcHost.insert(QStringLiteral("maxframe_size"), line("2112 bytes"));
-    spec.fcHost.insert(QStringLiteral("manufacturer"), line("Cisco Systems, Inc."));
-    spec.fcHost.insert(QStringLiteral("serial_number"), line("FCH1234ABCD"));
-    spec.fcHost.insert(QStringLiteral("model"), line("UCSC-PCIE-CSC-02"));
-    spec.fcHost.insert(QStringLiteral("model_description"), line("Cisco VIC 1225 Dual Port 10Gb CNA"));
-    spec.fcHost.insert(QStringLiteral("hardware_version"), line("A0"));
-    spec.fcHost.insert(QStringLiteral("driver_version"), line("1.6.0.47"));
-    spec.fcHost.insert(QStringLiteral("firmware_version"), line("4.1(3a)"));
-    spec.fcHost.insert(QStringLiteral("optionrom_version"), QStringLiteral("\n"));  // set but empty
-    spec.fcHost.insert(QStringLiteral("issue_lip"), QString());
-    spec.statistics = statistics(0x400);
-    spec.scsiHost = {{QStringLiteral("proc_name"), line("fnic")}, {QStringLiteral("drv_version"), line("1.6.0.47")}};
-    tree.addHost(spec);
+    HostSpec hostSpec;
+    hostSpec.host = 9;
+    hostSpec.pciFunction = QStringLiteral("0000:0c:00.0");
+    hostSpec.pciVendor = QStringLiteral("0x1137");
+    hostSpec.pciDevice = QStringLiteral("0x0045");
+    hostSpec.fcHost = onlineFabricPort(hex(kFnicPort), hex(kFnicNode), hex(kFabric), QStringLiteral("0x2b0011"));
+    hostSpec.fcHost.insert(QStringLiteral("speed"), line("10 Gbit"));
+    hostSpec.fcHost.insert(QStringLiteral("supported_speeds"), line("10 Gbit"));
+    hostSpec.fcHost.insert(QStringLiteral("maxframe_size"), line("2112 bytes"));
+    hostSpec.fcHost.insert(QStringLiteral("manufacturer"), line("Cisco Systems, Inc."));
+    hostSpec.fcHost.insert(QStringLiteral("serial_number"), line("FCH1234ABCD"));
+    hostSpec.fcHost.insert(QStringLiteral("model"), line("UCSC-PCIE-CSC-02"));
+    hostSpec.fcHost.insert(QStringLiteral("model_description"), line("Cisco VIC 1225 Dual Port 10Gb CNA"));
+    hostSpec.fcHost.insert(QStringLiteral("hardware_version"), line("A0"));
+    hostSpec.fcHost.insert(QStringLiteral("driver_version"), line("1.6.0.47"));
+    hostSpec.fcHost.insert(QStringLiteral("firmware_version"), line("4.1(3a)"));
+    hostSpec.fcHost.insert(QStringLiteral("optionrom_version"), QStringLiteral("\n"));  // set but empty
+    hostSpec.fcHost.insert(QStringLiteral("issue_lip"), QString());
+    hostSpec.statistics = statistics(0x400);
+    hostSpec.scsiHost = {{QStringLiteral("proc_name"), line("fnic")}, {QStringLiteral("drv_version"), line("1.6.0.47")}};
+    tree.addHost(hostSpec);
 }
 
 using TreeBuilder = std::function<void(SysfsTree&)>;
@@ -522,18 +522,18 @@ void TestLinuxBackend::addressing()
 void TestLinuxBackend::missingAndUnreadable()
 {
     SysfsTree tree;
-    HostSpec spec;
-    spec.host = 6;
-    spec.fcHost = {{QStringLiteral("port_name"), line("0x21000024ff000006")},
+    HostSpec hostSpec;
+    hostSpec.host = 6;
+    hostSpec.fcHost = {{QStringLiteral("port_name"), line("0x21000024ff000006")},
                    {QStringLiteral("port_state"), line("Linkdown")},
                    {QStringLiteral("speed"), line("unknown")},
                    {QStringLiteral("port_id"), line("0xffffffff")},
                    {QStringLiteral("maxframe_size"), line("4294967295 bytes")},
                    {QStringLiteral("fabric_name"), line("0xffffffffffffffff")},
                    {QStringLiteral("supported_speeds"), line("a speed from a newer kernel")}};
-    spec.statistics = {{QStringLiteral("tx_frames"), line("0x10")}, {QStringLiteral("rx_frames"), line("0x20")}};
-    spec.scsiHost = {{QStringLiteral("proc_name"), line("qla2xxx")}, {QStringLiteral("serial_num"), line("S1")}};
-    tree.addHost(spec);
+    hostSpec.statistics = {{QStringLiteral("tx_frames"), line("0x10")}, {QStringLiteral("rx_frames"), line("0x20")}};
+    hostSpec.scsiHost = {{QStringLiteral("proc_name"), line("qla2xxx")}, {QStringLiteral("serial_num"), line("S1")}};
+    tree.addHost(hostSpec);
     // A directory where the kernel puts a file: root cannot read it either.
     const QString fcHost = QStringLiteral("class/fc_host/host6/");
     tree.putDirectory(fcHost + QStringLiteral("node_name"));
@@ -685,14 +685,14 @@ void TestLinuxBackend::largeTree()
     constexpr int kHosts = 8, kTargets = 16, kLuns = 10, kInitiators = 6;
     SysfsTree tree;
     for (int h = 0; h < kHosts; ++h) {
-        HostSpec spec;
-        spec.host = h;
-        spec.pciFunction = QStringLiteral("0000:%1:00.0").arg(h + 16, 2, 16, QLatin1Char('0'));
-        spec.fcHost = onlineFabricPort(hex(0x2100001b32000000ull + h), hex(0x2000001b32000000ull + h), hex(kFabric),
+        HostSpec hostSpec;
+        hostSpec.host = h;
+        hostSpec.pciFunction = QStringLiteral("0000:%1:00.0").arg(h + 16, 2, 16, QLatin1Char('0'));
+        hostSpec.fcHost = onlineFabricPort(hex(0x2100001b32000000ull + h), hex(0x2000001b32000000ull + h), hex(kFabric),
                                        QStringLiteral("0x01%1").arg(h, 2, 16, QLatin1Char('0')) + QStringLiteral("00"));
-        spec.statistics = statistics(0x1000 * static_cast<std::uint64_t>(h));
-        spec.scsiHost = {{QStringLiteral("proc_name"), line("qla2xxx")}, {QStringLiteral("model_name"), line("QLE2742")}};
-        tree.addHost(spec);
+        hostSpec.statistics = statistics(0x1000 * static_cast<std::uint64_t>(h));
+        hostSpec.scsiHost = {{QStringLiteral("proc_name"), line("qla2xxx")}, {QStringLiteral("model_name"), line("QLE2742")}};
+        tree.addHost(hostSpec);
         int number = 0;
         for (int t = 0; t < kTargets; ++t) {
             const RemotePortRef target =

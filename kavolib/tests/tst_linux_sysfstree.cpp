@@ -57,25 +57,25 @@ QString SysfsTree::hostDeviceDir(int host) const
     return root() + QLatin1Char('/') + m_hostDirs.value(host);
 }
 
-void SysfsTree::addHost(const HostSpec& spec)
+void SysfsTree::addHost(const HostSpec& hostSpec)
 {
-    const QString hostName = QStringLiteral("host%1").arg(spec.host);
-    const QString function = QStringLiteral("devices/pci0000:00/0000:00:03.0/") + spec.pciFunction;
-    m_hostDirs.insert(spec.host, function + QLatin1Char('/') + hostName);
+    const QString hostName = QStringLiteral("host%1").arg(hostSpec.host);
+    const QString function = QStringLiteral("devices/pci0000:00/0000:00:03.0/") + hostSpec.pciFunction;
+    m_hostDirs.insert(hostSpec.host, function + QLatin1Char('/') + hostName);
     const QString functionDir = root() + QLatin1Char('/') + function;
-    writeFile(functionDir + QStringLiteral("/vendor"), spec.pciVendor + QLatin1Char('\n'));
-    writeFile(functionDir + QStringLiteral("/device"), spec.pciDevice + QLatin1Char('\n'));
+    writeFile(functionDir + QStringLiteral("/vendor"), hostSpec.pciVendor + QLatin1Char('\n'));
+    writeFile(functionDir + QStringLiteral("/device"), hostSpec.pciDevice + QLatin1Char('\n'));
 
-    const QString hostDir = hostDeviceDir(spec.host);
+    const QString hostDir = hostDeviceDir(hostSpec.host);
     const QString fcHostDir = hostDir + QStringLiteral("/fc_host/") + hostName;
-    writeAttributes(fcHostDir, spec.fcHost);
-    if (!spec.statistics.isEmpty())
-        writeAttributes(fcHostDir + QStringLiteral("/statistics"), spec.statistics);
+    writeAttributes(fcHostDir, hostSpec.fcHost);
+    if (!hostSpec.statistics.isEmpty())
+        writeAttributes(fcHostDir + QStringLiteral("/statistics"), hostSpec.statistics);
     link(hostDir, fcHostDir + QStringLiteral("/device"));
     link(fcHostDir, root() + QStringLiteral("/class/fc_host/") + hostName);
 
     const QString scsiHostDir = hostDir + QStringLiteral("/scsi_host/") + hostName;
-    writeAttributes(scsiHostDir, spec.scsiHost);
+    writeAttributes(scsiHostDir, hostSpec.scsiHost);
     link(hostDir, scsiHostDir + QStringLiteral("/device"));
     link(scsiHostDir, root() + QStringLiteral("/class/scsi_host/") + hostName);
 }

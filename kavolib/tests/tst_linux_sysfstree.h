@@ -46,7 +46,7 @@ public:
     QString root() const { return m_dir.path() + QStringLiteral("/sys"); }
     QString deviceDir() const { return m_dir.path() + QStringLiteral("/dev"); }
 
-    void addHost(const HostSpec& spec);
+    void addHost(const HostSpec& hostSpec);
     // roles as the transport prints them ("FCP Target"); a target gets the next SCSI target id.
     RemotePortRef addRemotePort(int host, int number, const QString& portName, const QString& roles,
                                 Attributes more = {});
