@@ -115,6 +115,16 @@ def build(args):
     }
 
 
+def write_topology(topology, output):
+    """Writes the topology as one line of compact JSON to the file named, or to stdout for "-"."""
+    text = json.dumps(topology, separators=(",", ":"))
+    if output == "-":
+        sys.stdout.write(text + "\n")
+    else:
+        with open(output, "w", encoding="utf-8") as out:
+            out.write(text + "\n")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--hosts", type=int, default=20, help="hosts, the local one included")
@@ -136,12 +146,7 @@ def main():
     if args.hosts * args.adapters_per_host > 0xFFFFFF:
         parser.error("too many adapters")
     topology = build(args)
-    text = json.dumps(topology, separators=(",", ":"))
-    if args.output == "-":
-        sys.stdout.write(text + "\n")
-    else:
-        with open(args.output, "w", encoding="utf-8") as out:
-            out.write(text + "\n")
+    write_topology(topology, args.output)
 
 
 if __name__ == "__main__":

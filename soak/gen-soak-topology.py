@@ -9,10 +9,8 @@ library exits, which only the window's close does; those calls get delays and er
 """
 import argparse
 import importlib.util
-import json
 import os
 import random
-import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 module_spec = importlib.util.spec_from_file_location("gen_topology", os.path.join(HERE, "..", "bench", "gen-topology.py"))
@@ -85,12 +83,7 @@ def main():
     topology["resetLinkDownMs"] = args.reset_link_down_ms
     topology["faultSeed"] = args.seed
     topology["faults"] = faults(rng, args)
-    text = json.dumps(topology, separators=(",", ":"))
-    if args.output == "-":
-        sys.stdout.write(text + "\n")
-    else:
-        with open(args.output, "w", encoding="utf-8") as out:
-            out.write(text + "\n")
+    gen_topology.write_topology(topology, args.output)
 
 
 if __name__ == "__main__":
