@@ -52,7 +52,8 @@ public:
     // Builds the panes, the toolbar and the status bar, starts the discovery threads and asks for
     // the first pass; false when the window cannot be built.
     bool Create();
-    // The management library is ready: the first pass, held until now, may start.
+    // The management library is ready: the title names the SAN it serves, and the first pass,
+    // held until now, may start.
     void LibraryStarted();
 
     // Discovery lifecycle.

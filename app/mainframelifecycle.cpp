@@ -3,6 +3,7 @@
 #include "app/mainframe.h"
 
 #include "app/framesettings.h"
+#include "app/sansource.h"
 #include "kavoapi.h"
 #include "model/hbatreectrl.h"
 #include "platform/dialogs.h"
@@ -10,6 +11,17 @@
 #include "resources/stringtable.h"
 
 #include <QCloseEvent>
+
+namespace {
+
+// What the library serves, as the title's document part; empty when it cannot say.
+QString CurrentSanDocumentName()
+{
+    KavoSanSource source{};
+    return Kavo_GetSanSource(&source) == KAVO_OK ? SanSourceDocumentName(source) : QString();
+}
+
+}  // namespace
 
 bool CMainFrame::StartDiscoveryThreads()
 {
@@ -32,6 +44,7 @@ bool CMainFrame::Rediscover()
 void CMainFrame::LibraryStarted()
 {
     m_bLibraryStarted = true;
+    setWindowTitle(FrameTitle(CurrentSanDocumentName(), StringTable::Load(ids::IDS_PROGRAM_TITLE)));
     if (m_bPassHeld && m_discovery) {
         m_bPassHeld = false;
         m_discovery->Rediscover();

@@ -1,5 +1,7 @@
 #include "backendfactory.h"
 
+#include "linux/linuxbackend.h"
+#include "linux/localports.h"
 #include "simulatedsan.h"
 #include "topologyloader.h"
 
@@ -7,17 +9,48 @@ namespace kavo {
 
 namespace {
 
+QString environmentOr(const char* name, const QString& fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+linux_fc::LinuxBackendConfig linuxConfig()
+{
+    linux_fc::LinuxBackendConfig config;
+    config.sysfsRoot = environmentOr("KAVO_SYSFS_ROOT", config.sysfsRoot);
+    config.deviceDir = environmentOr("KAVO_DEV_DIR", config.deviceDir);
+    config.hostName = defaultLocalHostName();
+    return config;
+}
+
+bool hostHasFcAdapters(const linux_fc::LinuxBackendConfig& config)
+{
+    const linux_fc::SysfsIo io;
+    return !linux_fc::listLocalPorts(io, linux_fc::SysfsLayout{config.sysfsRoot}).empty();
+}
+
+BackendChoice linuxBackend(linux_fc::LinuxBackendConfig config)
+{
+    BackendChoice choice{nullptr, KAVO_OK, {}, KAVO_SAN_LOCAL_ADAPTERS, config.hostName};
+    choice.backend = std::make_shared<linux_fc::LinuxBackend>(std::move(config));
+    return choice;
+}
+
 BackendChoice simulatedBackend()
 {
     const QString machineName = defaultLocalHostName();
     const QString path = qEnvironmentVariable("KAVO_TOPOLOGY");
+    const std::uint32_t kind = path.isEmpty() ? KAVO_SAN_DEMO : KAVO_SAN_TOPOLOGY_FILE;
     LoadResult loaded = path.isEmpty() ? loadDemoSan(machineName) : loadTopologyFile(path, machineName);
-    if (loaded.topology)
-        return {std::make_shared<SimulatedSan>(std::move(*loaded.topology)), KAVO_OK, {}};
+    if (loaded.topology) {
+        const QString name = path.isEmpty() ? loaded.topology->localHost : path;
+        return {std::make_shared<SimulatedSan>(std::move(*loaded.topology)), KAVO_OK, {}, kind, name};
+    }
     // A broken file still gives a working library: one that sees no adapters.
     Topology empty;
     empty.localHost = machineName;
-    return {std::make_shared<SimulatedSan>(std::move(empty)), KAVO_ERR_BAD_DATA, loaded.error};
+    return {std::make_shared<SimulatedSan>(std::move(empty)), KAVO_ERR_BAD_DATA, loaded.error, kind, path};
 }
 
 }  // namespace
@@ -25,10 +58,21 @@ BackendChoice simulatedBackend()
 BackendChoice chooseBackend()
 {
     const QString kind = qEnvironmentVariable("KAVO_BACKEND");
-    if (kind.isEmpty() || kind == QLatin1String("simulated"))
+    if (kind == QLatin1String("sim") || kind == QLatin1String("simulated"))
         return simulatedBackend();
-    return {nullptr, KAVO_ERR_NOT_SUPPORTED,
-            QStringLiteral("unknown backend \"%1\" in KAVO_BACKEND (known: simulated)").arg(kind)};
+    if (kind == QLatin1String("linux"))
+        return linuxBackend(linuxConfig());
+    if (!kind.isEmpty()) {
+        return {nullptr, KAVO_ERR_NOT_SUPPORTED,
+                QStringLiteral("unknown backend \"%1\" in KAVO_BACKEND (known: sim, linux)").arg(kind), 0, {}};
+    }
+    // A topology file asked for is what the user wants to see, even on a host with adapters.
+    if (!qEnvironmentVariableIsEmpty("KAVO_TOPOLOGY"))
+        return simulatedBackend();
+    linux_fc::LinuxBackendConfig config = linuxConfig();
+    if (hostHasFcAdapters(config))
+        return linuxBackend(std::move(config));
+    return simulatedBackend();
 }
 
 }  // namespace kavo

@@ -1,5 +1,10 @@
-// Which backend the library serves, from the environment: KAVO_BACKEND unset or "simulated"
-// gives the simulated SAN of the KAVO_TOPOLOGY file (the built-in demo SAN without one).
+// Which backend the library serves, from the environment:
+//   KAVO_BACKEND "sim" (or "simulated"): the simulated SAN of the KAVO_TOPOLOGY file, the built-in
+//     demo SAN without one;
+//   KAVO_BACKEND "linux": this host's FC adapters, read from KAVO_SYSFS_ROOT (/sys) with SCSI
+//     commands sent to the nodes under KAVO_DEV_DIR (/dev);
+//   KAVO_BACKEND unset or empty: the topology file when KAVO_TOPOLOGY names one, else this host's
+//     adapters when it has any, else the demo SAN.
 #pragma once
 
 #include "backend.h"
@@ -15,6 +20,8 @@ struct BackendChoice
     std::shared_ptr<Backend> backend;  // null: no backend at all
     KAVO_STATUS status = KAVO_OK;      // what Kavo_InitLib answers
     QString error;                     // for stderr; empty when all went well
+    std::uint32_t sanKind = 0;         // KAVO_SAN_..., 0 with no backend
+    QString sanName;                   // the topology file or the local host, as Kavo_GetSanSource gives it
 };
 
 BackendChoice chooseBackend();

@@ -2,6 +2,7 @@
 #include "kavoapi.h"
 
 #include "backendfactory.h"
+#include "utf8text.h"
 
 #include <cstdio>
 #include <memory>
@@ -16,6 +17,8 @@ using kavo::Backend;
 // pulls the backend from under a call, and no call waits while holding this lock.
 std::mutex g_libraryMutex;
 std::shared_ptr<Backend> g_backend;
+std::uint32_t g_sanKind = 0;  // with g_backend: what it serves
+QString g_sanName;
 
 std::shared_ptr<Backend> currentBackend()
 {
@@ -59,6 +62,8 @@ KAVO_STATUS Kavo_InitLib(void)
     if (!choice.error.isEmpty())
         std::fprintf(stderr, "kavoapi: %s\n", choice.error.toLocal8Bit().constData());
     g_backend = std::move(choice.backend);
+    g_sanKind = g_backend ? choice.sanKind : 0;
+    g_sanName = choice.sanName;
     return choice.status;
 }
 
@@ -73,6 +78,19 @@ KAVO_STATUS Kavo_ExitLib(void)
     if (!backend)
         return KAVO_ERR_LINK_UNAVAILABLE;
     backend->releaseWaiters();
+    return KAVO_OK;
+}
+
+KAVO_STATUS Kavo_GetSanSource(KavoSanSource* source)
+{
+    std::lock_guard lock(g_libraryMutex);
+    if (!g_backend)
+        return KAVO_ERR_LINK_UNAVAILABLE;
+    if (source == nullptr)
+        return KAVO_ERR_ARGUMENT;
+    *source = {};
+    source->kind = g_sanKind;
+    kavo::copyTextField(source->name, sizeof source->name, g_sanName);
     return KAVO_OK;
 }
 

@@ -7,6 +7,8 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/install-deps.sh"
+# The demo SAN even on a host with adapters of its own (velmora-cli --topology still takes a file).
+export KAVO_BACKEND=sim
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/velmora-ccache}
 "$root/scripts/build.sh" normal
 if [[ $# -eq 0 && ( -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ) ]]; then

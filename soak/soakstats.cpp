@@ -12,11 +12,15 @@ void SoakStats::SampleMemoryNow(std::int64_t seconds)
 {
     const SoakMemoryPoint point{m_passes, seconds, SampleMemory()};
     m_memory.push_back(point);
-    PrintLine(QStringLiteral("rss"), QStringLiteral("passes=%1 seconds=%2 current_kb=%3 peak_kb=%4")
-                                         .arg(point.passes)
-                                         .arg(point.seconds)
-                                         .arg(point.memory.currentKb)
-                                         .arg(point.memory.peakKb));
+    PrintLine(QStringLiteral("rss"),
+              QStringLiteral("passes=%1 seconds=%2 current_kb=%3 peak_kb=%4 heap_in_use_kb=%5 heap_held_kb=%6 threads=%7")
+                  .arg(point.passes)
+                  .arg(point.seconds)
+                  .arg(point.memory.currentKb)
+                  .arg(point.memory.peakKb)
+                  .arg(point.memory.heapInUseKb)
+                  .arg(point.memory.heapHeldKb)
+                  .arg(point.memory.threads));
 }
 
 void SoakStats::Fail(const QString& check)

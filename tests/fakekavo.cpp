@@ -155,6 +155,11 @@ extern "C" {
 
 KAVO_STATUS Kavo_InitLib(void) { record("InitLib"); return KAVO_OK; }
 KAVO_STATUS Kavo_ExitLib(void) { record("ExitLib"); return KAVO_OK; }
+KAVO_STATUS Kavo_GetSanSource(KavoSanSource* source)
+{
+    std::uint32_t size = source ? sizeof *source : 0;
+    return answerList("GetSanSource", {}, {}, source, &size);
+}
 uint32_t Kavo_GetNumberOfLocalAdapters(void) { record("GetNumberOfLocalAdapters"); return 0; }
 KAVO_STATUS Kavo_GetLocalAdapterInfo(AdapterQuery*, AdapterRecord*) { record("GetLocalAdapterInfo"); return KAVO_ERR_NOT_SUPPORTED; }
 KAVO_STATUS Kavo_GetDiscoveredAdapterInfo(const AdapterQuery*, AdapterRecord*) { record("GetDiscoveredAdapterInfo"); return KAVO_ERR_NOT_SUPPORTED; }

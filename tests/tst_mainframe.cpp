@@ -135,6 +135,8 @@ void TestMainFrame::firstPassWaitsForTheLibraryAndFindsTheWholeSan()
 
     QCOMPARE(Kavo_InitLib(), KAVO_OK);
     frame.LibraryStarted();
+    // Nobody takes a simulated SAN for their own.
+    QCOMPARE(frame.windowTitle(), QStringLiteral("topology.json (simulated) - Velmora Utility"));
     QVERIFY(QTest::qWaitFor([&] { return frame.PassesEnded() == 1; }, kPassTimeoutMs));
     const CHBATreeCtrl& tree = *frame.m_pTreeCtrl;
     QCOMPARE(ChildTexts(tree, tree.RootItem()), (QStringList{kLocal, "bravo", "charlie"}));

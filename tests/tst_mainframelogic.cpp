@@ -3,6 +3,7 @@
 #include "app/commandrules.h"
 #include "app/framesettings.h"
 #include "app/helplocation.h"
+#include "app/sansource.h"
 #include "app/toolbarresource.h"
 #include "app/windowplacement.h"
 #include "model/element.h"
@@ -76,6 +77,9 @@ private slots:
     void colourMappingRefusesWhatIsNoBitmap();
 
     void helpStartPage();
+
+    void titleNamesTheSan_data();
+    void titleNamesTheSan();
 
 private:
     QTemporaryDir m_settingsDir;
@@ -338,6 +342,34 @@ void TestMainFrameLogic::helpStartPage()
     QCOMPARE(FindHelpStartPage(std::nullopt, {}), QString());
     QCOMPARE(FindHelpStartPage(empty.path() + "/", {}), QString());
     QCOMPARE(FindHelpStartPage(empty.path() + "/", {empty.path(), install.path() + "/"}), expected);
+}
+
+
+void TestMainFrameLogic::titleNamesTheSan_data()
+{
+    QTest::addColumn<std::uint32_t>("kind");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("demo") << std::uint32_t(KAVO_SAN_DEMO) << QByteArray("vm") << "Demo SAN (simulated) - Velmora Utility";
+    QTest::newRow("file") << std::uint32_t(KAVO_SAN_TOPOLOGY_FILE) << QByteArray("/srv/lab/fabric-b.json")
+                          << "fabric-b.json (simulated) - Velmora Utility";
+    QTest::newRow("host") << std::uint32_t(KAVO_SAN_LOCAL_ADAPTERS) << QByteArray("dbhost01")
+                          << "Adapters of dbhost01 - Velmora Utility";
+    QTest::newRow("unknown kind") << std::uint32_t(0) << QByteArray("x") << "Velmora Utility";
+    // A name filling its field without a terminator is read no further than the field.
+    QTest::newRow("unterminated") << std::uint32_t(KAVO_SAN_LOCAL_ADAPTERS) << QByteArray(KAVO_SAN_NAME_SIZE, 'h')
+                                  << "Adapters of " + QString(KAVO_SAN_NAME_SIZE, 'h') + " - Velmora Utility";
+}
+
+void TestMainFrameLogic::titleNamesTheSan()
+{
+    QFETCH(std::uint32_t, kind);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, title);
+    KavoSanSource source{};
+    source.kind = kind;
+    std::memcpy(source.name, name.constData(), std::min<std::size_t>(name.size(), sizeof source.name));
+    QCOMPARE(FrameTitle(SanSourceDocumentName(source), QStringLiteral("Velmora Utility")), title);
 }
 
 QTEST_GUILESS_MAIN(TestMainFrameLogic)

@@ -1,4 +1,5 @@
 // velmora-cli: runs the program's discovery without a display and prints what it found.
+#include "app/sansource.h"
 #include "clioptions.h"
 #include "discovery/passrunner.h"
 #include "kavoapi.h"
@@ -59,6 +60,11 @@ int Run(const CliOptions& options)
         return Fail(kExitLibraryFailure,
                     QStringLiteral("the management library did not start: %1").arg(formatter.FormatStatus(initStatus)));
     }
+
+    // Said on stderr, so the report itself stays the same: nobody takes the demo for their SAN.
+    KavoSanSource source{};
+    if (Kavo_GetSanSource(&source) == KAVO_OK)
+        QTextStream(stderr) << "velmora-cli: showing " << SanSourceDocumentName(source) << '\n';
 
     CHBATreeCtrl tree;
     CDiscoveryPassRunner discovery(&tree, LocalHostName());

@@ -41,7 +41,7 @@ if command -v man >/dev/null; then
 fi
 
 # The installed program finds its library through its run path, not through the build tree.
-out=$(env -u LD_LIBRARY_PATH -u KAVO_TOPOLOGY QT_QPA_PLATFORM=offscreen "$prefix/bin/velmora-cli" tree --local-only 2>/dev/null) \
+out=$(env -u LD_LIBRARY_PATH -u KAVO_TOPOLOGY KAVO_BACKEND=sim QT_QPA_PLATFORM=offscreen "$prefix/bin/velmora-cli" tree --local-only 2>/dev/null) \
   || fail "installed velmora-cli did not run"
 [[ -n "$out" ]] || fail "installed velmora-cli printed nothing"
 
