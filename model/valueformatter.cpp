@@ -3,6 +3,8 @@
 #include "resources/stringids.h"
 #include "resources/stringtable.h"
 
+#include <QStringList>
+
 namespace {
 
 struct CodeText
@@ -82,6 +84,36 @@ constexpr CodeText kPortSpeedTexts[] = {
     {5, ids::IDS_SPEED_NOT_ESTABLISHED},
 };
 
+// Speeds past 2 Gb/s as adapters report them: one bit each (the FC transport's and the HBA API's
+// values), so a port's supported speeds come as several bits. Ascending by speed.
+struct SpeedBit
+{
+    std::uint32_t bit;
+    int gigabits;
+};
+
+constexpr SpeedBit kSpeedBits[] = {
+    {0x1, 1},     {0x2, 2},     {0x8, 4},     {0x10, 8},     {0x4, 10},     {0x20, 16},
+    {0x80, 20},   {0x800, 25},  {0x40, 32},   {0x100, 40},   {0x200, 50},   {0x1000, 64},
+    {0x400, 100}, {0x2000, 128}, {0x4000, 256},
+};
+constexpr std::uint32_t kAllSpeedBits = 0x7FFF;
+constexpr std::uint32_t kBitsPastTheTable = kAllSpeedBits & ~std::uint32_t{0x7};
+
+// "2, 4, 8 GBit/sec." for a mask with a speed bit the table above does not name; empty otherwise,
+// so that the codes below 8 keep their table texts ("Unknown" for 3, 6 and 7 included).
+QString SpeedBitsText(std::uint32_t code)
+{
+    if ((code & ~kAllSpeedBits) != 0 || (code & kBitsPastTheTable) == 0)
+        return {};
+    QStringList speeds;
+    for (const SpeedBit& speed : kSpeedBits) {
+        if (code & speed.bit)
+            speeds << QString::number(speed.gigabits);
+    }
+    return speeds.join(QStringLiteral(", ")) + QStringLiteral(" GBit/sec.");
+}
+
 QString hexByte(std::uint8_t byte)
 {
     return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
@@ -136,7 +168,8 @@ QString CValueFormatter::FormatPortState(std::uint32_t code) const
 
 QString CValueFormatter::FormatPortSpeed(std::uint32_t code) const
 {
-    return StringTable::Load(lookup(kPortSpeedTexts, code));
+    const QString bits = SpeedBitsText(code);
+    return bits.isEmpty() ? StringTable::Load(lookup(kPortSpeedTexts, code)) : bits;
 }
 
 QString CValueFormatter::FormatCos(std::uint32_t mask) const

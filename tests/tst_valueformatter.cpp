@@ -206,7 +206,12 @@ void TestValueFormatter::formatPortSpeed_data()
     QTest::addColumn<QString>("expected");
     const std::pair<quint32, const char*> rows[] = {
         {0, "Not being reported"}, {1, "1 GBit/sec."}, {2, "2 GBit/sec."}, {3, "Unknown"},
-        {4, "10 GBit/sec."}, {5, "Speed not established"}, {6, "Unknown"}, {8, "Unknown"},
+        {4, "10 GBit/sec."}, {5, "Speed not established"}, {6, "Unknown"}, {7, "Unknown"},
+        // Faster ports, one bit per speed; supported speeds as several bits.
+        {0x8, "4 GBit/sec."}, {0x10, "8 GBit/sec."}, {0x20, "16 GBit/sec."}, {0x40, "32 GBit/sec."},
+        {0x1000, "64 GBit/sec."}, {0x2000, "128 GBit/sec."}, {0x4000, "256 GBit/sec."},
+        {0x1A, "2, 4, 8 GBit/sec."}, {0x1064, "10, 16, 32, 64 GBit/sec."}, {0xC00, "25, 100 GBit/sec."},
+        {0x8008, "Unknown"}, {0x80000000, "Unknown"}, {0xFFFFFFFF, "Unknown"},
     };
     for (const auto& [code, text] : rows)
         QTest::addRow("%u", code) << code << QString::fromLatin1(text);
