@@ -9,6 +9,8 @@ namespace kavo {
 
 namespace {
 
+std::function<BackendChoice()> g_testChooser;  // set by a test while the library is closed
+
 QString environmentOr(const char* name, const QString& fallback)
 {
     const QString value = qEnvironmentVariable(name);
@@ -55,8 +57,15 @@ BackendChoice simulatedBackend()
 
 }  // namespace
 
+void setBackendChooserForTests(std::function<BackendChoice()> chooser)
+{
+    g_testChooser = std::move(chooser);
+}
+
 BackendChoice chooseBackend()
 {
+    if (g_testChooser)
+        return g_testChooser();
     const QString kind = qEnvironmentVariable("KAVO_BACKEND");
     if (kind == QLatin1String("sim") || kind == QLatin1String("simulated"))
         return simulatedBackend();

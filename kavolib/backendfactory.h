@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace kavo {
@@ -25,5 +26,9 @@ struct BackendChoice
 };
 
 BackendChoice chooseBackend();
+
+// Tests that link the library's sources serve a backend they built (a synthetic tree, a SCSI
+// transport they answer) through the C interface; an empty function gives the choice back.
+void setBackendChooserForTests(std::function<BackendChoice()> chooser);
 
 }  // namespace kavo

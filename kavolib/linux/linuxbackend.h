@@ -95,6 +95,8 @@ private:
     // Sends one command to the device; on a CHECK CONDITION the sense data goes to the caller.
     KAVO_STATUS send(const ScsiDevice& device, std::span<const std::uint8_t> cdb, std::span<std::uint8_t> dataIn,
                      std::size_t& received, std::span<std::uint8_t> sense);
+    // REPORT LUNS through one logical unit, asking again once when the list is longer than the room.
+    KAVO_STATUS askForLuns(const ScsiDevice& device, std::vector<std::uint64_t>& luns, std::span<std::uint8_t> sense);
 
     const SysfsLayout m_layout;
     const QString m_deviceDir;

@@ -191,6 +191,28 @@ KAVO_STATUS LinuxBackend::scsiReadCapacity(const WWN& adapter, const WWN& port, 
     return KAVO_OK;
 }
 
+KAVO_STATUS LinuxBackend::askForLuns(const ScsiDevice& device, std::vector<std::uint64_t>& luns,
+                                     std::span<std::uint8_t> sense)
+{
+    std::uint32_t allocation = kFirstLunListBytes;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::vector<std::uint8_t> data(allocation, 0);
+        std::size_t received = 0;
+        const KAVO_STATUS status = send(device, reportLunsCdb(allocation), data, received, sense);
+        if (status != KAVO_OK)
+            return status;
+        const std::optional<LunList> list = parseReportLuns(std::span<const std::uint8_t>(data.data(), received));
+        if (!list)
+            return KAVO_ERR_BAD_DATA;
+        luns = list->luns;
+        const std::uint32_t needed = std::min(list->listBytes, kMaxLunListBytes - 8) + 8;
+        if (needed <= allocation)
+            break;
+        allocation = needed;  // the list grew past the first guess: ask once more for all of it
+    }
+    return KAVO_OK;
+}
+
 KAVO_STATUS LinuxBackend::scsiReportLuns(const WWN& adapter, const WWN& port, const WWN& target,
                                          std::span<std::uint8_t> response, std::span<std::uint8_t> sense)
 {
@@ -200,25 +222,19 @@ KAVO_STATUS LinuxBackend::scsiReportLuns(const WWN& adapter, const WWN& port, co
     if (route.devices.empty())
         return KAVO_ERR_LINK_UNAVAILABLE;  // no logical unit of the target to address it through
     // Any logical unit answers for its target; the lowest is LUN 0 where there is one.
-    const ScsiDevice& device = route.devices.front();
-    std::uint32_t allocation = kFirstLunListBytes;
-    std::optional<LunList> list;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::vector<std::uint8_t> data(allocation, 0);
-        std::size_t received = 0;
-        const KAVO_STATUS status = send(device, reportLunsCdb(allocation), data, received, sense);
-        if (status != KAVO_OK)
-            return status;
-        list = parseReportLuns(std::span<const std::uint8_t>(data.data(), received));
-        if (!list)
-            return KAVO_ERR_BAD_DATA;
-        const std::uint32_t needed = std::min(list->listBytes, kMaxLunListBytes - 8) + 8;
-        if (needed <= allocation)
-            break;
-        allocation = needed;  // the list grew past the first guess: ask once more for all of it
+    std::vector<std::uint64_t> luns;
+    const KAVO_STATUS status = askForLuns(route.devices.front(), luns, sense);
+    if (status == KAVO_ERR_AUTHENTICATION) {
+        // Without the right to open the device, the LUNs the kernel found with its own REPORT
+        // LUNS still show; only what needs the device itself stays unavailable.
+        luns.clear();
+        for (const ScsiDevice& device : route.devices)
+            luns.push_back(fcpLunFromKernelLun(device.address.lun));
+    } else if (status != KAVO_OK) {
+        return status;
     }
     std::vector<std::uint16_t> numbers;
-    for (const std::uint64_t lun : list->luns) {
+    for (const std::uint64_t lun : luns) {
         // The library's list holds single-level LUNs in peripheral or flat form only.
         if (const auto number = lunNumberFromFcpLun(lun))
             numbers.push_back(*number);

@@ -126,6 +126,7 @@ private slots:
     void readCapacity();
     void reportLuns();
     void reportLunsAsksAgainForALongList();
+    void reportLunsWithoutPermissionGivesTheKernelsLuns();
     void failures_data();
     void failures();
     void routing_data();
@@ -229,6 +230,20 @@ void TestLinuxScsi::reportLunsAsksAgainForALongList()
     QCOMPARE(response[0] | (response[1] << 8), int(8 * kLuns));
     const std::size_t last = 8 + 8 * (kLuns - 1);
     QCOMPARE(response[last + 2] | (response[last + 3] << 8), int(kLuns - 1));
+}
+
+void TestLinuxScsi::reportLunsWithoutPermissionGivesTheKernelsLuns()
+{
+    Rig rig;
+    rig.scsi->answer = [](auto, auto, auto) { return outcome(ScsiResult::Outcome::AccessDenied); };
+    std::vector<std::uint8_t> response(64, 0xEE), sense(32, 0);
+    QCOMPARE(rig.backend->scsiReportLuns(rig.adapter, rig.adapter, wwnOf(kArray), response, sense), KAVO_OK);
+    const std::uint16_t expected[] = {0, 1, 300};  // the target's SCSI devices
+    std::vector<std::uint8_t> library = kavo::reportLunsData(expected);
+    library.resize(response.size(), 0xEE);
+    QCOMPARE(response, library);
+    // The commands that need the device itself still fail.
+    QCOMPARE(int(rig.readCapacity(kArray, 0, response, sense)), int(KAVO_ERR_AUTHENTICATION));
 }
 
 void TestLinuxScsi::failures_data()
