@@ -89,11 +89,13 @@ void CHBATreeCtrl::ClearImageList()
 
 void CHBATreeCtrl::BuildImageList()
 {
-    m_imageList.clear();
-    for (const auto& [index, id] : kImages) {
-        this->*index = int(m_imageList.size());
-        m_imageList.append(QIcon(QStringLiteral(":/icons/%1.svg").arg(id)));
+    if (m_loadedImages.isEmpty()) {
+        for (const auto& [index, id] : kImages)
+            m_loadedImages.append(QIcon(QStringLiteral(":/icons/%1.svg").arg(id)));
     }
+    m_imageList = m_loadedImages;
+    for (std::size_t i = 0; i < std::size(kImages); ++i)
+        this->*kImages[i].first = int(i);
 }
 
 void CHBATreeCtrl::SetItemImage(HTREEITEM item, int image)

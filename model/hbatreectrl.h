@@ -83,6 +83,10 @@ public:
     int m_nImgTarget = -1;
     int m_nImgLun = -1;
     QList<QIcon> m_imageList;
+    // The icons, loaded once for the control's life: each list rebuilt from them shares their
+    // renderings. Icons loaded anew for every pass would leave the previous ones' renderings in
+    // the process's pixmap cache, a few kilobytes per pass until the cache is full.
+    QList<QIcon> m_loadedImages;
 
 signals:
     // Tab was pressed: the frame moves the focus to the other pane.

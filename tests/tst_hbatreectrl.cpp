@@ -145,6 +145,7 @@ private slots:
     void resetLeavesOneSelectedRoot();
     void iconsRender_data();
     void iconsRender();
+    void passesShareTheIconRenderings();
     void localHostFirstOthersInTextOrder();
     void sortedInsertion_data();
     void sortedInsertion();
@@ -239,6 +240,19 @@ void TestHbaTreeCtrl::iconsRender()
     CHBATreeCtrl tree;
     tree.ResetTree(kRootText);
     QVERIFY(!tree.m_imageList.at(tree.m_nImgRoot).pixmap(16, 16).isNull());
+}
+
+void TestHbaTreeCtrl::passesShareTheIconRenderings()
+{
+    // A pass rebuilds the image list; its icons must be drawn from the renderings already made,
+    // not rendered again into the process's pixmap cache, which would grow with every pass.
+    CHBATreeCtrl tree;
+    tree.ResetTree(kRootText);
+    const qint64 first = tree.RootItem()->icon(0).pixmap(16, 16).cacheKey();
+    tree.ResetTree(kRootText);
+    QCOMPARE(tree.RootItem()->icon(0).pixmap(16, 16).cacheKey(), first);
+    tree.ClearTree();
+    QVERIFY(tree.m_imageList.isEmpty());
 }
 
 void TestHbaTreeCtrl::localHostFirstOthersInTextOrder()
