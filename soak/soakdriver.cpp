@@ -372,6 +372,12 @@ void SoakDriver::FinalCloseStep()
         m_phaseTimer.start();
         return;
     }
+    if (!m_frame->IsDiscovering()) {
+        // The pass ended before the chosen moment: close in the next one, sooner.
+        m_closeDelayMs /= 2;
+        m_phase = Phase::WaitingForPass;
+        return;
+    }
     if (m_phaseTimer.elapsed() < m_closeDelayMs)
         return;
     const bool midPass = m_frame->IsDiscovering();
