@@ -1,6 +1,7 @@
-// bench_discovery: runs discovery passes over a topology file, as velmora-cli does, and reports
-// for each pass its time, the tree builder's library and GUI-thread work, peak memory and the
-// longest stretch the GUI thread did not answer. Not a test: nothing here passes or fails.
+// bench_discovery: runs discovery passes over a topology file, or over whatever KAVO_BACKEND and
+// its settings name (the host's adapters from a sysfs tree), as velmora-cli does, and reports for
+// each pass its time, the tree builder's library and GUI-thread work, peak memory and the longest
+// stretch the GUI thread did not answer. Not a test: nothing here passes or fails.
 #include "benchtree.h"
 #include "memory.h"
 #include "passresult.h"
@@ -96,7 +97,9 @@ void ReadTree(const bench::BenchTree& tree, PassResult& result)
 bool ParseOptions(Options& options)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Times discovery passes over a topology file."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Times discovery passes over a topology file, or, without --topology, over the SAN the library's\n"
+        "environment names: KAVO_BACKEND=linux KAVO_SYSFS_ROOT=DIR KAVO_DEV_DIR=DIR."));
     parser.addHelpOption();
     const QCommandLineOption topology(QStringLiteral("topology"), QStringLiteral("Topology file."), QStringLiteral("file"));
     const QCommandLineOption passes(QStringLiteral("passes"), QStringLiteral("Passes to run (1)."), QStringLiteral("n"), QStringLiteral("1"));
@@ -110,13 +113,47 @@ bool ParseOptions(Options& options)
     parser.process(*QCoreApplication::instance());
     options.topology = parser.value(topology);
     options.passes = std::max(1, parser.value(passes).toInt());
-    options.label = parser.isSet(label) ? parser.value(label) : QFileInfo(options.topology).completeBaseName();
+    options.label = parser.isSet(label) ? parser.value(label)
+                    : options.topology.isEmpty() ? qEnvironmentVariable("KAVO_BACKEND")
+                                                 : QFileInfo(options.topology).completeBaseName();
     options.jsonPath = parser.value(json);
     options.show = parser.isSet(show);
     options.byFabric = parser.isSet(byFabric);
     options.details = parser.isSet(details);
     options.header = !parser.isSet(noHeader);
-    return !options.topology.isEmpty();
+    // Without a file the environment must say which SAN to serve, or the library would pick one.
+    return !options.topology.isEmpty() || !qEnvironmentVariableIsEmpty("KAVO_BACKEND");
+}
+
+std::uint64_t WwnNumber(const WWN& wwn)
+{
+    std::uint64_t number = 0;
+    for (const std::uint8_t byte : wwn.wwn)
+        number = (number << 8) | byte;
+    return number;
+}
+
+// Without a file, the library itself tells the local adapters. Only the host's own adapters give
+// a known record count (remote initiators are not managed there); a simulated SAN's is unknown.
+TopologyInfo ReadLibraryInfo()
+{
+    TopologyInfo info;
+    info.ok = true;
+    const std::uint32_t count = Kavo_GetNumberOfLocalAdapters();
+    for (std::uint32_t i = 0; i < count; ++i) {
+        AdapterQuery query{};
+        query.nLocalIndex = i;
+        AdapterRecord record{};
+        if (Kavo_GetLocalAdapterInfo(&query, &record) != KAVO_OK)
+            continue;
+        info.localAdapters.insert(WwnNumber(record.adapterWwn));
+        Kavo_CloseAdapter(query.hAdapter);
+    }
+    info.adapters = static_cast<std::int64_t>(info.localAdapters.size());
+    KavoSanSource source{};
+    const bool local = Kavo_GetSanSource(&source) == KAVO_OK && source.kind == KAVO_SAN_LOCAL_ADAPTERS;
+    info.expectedRecords = local ? info.adapters : -1;
+    return info;
 }
 
 int Fail(const QString& reason)
@@ -143,19 +180,25 @@ int Run(const Options& options)
 {
     // The local host's name as the main window keeps it.
     const QString localHost = platform::computerName().left(15);
-    const TopologyInfo info = ReadTopologyInfo(options.topology, localHost);
-    if (!info.ok)
-        return Fail(info.error);
-    bench::SetLocalAdapters(info.localAdapters);
+    const bool fromFile = !options.topology.isEmpty();
+    TopologyInfo info;
+    if (fromFile) {
+        info = ReadTopologyInfo(options.topology, localHost);
+        if (!info.ok)
+            return Fail(info.error);
+        qputenv("KAVO_TOPOLOGY", QFile::encodeName(options.topology));
+    }
     if (!bench::RestartPeak())
         QTextStream(stderr) << "bench_discovery: the peak memory also counts the bench's reading of the file\n";
-    qputenv("KAVO_TOPOLOGY", QFile::encodeName(options.topology));
     const std::uint64_t initStart = bench::NowNs();
     if (Kavo_InitLib() != KAVO_OK) {
         Kavo_ExitLib();
         return Fail(QStringLiteral("the management library did not start"));
     }
     const double initLibMs = MsBetween(initStart, bench::NowNs());
+    if (!fromFile)
+        info = ReadLibraryInfo();
+    bench::SetLocalAdapters(info.localAdapters);
     const double rssBeforeMb = bench::ResidentMb();
 
     bench::BenchTree tree;
@@ -229,6 +272,6 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("bench_discovery"));
     Options options;
     if (!ParseOptions(options))
-        return Fail(QStringLiteral("--topology FILE is required (see --help)"));
+        return Fail(QStringLiteral("--topology FILE is required unless KAVO_BACKEND is set (see --help)"));
     return Run(options);
 }

@@ -52,7 +52,9 @@ auto Timed(Op op, bool local, Call&& call)
     ThreadStats& stats = CurrentThreadStats();
     const std::uint64_t start = NowNs();
     auto result = std::forward<Call>(call)();
-    AddRelaxed(stats.libraryNs, NowNs() - start);
+    const std::uint64_t elapsed = NowNs() - start;
+    AddRelaxed(stats.libraryNs, elapsed);
+    AddRelaxed(stats.callNs[static_cast<std::size_t>(op)], elapsed);
     AddRelaxed(stats.calls[static_cast<std::size_t>(op)], 1);
     AddRelaxed(local ? stats.localCalls : stats.remoteCalls, 1);
     return result;
@@ -135,7 +137,12 @@ KAVO_STATUS Kavo_GetPortStatistics(WWN adapterWwn, WWN portWwn, void* buffer, ui
 KAVO_STATUS Kavo_GetFcpTargetMapping(WWN adapterWwn, WWN portWwn, KavoFcpTargetMapping* mapping)
 {
     BENCH_NEXT(Kavo_GetFcpTargetMapping);
-    return Timed(Op::GetFcpTargetMapping, IsLocal(adapterWwn), [&] { return next(adapterWwn, portWwn, mapping); });
+    const KAVO_STATUS status =
+        Timed(Op::GetFcpTargetMapping, IsLocal(adapterWwn), [&] { return next(adapterWwn, portWwn, mapping); });
+    // What the pass saw of the SCSI devices, to set beside other tools' counts.
+    if (status == KAVO_OK && mapping != nullptr)
+        bench::AddRelaxed(bench::CurrentThreadStats().mappedEntries, mapping->NumberOfEntries);
+    return status;
 }
 
 KAVO_STATUS Kavo_ScsiInquiry(WWN adapterWwn, WWN portWwn, WWN targetPortWwn, uint64_t fcpLun, void* response,

@@ -14,8 +14,11 @@ double Ms(std::uint64_t ns)
 
 void Add(bench::ThreadSnapshot& sum, const bench::ThreadSnapshot& thread)
 {
-    for (int i = 0; i < bench::kOpCount; ++i)
+    for (int i = 0; i < bench::kOpCount; ++i) {
         sum.calls[i] += thread.calls[i];
+        sum.callNs[i] += thread.callNs[i];
+    }
+    sum.mappedEntries += thread.mappedEntries;
     sum.localCalls += thread.localCalls;
     sum.remoteCalls += thread.remoteCalls;
     sum.libraryNs += thread.libraryNs;
@@ -133,9 +136,10 @@ QString Breakdown(const PassResult& r)
         << Fixed(r.warmUpMs, 0) << " ms, RSS before pass "
         << Fixed(r.rssBeforeMb, 0) << " MB; first record at " << Fixed(r.firstRecordMs, 1)
         << " ms, last record done at " << Fixed(r.builderEndMs, 1) << " ms\n";
-    if (r.records != r.expectedRecords || r.treeAdapters != r.records)
+    // A negative count: the SAN does not say how many records to expect.
+    if ((r.expectedRecords >= 0 && r.records != r.expectedRecords) || r.treeAdapters != r.records)
         out << "  WARNING: " << r.records << " records taken, " << r.treeAdapters << " adapters in the tree, "
-            << r.expectedRecords << " expected from the file\n";
+            << r.expectedRecords << " expected\n";
     out << "  tree: " << r.treeHosts << " hosts, " << r.treeFabrics << " fabrics, " << r.treeAdapters
         << " adapters, " << r.treeTargets << " new targets\n";
     out << "  builder span " << Fixed(span, 1) << " ms = library " << Fixed(lib, 1) << " (critical path "
@@ -151,11 +155,13 @@ QString Breakdown(const PassResult& r)
         << " us; longest run " << Fixed(Ms(r.builder.guiRunMaxNs), 2) << " ms)\n";
     out << "  CPU: process " << Fixed(r.processCpuMs, 0) << " ms, GUI thread " << Fixed(r.guiCpuMs, 0)
         << " ms, tree builder " << Fixed(Ms(r.builder.cpuNs), 0) << " ms\n";
-    out << "  builder library calls:";
+    out << "  builder library calls (count, ms):";
     for (int i = 0; i < bench::kOpCount; ++i) {
         if (r.builder.calls[i] > 0)
-            out << ' ' << bench::OpName(static_cast<bench::Op>(i)) << '=' << r.builder.calls[i];
+            out << ' ' << bench::OpName(static_cast<bench::Op>(i)) << '=' << r.builder.calls[i] << " ("
+                << Fixed(Ms(r.builder.callNs[i]), 1) << ')';
     }
+    out << "\n  FCP mapping entries read: " << r.builder.mappedEntries + r.others.mappedEntries;
     out << "\n  other threads: " << r.otherThreads << ", library calls " << r.others.LibraryCalls()
         << " (GetDiscoveredAdapterInfo " << r.others.calls[static_cast<int>(bench::Op::GetDiscoveredAdapterInfo)]
         << "), GUI calls " << r.others.guiCalls << " running " << Fixed(Ms(r.others.guiRunNs), 1) << " ms\n";
@@ -174,9 +180,12 @@ QString Breakdown(const PassResult& r)
 QJsonObject AsJson(const PassResult& r)
 {
     QJsonObject builderCalls;
-    for (int i = 0; i < bench::kOpCount; ++i)
-        builderCalls.insert(QString::fromLatin1(bench::OpName(static_cast<bench::Op>(i))),
-                            static_cast<qint64>(r.builder.calls[i]));
+    QJsonObject builderCallMs;
+    for (int i = 0; i < bench::kOpCount; ++i) {
+        const QString name = QString::fromLatin1(bench::OpName(static_cast<bench::Op>(i)));
+        builderCalls.insert(name, static_cast<qint64>(r.builder.calls[i]));
+        builderCallMs.insert(name, Ms(r.builder.callNs[i]));
+    }
     QJsonObject treeOps;
     for (int i = 0; i < bench::kTreeOpCount; ++i) {
         const bench::TreeOpStats& op = r.treeOps[static_cast<std::size_t>(i)];
@@ -210,6 +219,8 @@ QJsonObject AsJson(const PassResult& r)
         {QStringLiteral("builderGapMs"), Ms(r.builder.recordWaitNs)},
         {QStringLiteral("otherLibraryCalls"), static_cast<qint64>(r.others.LibraryCalls())},
         {QStringLiteral("builderCalls"), builderCalls},
+        {QStringLiteral("builderCallMs"), builderCallMs},
+        {QStringLiteral("mappedEntries"), static_cast<qint64>(r.builder.mappedEntries + r.others.mappedEntries)},
         {QStringLiteral("treeOps"), treeOps},
         {QStringLiteral("sortsThatMoved"), static_cast<qint64>(r.resorts)},
         {QStringLiteral("guiBlockMs"), r.guiBlockMs},

@@ -102,7 +102,9 @@ void ResetStats()
     for (const auto& stats : g_registry) {
         for (auto& count : stats->calls)
             count.store(0, std::memory_order_relaxed);
-        for (auto* counter : {&stats->localCalls, &stats->remoteCalls, &stats->libraryNs, &stats->guiCalls,
+        for (auto& ns : stats->callNs)
+            ns.store(0, std::memory_order_relaxed);
+        for (auto* counter : {&stats->mappedEntries, &stats->localCalls, &stats->remoteCalls, &stats->libraryNs, &stats->guiCalls,
                               &stats->guiRoundTripNs, &stats->guiQueuedNs, &stats->guiRunNs, &stats->guiRunMaxNs,
                               &stats->recordWaitNs, &stats->recordWaitMaxNs, &stats->recordEndNs,
                               &stats->cpuFirstNs, &stats->cpuLastNs})
@@ -116,8 +118,11 @@ std::vector<ThreadSnapshot> SnapshotStats()
     std::vector<ThreadSnapshot> snapshots;
     for (const auto& stats : g_registry) {
         ThreadSnapshot snapshot;
-        for (int i = 0; i < kOpCount; ++i)
+        for (int i = 0; i < kOpCount; ++i) {
             snapshot.calls[i] = Load(stats->calls[static_cast<std::size_t>(i)]);
+            snapshot.callNs[i] = Load(stats->callNs[static_cast<std::size_t>(i)]);
+        }
+        snapshot.mappedEntries = Load(stats->mappedEntries);
         snapshot.localCalls = Load(stats->localCalls);
         snapshot.remoteCalls = Load(stats->remoteCalls);
         snapshot.libraryNs = Load(stats->libraryNs);

@@ -34,6 +34,8 @@ const char* OpName(Op op);
 struct ThreadStats
 {
     std::array<std::atomic<std::uint64_t>, kOpCount> calls{};
+    std::array<std::atomic<std::uint64_t>, kOpCount> callNs{};  // time inside each kind of call
+    std::atomic<std::uint64_t> mappedEntries{0};  // entries of the FCP mappings read in full
     std::atomic<std::uint64_t> localCalls{0};
     std::atomic<std::uint64_t> remoteCalls{0};
     std::atomic<std::uint64_t> libraryNs{0};
@@ -60,6 +62,8 @@ void ResetStats();
 struct ThreadSnapshot
 {
     std::uint64_t calls[kOpCount] = {};
+    std::uint64_t callNs[kOpCount] = {};
+    std::uint64_t mappedEntries = 0;
     std::uint64_t localCalls = 0, remoteCalls = 0, libraryNs = 0;
     std::uint64_t guiCalls = 0, guiRoundTripNs = 0, guiQueuedNs = 0, guiRunNs = 0, guiRunMaxNs = 0;
     std::uint64_t recordWaitNs = 0, recordWaitMaxNs = 0;

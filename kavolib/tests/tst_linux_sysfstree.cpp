@@ -42,9 +42,22 @@ void writeAttributes(const QString& dir, const Attributes& attributes)
 }  // namespace
 
 SysfsTree::SysfsTree()
+    : m_temporary(std::make_unique<QTemporaryDir>())
 {
-    if (!m_dir.isValid())
+    if (!m_temporary->isValid())
         qFatal("no temporary directory");
+    m_base = m_temporary->path();
+    makeTop();
+}
+
+SysfsTree::SysfsTree(const QString& directory)
+    : m_base(QDir(directory).absolutePath())
+{
+    makeTop();
+}
+
+void SysfsTree::makeTop()
+{
     makeDirectory(root() + QStringLiteral("/class/fc_host"));
     makeDirectory(root() + QStringLiteral("/class/scsi_host"));
     makeDirectory(root() + QStringLiteral("/class/fc_remote_ports"));
@@ -107,15 +120,45 @@ RemotePortRef SysfsTree::addRemotePort(int host, int number, const QString& port
     return ref;
 }
 
-void SysfsTree::addLun(const RemotePortRef& port, std::uint64_t lun, const QString& block, const QString& sg)
+void SysfsTree::addTargetTransport(const RemotePortRef& port, const QString& targetDir, const QString& target)
+{
+    const QString transportDir = targetDir + QStringLiteral("/fc_transport/") + target;
+    if (QFileInfo::exists(transportDir))
+        return;
+    const QString rportName = QFileInfo(port.deviceDir).fileName();
+    const QString rportDir = port.deviceDir + QStringLiteral("/fc_remote_ports/") + rportName + QLatin1Char('/');
+    Attributes attributes;
+    for (const char* name : {"node_name", "port_name", "port_id"}) {
+        QFile file(rportDir + QLatin1String(name));
+        if (file.open(QIODevice::ReadOnly))
+            attributes.insert(QLatin1String(name), QString::fromUtf8(file.readAll()));
+    }
+    writeAttributes(transportDir, attributes);
+    link(targetDir, transportDir + QStringLiteral("/device"));
+    link(transportDir, root() + QStringLiteral("/class/fc_transport/") + target);
+    link(targetDir, root() + QStringLiteral("/bus/scsi/devices/") + target);
+}
+
+void SysfsTree::addLun(const RemotePortRef& port, std::uint64_t lun, const QString& block, const QString& sg,
+                       std::uint64_t sectors)
 {
     const QString target = QStringLiteral("target%1:%2:%3").arg(port.host).arg(port.channel).arg(port.targetId);
     const QString address = QStringLiteral("%1:%2:%3:%4").arg(port.host).arg(port.channel).arg(port.targetId).arg(lun);
-    const QString deviceDir = port.deviceDir + QLatin1Char('/') + target + QLatin1Char('/') + address;
+    const QString targetDir = port.deviceDir + QLatin1Char('/') + target;
+    const QString deviceDir = targetDir + QLatin1Char('/') + address;
+    addTargetTransport(port, targetDir, target);
+    // The midlayer prints the INQUIRY fields at their full width: vendor 8, model 16, revision 4.
     writeAttributes(deviceDir, {{QStringLiteral("type"), QStringLiteral("0\n")},
-                                {QStringLiteral("vendor"), QStringLiteral("KAVOSTOR\n")}});
-    if (!block.isEmpty())
-        makeDirectory(deviceDir + QStringLiteral("/block/") + block);
+                                {QStringLiteral("vendor"), QStringLiteral("KAVOSTOR\n")},
+                                {QStringLiteral("model"), QStringLiteral("VIRTUAL DISK    \n")},
+                                {QStringLiteral("rev"), QStringLiteral("0001\n")},
+                                {QStringLiteral("state"), QStringLiteral("running\n")}});
+    if (!block.isEmpty()) {
+        const QString blockDir = deviceDir + QStringLiteral("/block/") + block;
+        writeFile(blockDir + QStringLiteral("/size"), QStringLiteral("%1\n").arg(sectors));
+        link(deviceDir, blockDir + QStringLiteral("/device"));
+        link(blockDir, root() + QStringLiteral("/class/block/") + block);
+    }
     if (!sg.isEmpty())
         makeDirectory(deviceDir + QStringLiteral("/scsi_generic/") + sg);
     makeDirectory(deviceDir + QStringLiteral("/bsg/") + address);
@@ -123,6 +166,7 @@ void SysfsTree::addLun(const RemotePortRef& port, std::uint64_t lun, const QStri
     makeDirectory(classDir);
     link(deviceDir, classDir + QStringLiteral("/device"));
     link(classDir, root() + QStringLiteral("/class/scsi_device/") + address);
+    link(deviceDir, root() + QStringLiteral("/bus/scsi/devices/") + address);
 }
 
 void SysfsTree::addModule(const QString& name, const QString& version)

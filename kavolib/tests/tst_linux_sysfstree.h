@@ -1,6 +1,7 @@
 // Synthetic sysfs trees for the Linux backend's tests, laid out as the kernel lays them out:
-// devices under /sys/devices/<pci>/hostN with the class directories as links into them, and
-// attribute files in the kernel's own print formats. Also a decoder of the tagged lists.
+// devices under /sys/devices/<pci>/hostN with the class and bus directories as links into them,
+// and attribute files in the kernel's own print formats. Also a decoder of the tagged lists.
+// The benchmark's tree generator builds with it too, into a directory that is kept.
 #pragma once
 
 #include "kavoapi.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,17 +43,23 @@ struct RemotePortRef
 class SysfsTree
 {
 public:
+    // In a temporary directory, removed with the tree.
     SysfsTree();
+    // In `directory` (made when missing), which stays when the tree goes.
+    explicit SysfsTree(const QString& directory);
 
-    QString root() const { return m_dir.path() + QStringLiteral("/sys"); }
-    QString deviceDir() const { return m_dir.path() + QStringLiteral("/dev"); }
+    QString root() const { return m_base + QStringLiteral("/sys"); }
+    QString deviceDir() const { return m_base + QStringLiteral("/dev"); }
 
     void addHost(const HostSpec& hostSpec);
     // roles as the transport prints them ("FCP Target"); a target gets the next SCSI target id.
     RemotePortRef addRemotePort(int host, int number, const QString& portName, const QString& roles,
                                 Attributes more = {});
-    // One logical unit of a target: its block and sg names may be empty; a bsg node always.
-    void addLun(const RemotePortRef& port, std::uint64_t lun, const QString& block, const QString& sg);
+    // One logical unit of a target: its block and sg names may be empty; a bsg node always. A
+    // disk's size is in 512-byte sectors, as the block layer prints it.
+    void addLun(const RemotePortRef& port, std::uint64_t lun, const QString& block, const QString& sg,
+                std::uint64_t sectors = kDefaultSectors);
+    static constexpr std::uint64_t kDefaultSectors = 2097152;  // 1 GiB
     void addModule(const QString& name, const QString& version);
 
     // Raw files and directories under the sysfs root, for the odd cases.
@@ -61,8 +69,12 @@ public:
 
 private:
     QString hostDeviceDir(int host) const;
+    void makeTop();
+    // The target's FC transport attributes, copied from its remote port, once per target.
+    void addTargetTransport(const RemotePortRef& port, const QString& targetDir, const QString& target);
 
-    QTemporaryDir m_dir;
+    std::unique_ptr<QTemporaryDir> m_temporary;  // null when building into a kept directory
+    QString m_base;
     QMap<int, QString> m_hostDirs;  // host number -> devices/... path (relative)
     QMap<int, int> m_nextTargetId;  // per host
 };
