@@ -23,11 +23,6 @@ constexpr std::size_t kReadCapacity16Bytes = 32;
 constexpr std::uint32_t kFirstLunListBytes = 8 + 8 * 256;
 constexpr std::uint32_t kMaxLunListBytes = 8 + 8 * 16384;  // every LUN the library can name
 
-bool sameWwn(const WWN& a, const WWN& b)
-{
-    return std::memcmp(a.wwn, b.wwn, sizeof a.wwn) == 0;
-}
-
 KAVO_STATUS statusOf(ScsiResult::Outcome outcome)
 {
     switch (outcome) {
@@ -78,11 +73,10 @@ QString LinuxBackend::osDeviceName(const ScsiDevice& device) const
 std::vector<KavoFcpScsiEntry> LinuxBackend::mappingEntries(const LocalPortId& port) const
 {
     std::vector<KavoFcpScsiEntry> entries;
-    const std::vector<ScsiDevice> hostDevices = listScsiDevices(*m_sysfs, m_layout, port.hostNumber);
     for (const RemotePort& remote : listRemotePorts(*m_sysfs, m_layout, port.hostNumber)) {
         if (!remote.roles.target)
             continue;
-        for (const ScsiDevice& device : devicesOfTarget(hostDevices, remote)) {
+        for (const ScsiDevice& device : listTargetDevices(*m_sysfs, m_layout, remote)) {
             KavoFcpScsiEntry entry{};
             copyTextField(entry.OSDeviceName, sizeof entry.OSDeviceName, osDeviceName(device));
             entry.ScsiBusNumber = device.address.channel;
@@ -119,12 +113,10 @@ LinuxBackend::TargetRoute LinuxBackend::routeToTarget(const WWN& adapter, const 
     const Resolved resolved = resolvePair(adapter, port);
     if (resolved.status != KAVO_OK)
         return {resolved.status, {}};
-    const std::uint32_t host = resolved.port->hostNumber;
-    for (const RemotePort& remote : listRemotePorts(*m_sysfs, m_layout, host)) {
-        if (remote.roles.target && sameWwn(remote.portWwn, target))
-            return {KAVO_OK, devicesOfTarget(listScsiDevices(*m_sysfs, m_layout, host), remote)};
-    }
-    return {KAVO_ERR_ILLEGAL_WWN, {}};
+    const std::optional<RemotePort> remote = findRemotePort(*m_sysfs, m_layout, resolved.port->hostNumber, target);
+    if (!remote || !remote->roles.target)
+        return {KAVO_ERR_ILLEGAL_WWN, {}};
+    return {KAVO_OK, listTargetDevices(*m_sysfs, m_layout, *remote)};
 }
 
 KAVO_STATUS LinuxBackend::send(const ScsiDevice& device, std::span<const std::uint8_t> cdb,

@@ -1,19 +1,25 @@
 #include "remoteports.h"
 
 #include <algorithm>
+#include <cstring>
 #include <tuple>
 
 namespace kavo::linux_fc {
 
 namespace {
 
+std::optional<WWN> readPortName(const SysfsIo& io, const SysfsLayout& layout, const QString& name)
+{
+    const SysfsText portName = io.read(layout.remotePort(name) + QStringLiteral("/port_name"));
+    return portName.ok() ? parseWwn(portName.text) : std::nullopt;
+}
+
 std::optional<RemotePort> readRemotePort(const SysfsIo& io, const SysfsLayout& layout, const QString& name,
                                          const RemotePortName& id)
 {
     const QString dir = layout.remotePort(name) + QLatin1Char('/');
     auto read = [&](const char* attribute) { return io.read(dir + QLatin1String(attribute)); };
-    const SysfsText portName = read("port_name");
-    const auto portWwn = portName.ok() ? parseWwn(portName.text) : std::nullopt;
+    const auto portWwn = readPortName(io, layout, name);
     if (!portWwn)
         return std::nullopt;
     RemotePort port;
@@ -42,7 +48,45 @@ QString onlyEntry(const SysfsIo& io, const QString& directory)
     return names.isEmpty() ? QString() : names.first();
 }
 
+// deviceDir: the device's own directory, holding block/, scsi_generic/ and bsg/.
+ScsiDevice readScsiDevice(const SysfsIo& io, const ScsiAddress& address, const QString& deviceDir)
+{
+    return {address, onlyEntry(io, deviceDir + QStringLiteral("/block")),
+            onlyEntry(io, deviceDir + QStringLiteral("/scsi_generic")), onlyEntry(io, deviceDir + QStringLiteral("/bsg"))};
+}
+
+void sortByAddress(std::vector<ScsiDevice>& devices)
+{
+    std::sort(devices.begin(), devices.end(),
+              [](const ScsiDevice& a, const ScsiDevice& b) { return a.address < b.address; });
+}
+
+// The same from the host's whole device list, for a layout without the target's directory.
+std::vector<ScsiDevice> filterTargetDevices(const std::vector<ScsiDevice>& hostDevices, const RemotePort& port)
+{
+    std::vector<ScsiDevice> devices;
+    for (const ScsiDevice& device : hostDevices) {
+        if (device.address.channel == port.id.channel && device.address.target == *port.scsiTargetId)
+            devices.push_back(device);
+    }
+    return devices;
+}
+
 }  // namespace
+
+std::optional<RemotePort> findRemotePort(const SysfsIo& io, const SysfsLayout& layout, std::uint32_t hostNumber,
+                                         const WWN& portWwn)
+{
+    for (const QString& name : io.entries(layout.remotePorts())) {
+        const auto id = parseRemotePortName(name);
+        if (!id || id->host != hostNumber)
+            continue;
+        const auto wwn = readPortName(io, layout, name);
+        if (wwn && std::memcmp(wwn->wwn, portWwn.wwn, sizeof portWwn.wwn) == 0)
+            return readRemotePort(io, layout, name, *id);
+    }
+    return std::nullopt;
+}
 
 std::vector<RemotePort> listRemotePorts(const SysfsIo& io, const SysfsLayout& layout, std::uint32_t hostNumber)
 {
@@ -67,24 +111,30 @@ std::vector<ScsiDevice> listScsiDevices(const SysfsIo& io, const SysfsLayout& la
         const auto address = parseScsiAddress(name);
         if (!address || address->host != hostNumber)
             continue;
-        const QString dir = layout.scsiDevice(name);
-        devices.push_back({*address, onlyEntry(io, dir + QStringLiteral("/block")),
-                           onlyEntry(io, dir + QStringLiteral("/scsi_generic")), onlyEntry(io, dir + QStringLiteral("/bsg"))});
+        devices.push_back(readScsiDevice(io, *address, layout.scsiDevice(name)));
     }
-    std::sort(devices.begin(), devices.end(),
-              [](const ScsiDevice& a, const ScsiDevice& b) { return a.address < b.address; });
+    sortByAddress(devices);
     return devices;
 }
 
-std::vector<ScsiDevice> devicesOfTarget(const std::vector<ScsiDevice>& hostDevices, const RemotePort& port)
+std::vector<ScsiDevice> listTargetDevices(const SysfsIo& io, const SysfsLayout& layout, const RemotePort& port)
 {
-    std::vector<ScsiDevice> devices;
     if (!port.scsiTargetId)
-        return devices;
-    for (const ScsiDevice& device : hostDevices) {
-        if (device.address.channel == port.id.channel && device.address.target == *port.scsiTargetId)
-            devices.push_back(device);
+        return {};
+    // The midlayer puts the target below the remote port: rport-H:C-N/targetH:C:T/H:C:T:L.
+    const QString target = QStringLiteral("target%1:%2:%3").arg(port.id.host).arg(port.id.channel).arg(*port.scsiTargetId);
+    const QString targetDir = layout.remotePort(port.name) + QStringLiteral("/device/") + target;
+    if (!io.exists(targetDir))
+        return filterTargetDevices(listScsiDevices(io, layout, port.id.host), port);
+    std::vector<ScsiDevice> devices;
+    for (const QString& name : io.entries(targetDir)) {
+        const auto address = parseScsiAddress(name);
+        if (!address || address->host != port.id.host || address->channel != port.id.channel ||
+            address->target != *port.scsiTargetId)
+            continue;  // the target's own attributes and class directories
+        devices.push_back(readScsiDevice(io, *address, targetDir + QLatin1Char('/') + name));
     }
+    sortByAddress(devices);
     return devices;
 }
 

@@ -36,9 +36,15 @@ struct ScsiDevice
 
 // The remote ports of one host that have a readable port name, by channel and number.
 std::vector<RemotePort> listRemotePorts(const SysfsIo& io, const SysfsLayout& layout, std::uint32_t hostNumber);
+// The remote port of one host with that port name, if there is one; reads only the port names
+// of the others.
+std::optional<RemotePort> findRemotePort(const SysfsIo& io, const SysfsLayout& layout, std::uint32_t hostNumber,
+                                         const WWN& portWwn);
 // The SCSI devices of one host, by channel, target and LUN.
 std::vector<ScsiDevice> listScsiDevices(const SysfsIo& io, const SysfsLayout& layout, std::uint32_t hostNumber);
-// Those of one remote port's SCSI target (none when the port is not a target).
-std::vector<ScsiDevice> devicesOfTarget(const std::vector<ScsiDevice>& hostDevices, const RemotePort& port);
+// Those of one remote port's SCSI target, by LUN (none when the port is not a target): read from
+// the target's own directory under the port, so a host with thousands of LUNs is not listed
+// whole for each one.
+std::vector<ScsiDevice> listTargetDevices(const SysfsIo& io, const SysfsLayout& layout, const RemotePort& port);
 
 }  // namespace kavo::linux_fc

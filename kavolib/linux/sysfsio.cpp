@@ -1,12 +1,15 @@
 #include "sysfsio.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <memory>
+#include <string_view>
 
 namespace kavo::linux_fc {
 
@@ -53,7 +56,19 @@ SysfsText SysfsIo::read(const QString& path) const
 
 QStringList SysfsIo::entries(const QString& directory) const
 {
-    return QDir(directory).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    // readdir rather than QDir: class directories hold tens of thousands of links on a big SAN,
+    // and QDir's per-entry work made listing them ten times slower.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(directory).constData()), ::closedir);
+    QStringList names;
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..")
+            names << QFile::decodeName(entry->d_name);
+    }
+    names.sort();
+    return names;
 }
 
 QString SysfsIo::resolve(const QString& path) const

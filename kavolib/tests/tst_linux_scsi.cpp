@@ -127,6 +127,7 @@ private slots:
     void reportLuns();
     void reportLunsAsksAgainForALongList();
     void reportLunsWithoutPermissionGivesTheKernelsLuns();
+    void lunsFoundWithoutTheTargetDirectoryUnderThePort();
     void failures_data();
     void failures();
     void routing_data();
@@ -244,6 +245,20 @@ void TestLinuxScsi::reportLunsWithoutPermissionGivesTheKernelsLuns()
     QCOMPARE(response, library);
     // The commands that need the device itself still fail.
     QCOMPARE(int(rig.readCapacity(kArray, 0, response, sense)), int(KAVO_ERR_AUTHENTICATION));
+}
+
+void TestLinuxScsi::lunsFoundWithoutTheTargetDirectoryUnderThePort()
+{
+    // The LUNs are read from rport-H:C-N/targetH:C:T; where a layout lacks it, from the host's list.
+    Rig rig;
+    QVERIFY(QFile::remove(rig.tree.root() + QStringLiteral("/class/fc_remote_ports/rport-3:0-0/device")));
+    rig.scsi->answer = [](auto, auto, auto) { return outcome(ScsiResult::Outcome::AccessDenied); };
+    std::vector<std::uint8_t> response(64, 0xEE), sense(32, 0);
+    QCOMPARE(rig.backend->scsiReportLuns(rig.adapter, rig.adapter, wwnOf(kArray), response, sense), KAVO_OK);
+    const std::uint16_t expected[] = {0, 1, 300};
+    std::vector<std::uint8_t> library = kavo::reportLunsData(expected);
+    library.resize(response.size(), 0xEE);
+    QCOMPARE(response, library);
 }
 
 void TestLinuxScsi::failures_data()
