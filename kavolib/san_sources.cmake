@@ -26,17 +26,21 @@ target_link_libraries(kavo-mkfw PRIVATE velmora_mgmtlib_headers)
 # (docs/firmware-image.md lists them).
 set(KAVO_FIRMWARE_SAMPLE_DIR ${CMAKE_BINARY_DIR}/firmware-samples)
 set(kavo_firmware_samples "")
-function(kavo_firmware_sample file)
-  set(output ${KAVO_FIRMWARE_SAMPLE_DIR}/${file})
+# kavo_make_firmware_image(DIR FILE LIST kavo-mkfw arguments...): DIR/FILE made by kavo-mkfw at
+# build time and appended to the list named LIST in the caller's scope. The fuzz seeds use it too.
+function(kavo_make_firmware_image directory file list)
+  set(output ${directory}/${file})
   add_custom_command(OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${KAVO_FIRMWARE_SAMPLE_DIR}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
     COMMAND kavo-mkfw ${output} ${ARGN}
     DEPENDS kavo-mkfw
-    COMMENT "Generating firmware sample ${file}"
+    COMMENT "Generating firmware image ${file}"
     VERBATIM)
-  list(APPEND kavo_firmware_samples ${output})
-  set(kavo_firmware_samples ${kavo_firmware_samples} PARENT_SCOPE)
+  set(${list} ${${list}} ${output} PARENT_SCOPE)
 endfunction()
+macro(kavo_firmware_sample file)
+  kavo_make_firmware_image(${KAVO_FIRMWARE_SAMPLE_DIR} ${file} kavo_firmware_samples ${ARGN})
+endmacro()
 
 # Good images for the demo SAN's models (adapterTypes of demosan.json), 48,000 to 160,000 bytes.
 kavo_firmware_sample(kv2160-2.20A1.awc --version 2.20A1 --model KV-2160 --model KV-2162D --payload-size 47744 --seed 11)
