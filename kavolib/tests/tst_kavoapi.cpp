@@ -36,9 +36,10 @@ const WWN kA2 = wwn(0x10, 0xA2);
 const WWN kB1 = wwn(0x10, 0xB1);  // resetting it hangs
 const WWN kTarget = wwn(0x50, 0x01);
 
+// The simulated SAN even on a host with FC adapters of its own, which the library would serve by default.
 void useTopology(const QString& path)
 {
-    qunsetenv("KAVO_BACKEND");
+    qputenv("KAVO_BACKEND", "sim");
     if (path.isEmpty())
         qunsetenv("KAVO_TOPOLOGY");
     else
