@@ -125,14 +125,6 @@ bool ParseOptions(Options& options)
     return !options.topology.isEmpty() || !qEnvironmentVariableIsEmpty("KAVO_BACKEND");
 }
 
-std::uint64_t WwnNumber(const WWN& wwn)
-{
-    std::uint64_t number = 0;
-    for (const std::uint8_t byte : wwn.wwn)
-        number = (number << 8) | byte;
-    return number;
-}
-
 // Without a file, the library itself tells the local adapters. Only the host's own adapters give
 // a known record count (remote initiators are not managed there); a simulated SAN's is unknown.
 TopologyInfo ReadLibraryInfo()
@@ -146,7 +138,7 @@ TopologyInfo ReadLibraryInfo()
         AdapterRecord record{};
         if (Kavo_GetLocalAdapterInfo(&query, &record) != KAVO_OK)
             continue;
-        info.localAdapters.insert(WwnNumber(record.adapterWwn));
+        info.localAdapters.insert(bench::WwnNumber(record.adapterWwn));
         Kavo_CloseAdapter(query.hAdapter);
     }
     info.adapters = static_cast<std::int64_t>(info.localAdapters.size());

@@ -18,14 +18,6 @@ namespace {
 
 std::unordered_set<std::uint64_t> g_localAdapters;
 
-std::uint64_t WwnNumber(const WWN& wwn)
-{
-    std::uint64_t number = 0;
-    for (const std::uint8_t byte : wwn.wwn)
-        number = (number << 8) | byte;
-    return number;
-}
-
 bool IsLocal(const WWN& adapter)
 {
     return g_localAdapters.contains(WwnNumber(adapter));
@@ -61,6 +53,14 @@ auto Timed(Op op, bool local, Call&& call)
 }
 
 }  // namespace
+
+std::uint64_t WwnNumber(const WWN& wwn)
+{
+    std::uint64_t number = 0;
+    for (const std::uint8_t byte : wwn.wwn)
+        number = (number << 8) | byte;
+    return number;
+}
 
 void SetLocalAdapters(std::unordered_set<std::uint64_t> wwns)
 {

@@ -4,6 +4,8 @@
 // linker wraps GuiCallQueue::Call). Counters are kept per thread.
 #pragma once
 
+#include "kavotypes.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -56,6 +58,8 @@ struct ThreadStats
 // Port WWNs (as 64-bit numbers) of the local host's adapters: calls about them wait the local
 // latency, calls about others the remote one.
 void SetLocalAdapters(std::unordered_set<std::uint64_t> wwns);
+// A WWN as the number SetLocalAdapters takes (its bytes big-endian).
+std::uint64_t WwnNumber(const WWN& wwn);
 // Zeroes every thread's counters; only while no discovery thread runs.
 void ResetStats();
 // Copies of the counters of every thread that made a call since the last reset.

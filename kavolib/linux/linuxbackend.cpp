@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::size_t kModelBytes = 15;  // the model text of Kavo_GetAdapterType, NUL excluded
 
-bool sameWwn(const WWN& a, const WWN& b)
-{
-    return std::memcmp(a.wwn, b.wwn, sizeof a.wwn) == 0;
-}
-
 std::shared_ptr<const SysfsIo> orRealSysfs(std::shared_ptr<const SysfsIo> io)
 {
     return io ? std::move(io) : std::make_shared<const SysfsIo>();

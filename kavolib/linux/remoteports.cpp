@@ -1,8 +1,8 @@
 #include "remoteports.h"
 
 #include <algorithm>
-#include <cstring>
 #include <tuple>
+#include <utility>
 
 namespace kavo::linux_fc {
 
@@ -72,18 +72,27 @@ std::vector<ScsiDevice> filterTargetDevices(const std::vector<ScsiDevice>& hostD
     return devices;
 }
 
+// The entries of class/fc_remote_ports that belong to one host, with their parsed names.
+std::vector<std::pair<QString, RemotePortName>> remotePortNames(const SysfsIo& io, const SysfsLayout& layout,
+                                                                std::uint32_t hostNumber)
+{
+    std::vector<std::pair<QString, RemotePortName>> names;
+    for (const QString& name : io.entries(layout.remotePorts())) {
+        if (const auto id = parseRemotePortName(name); id && id->host == hostNumber)
+            names.emplace_back(name, *id);
+    }
+    return names;
+}
+
 }  // namespace
 
 std::optional<RemotePort> findRemotePort(const SysfsIo& io, const SysfsLayout& layout, std::uint32_t hostNumber,
                                          const WWN& portWwn)
 {
-    for (const QString& name : io.entries(layout.remotePorts())) {
-        const auto id = parseRemotePortName(name);
-        if (!id || id->host != hostNumber)
-            continue;
+    for (const auto& [name, id] : remotePortNames(io, layout, hostNumber)) {
         const auto wwn = readPortName(io, layout, name);
-        if (wwn && std::memcmp(wwn->wwn, portWwn.wwn, sizeof portWwn.wwn) == 0)
-            return readRemotePort(io, layout, name, *id);
+        if (wwn && sameWwn(*wwn, portWwn))
+            return readRemotePort(io, layout, name, id);
     }
     return std::nullopt;
 }
@@ -91,11 +100,8 @@ std::optional<RemotePort> findRemotePort(const SysfsIo& io, const SysfsLayout& l
 std::vector<RemotePort> listRemotePorts(const SysfsIo& io, const SysfsLayout& layout, std::uint32_t hostNumber)
 {
     std::vector<RemotePort> ports;
-    for (const QString& name : io.entries(layout.remotePorts())) {
-        const auto id = parseRemotePortName(name);
-        if (!id || id->host != hostNumber)
-            continue;
-        if (auto port = readRemotePort(io, layout, name, *id))
+    for (const auto& [name, id] : remotePortNames(io, layout, hostNumber)) {
+        if (auto port = readRemotePort(io, layout, name, id))
             ports.push_back(std::move(*port));
     }
     std::sort(ports.begin(), ports.end(), [](const RemotePort& a, const RemotePort& b) {

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <cstring>
 #include <limits>
 
 namespace kavo::linux_fc {
@@ -63,6 +64,11 @@ WWN wwnFromU64(std::uint64_t value)
     for (int i = 0; i < 8; ++i)
         wwn.wwn[i] = static_cast<std::uint8_t>(value >> (56 - 8 * i));
     return wwn;
+}
+
+bool sameWwn(const WWN& a, const WWN& b)
+{
+    return std::memcmp(a.wwn, b.wwn, sizeof a.wwn) == 0;
 }
 
 std::optional<WWN> parseWwn(const QString& text)

@@ -19,6 +19,7 @@ std::optional<std::uint64_t> parseHex64(const QString& text);
 // A WWN as "0x%llx" (port_name, node_name, fabric_name), the first byte most significant.
 // All ones is what the transport prints before the driver sets a name: no value.
 std::optional<WWN> parseWwn(const QString& text);
+bool sameWwn(const WWN& a, const WWN& b);
 // port_id, "0x%06x"; all ones (not set) and values above 24 bits give none.
 std::optional<std::uint32_t> parsePortId(const QString& text);
 // maxframe_size, "%u bytes"; all ones (not set) gives none.
