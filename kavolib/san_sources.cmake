@@ -13,12 +13,14 @@ target_sources(kavosim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/attributelistwriter.h ${CMAKE_CURRENT_LIST_DIR}/attributelistwriter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scsilayout.h ${CMAKE_CURRENT_LIST_DIR}/scsilayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/firmwareimage.h ${CMAKE_CURRENT_LIST_DIR}/firmwareimage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/regularfile.h ${CMAKE_CURRENT_LIST_DIR}/regularfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lebytes.h
   ${CMAKE_CURRENT_LIST_DIR}/utf8text.h
 )
 
 # The firmware image generator: plain C++, it shares only the image format with the library.
-add_executable(kavo-mkfw ${CMAKE_CURRENT_LIST_DIR}/tools/kavo-mkfw.cpp ${CMAKE_CURRENT_LIST_DIR}/firmwareimage.cpp)
+add_executable(kavo-mkfw ${CMAKE_CURRENT_LIST_DIR}/tools/kavo-mkfw.cpp ${CMAKE_CURRENT_LIST_DIR}/firmwareimage.cpp
+                         ${CMAKE_CURRENT_LIST_DIR}/regularfile.cpp)
 target_include_directories(kavo-mkfw PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(kavo-mkfw PRIVATE velmora_mgmtlib_headers)
 

@@ -1,6 +1,7 @@
 #include "topologyloader.h"
 
 #include "loaderparts.h"
+#include "regularfile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -111,12 +112,29 @@ LoadResult loadTopology(const QByteArray& json, const QString& sourceName, const
 
 LoadResult loadTopologyFile(const QString& path, const QString& machineName)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return LoadResult{std::nullopt, QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString())};
-    const QByteArray json = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return LoadResult{std::nullopt, QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString())};
+    const auto unreadable = [&path](const QString& reason) {
+        return LoadResult{std::nullopt, QStringLiteral("%1: cannot be read: %2").arg(path, reason)};
+    };
+    RegularFile file(QFile::encodeName(path).constData());
+    if (file.outcome() == RegularFile::Outcome::CannotOpen)
+        return unreadable(qt_error_string(file.error()));
+    // A FIFO would hang the caller (the window starts the library on its GUI thread), a device
+    // such as /dev/zero never ends.
+    if (file.outcome() == RegularFile::Outcome::NotRegular)
+        return unreadable(QStringLiteral("not a regular file"));
+    const auto tooLarge = [&](std::uint64_t bytes) {
+        return unreadable(QStringLiteral("larger than the %1 MiB a topology file may have (%2 bytes)")
+                              .arg(kMaxTopologyFileBytes / (1024 * 1024))
+                              .arg(bytes));
+    };
+    if (file.size() > kMaxTopologyFileBytes)
+        return tooLarge(file.size());
+    QByteArray json;
+    if (!file.appendAtMost(json, kMaxTopologyFileBytes + 1))
+        return unreadable(qt_error_string(file.error()));
+    // It grew after it was opened.
+    if (static_cast<std::uint64_t>(json.size()) > kMaxTopologyFileBytes)
+        return tooLarge(static_cast<std::uint64_t>(json.size()));
     return loadTopology(json, path, machineName);
 }
 

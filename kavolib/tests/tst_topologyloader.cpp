@@ -3,6 +3,8 @@
 // message naming the file, the place and the problem.
 #include "topologyloader.h"
 
+#include "hostilefiles.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -168,6 +170,7 @@ private slots:
     void refusalBasesAreValid();
     void malformedInputsAreRefused_data();
     void malformedInputsAreRefused();
+    void unreadableFilesAreNamed_data();
     void unreadableFilesAreNamed();
     void truncatedFilesAreRefused();
     void valuesOfTheWrongKindNeverCrash();
@@ -837,16 +840,41 @@ void TestTopologyLoader::malformedInputsAreRefused()
     QVERIFY2(result.error.mid(expectedStart.size()).contains(word), qPrintable(result.error));
 }
 
+void TestTopologyLoader::unreadableFilesAreNamed_data()
+{
+    QTest::addColumn<hostile::PathMaker>("makePath");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << hostile::PathMaker([](const QTemporaryDir& dir) {
+        return dir.filePath(QStringLiteral("no-such-file.json"));
+    }) << QStringLiteral("No such file or directory");
+    QTest::newRow("a directory") << hostile::systemPath(kFixtures) << QStringLiteral("not a regular file");
+    QTest::newRow("a FIFO nobody writes to") << hostile::inDir(hostile::fifo) << QStringLiteral("not a regular file");
+    QTest::newRow("a device without end") << hostile::systemPath(QStringLiteral("/dev/zero"))
+                                          << QStringLiteral("not a regular file");
+    QTest::newRow("a link to a FIFO") << hostile::PathMaker([](const QTemporaryDir& dir) {
+        return hostile::symlinkTo(dir, hostile::fifo(dir));
+    }) << QStringLiteral("not a regular file");
+    QTest::newRow("one byte over the limit") << hostile::PathMaker([](const QTemporaryDir& dir) {
+        return hostile::sparseFile(dir, qint64(kMaxTopologyFileBytes) + 1);
+    }) << QStringLiteral("larger than the 256 MiB a topology file may have (268435457 bytes)");
+    QTest::newRow("far over the limit") << hostile::PathMaker([](const QTemporaryDir& dir) {
+        return hostile::sparseFile(dir, qint64(64) << 30);
+    }) << QStringLiteral("larger than the 256 MiB a topology file may have (68719476736 bytes)");
+}
+
 void TestTopologyLoader::unreadableFilesAreNamed()
 {
-    const QString missing = kFixtures + QStringLiteral("/no-such-file.json");
-    const LoadResult absent = loadTopologyFile(missing, kMachine);
-    QVERIFY(!absent.topology);
-    QVERIFY2(absent.error.startsWith(missing + QStringLiteral(": cannot be read")), qPrintable(absent.error));
-
-    const LoadResult directory = loadTopologyFile(kFixtures, kMachine);
-    QVERIFY(!directory.topology);
-    QVERIFY2(directory.error.startsWith(kFixtures + QStringLiteral(": ")), qPrintable(directory.error));
+    QFETCH(hostile::PathMaker, makePath);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString path = makePath(dir);
+    QVERIFY(!path.isEmpty());
+    const auto result = hostile::callWithin<LoadResult>(std::chrono::seconds(5), [path] {
+        return loadTopologyFile(path, kMachine);
+    }, dir.filePath(QStringLiteral("image.fifo")));
+    QVERIFY2(result, "the loader did not return");
+    QVERIFY(!result->topology);
+    QCOMPARE(result->error, path + QStringLiteral(": cannot be read: ") + reason);
 }
 
 void TestTopologyLoader::truncatedFilesAreRefused()
