@@ -2,12 +2,9 @@
 
 #include "lebytes.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace kavo::fw {
 
@@ -120,28 +117,24 @@ KAVO_STATUS checkModel(const ImageHeader& header, const std::string& adapterMode
 FileContents readFile(const char* path, std::size_t limit)
 {
     FileContents contents;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    RegularFile file(path);
+    if (file.outcome() == RegularFile::Outcome::CannotOpen) {
         contents.status = KAVO_ERR_OPENING_FILE;
         return contents;
     }
-    std::uint8_t chunk[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            contents.status = KAVO_ERR_READING_FILE;
-            break;
-        }
-        if (got == 0)
-            break;
-        const auto count = static_cast<std::size_t>(got);
-        const std::size_t keep = std::min(count, limit + 1 - std::min(limit + 1, contents.bytes.size()));
-        contents.bytes.insert(contents.bytes.end(), chunk, chunk + keep);
-        contents.totalSize += count;
+    // A directory, FIFO or device is no image, and reading one may never end.
+    if (file.outcome() == RegularFile::Outcome::NotRegular) {
+        contents.status = KAVO_ERR_READING_FILE;
+        return contents;
     }
-    ::close(fd);
+    contents.identity = file.identity();
+    const std::size_t wanted = limit < std::numeric_limits<std::size_t>::max() ? limit + 1 : limit;
+    if (!file.appendAtMost(contents.bytes, wanted)) {
+        contents.status = KAVO_ERR_READING_FILE;
+        contents.bytes.clear();
+        return contents;
+    }
+    contents.totalSize = std::max<std::uint64_t>(file.size(), contents.bytes.size());
     return contents;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kavoapi.h"
+#include "regularfile.h"
 
 #include <array>
 #include <cstdint>
@@ -66,12 +67,15 @@ KAVO_STATUS checkModel(const ImageHeader& header, const std::string& adapterMode
 
 struct FileContents
 {
-    KAVO_STATUS status = KAVO_OK;  // KAVO_ERR_OPENING_FILE, KAVO_ERR_READING_FILE or 0
+    KAVO_STATUS status = KAVO_OK;     // KAVO_ERR_OPENING_FILE, KAVO_ERR_READING_FILE or 0
     std::vector<std::uint8_t> bytes;  // at most limit + 1 bytes
-    std::uint64_t totalSize = 0;      // every byte the file held
+    std::uint64_t totalSize = 0;      // what the file holds, even where that is more than was read
+    FileIdentity identity;            // set when the file could be opened
 };
 
-// Reads a whole file, keeping at most limit + 1 bytes (enough to tell an oversized file).
+// Reads the start of a file, at most limit + 1 bytes (enough to tell an oversized file). What is
+// not a regular file (a directory, FIFO or device) is refused with KAVO_ERR_READING_FILE without
+// being opened; a file that cannot be looked at or opened gives KAVO_ERR_OPENING_FILE.
 FileContents readFile(const char* path, std::size_t limit);
 
 }  // namespace kavo::fw

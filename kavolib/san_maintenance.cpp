@@ -2,6 +2,8 @@
 #include "firmwareimage.h"
 #include "simulatedsan.h"
 
+#include <cstring>
+
 namespace kavo {
 
 namespace {
@@ -15,6 +17,42 @@ QString operationalNameFor(const QString& version)
 bool isEmptyPath(const char* path)
 {
     return path == nullptr || path[0] == '\0';
+}
+
+std::string modelTextOf(const Topology& topology, std::uint32_t typeCode)
+{
+    const auto model = topology.adapterTypes.find(typeCode);
+    return model == topology.adapterTypes.end() ? std::string() : model->second.toStdString();
+}
+
+// Every check of an image read for an adapter of the given model; on success its version text.
+KAVO_STATUS checkImageFile(const fw::FileContents& file, const std::string& model, QString& version)
+{
+    if (file.status != KAVO_OK)
+        return file.status;
+    const fw::ImageCheck check = fw::checkImage(file.bytes);
+    if (check.status != KAVO_OK)
+        return check.status;
+    if (const KAVO_STATUS status = fw::checkModel(check.header, model); status != KAVO_OK)
+        return status;
+    version = QString::fromStdString(check.header.version);
+    return KAVO_OK;
+}
+
+// The bytes a companion file adds to a download. The page names the image itself as its
+// companion: that file is already counted, whether the same text or another name of it.
+KAVO_STATUS companionBytes(const char* imagePath, const FileIdentity& image, const char* companionPath,
+                           std::uint64_t& bytes)
+{
+    bytes = 0;
+    if (isEmptyPath(companionPath) || std::strcmp(imagePath, companionPath) == 0)
+        return KAVO_OK;
+    const fw::FileContents companion = fw::readFile(companionPath, 0);
+    if (companion.status != KAVO_OK)
+        return companion.status;
+    if (companion.identity != image)
+        bytes = companion.totalSize;
+    return KAVO_OK;
 }
 
 }  // namespace
@@ -49,18 +87,10 @@ KAVO_STATUS SimulatedSan::checkImageFor(const AdapterRef& ref, const char* path,
                                         QString& version) const
 {
     const fw::FileContents file = fw::readFile(path, fw::kMaxImageSize);
-    if (file.status != KAVO_OK)
-        return file.status;
-    const fw::ImageCheck check = fw::checkImage(file.bytes);
-    if (check.status != KAVO_OK)
-        return check.status;
-    const auto model = m_topology.adapterTypes.find(ref.adapter->typeCode);
-    const std::string modelText = model == m_topology.adapterTypes.end() ? std::string() : model->second.toStdString();
-    if (const KAVO_STATUS status = fw::checkModel(check.header, modelText); status != KAVO_OK)
-        return status;
-    fileBytes = file.totalSize;
-    version = QString::fromStdString(check.header.version);
-    return KAVO_OK;
+    const KAVO_STATUS status = checkImageFile(file, modelTextOf(m_topology, ref.adapter->typeCode), version);
+    if (status == KAVO_OK)
+        fileBytes = file.totalSize;
+    return status;
 }
 
 KAVO_STATUS SimulatedSan::verifyFirmware(const WWN& port, const char* path)
@@ -84,15 +114,16 @@ KAVO_STATUS SimulatedSan::sendFile(const WWN& port, const char* path, const char
     const Resolved resolved = resolveManaged(ref);
     if (resolved.status != KAVO_OK)
         return resolved.status;
-    StagedImage image{path, 0, {}};
-    if (const KAVO_STATUS status = checkImageFor(*ref, path, image.totalBytes, image.version); status != KAVO_OK)
+    // Read once here, not through checkImageFor: the companion is compared with this very file.
+    const fw::FileContents file = fw::readFile(path, fw::kMaxImageSize);
+    StagedImage image{path, file.totalSize, {}};
+    if (const KAVO_STATUS status = checkImageFile(file, modelTextOf(m_topology, ref->adapter->typeCode), image.version);
+        status != KAVO_OK)
         return status;
-    if (!isEmptyPath(path2)) {
-        const fw::FileContents companion = fw::readFile(path2, 0);
-        if (companion.status != KAVO_OK)
-            return companion.status;
-        image.totalBytes += companion.totalSize;
-    }
+    std::uint64_t extraBytes = 0;
+    if (const KAVO_STATUS status = companionBytes(path, file.identity, path2, extraBytes); status != KAVO_OK)
+        return status;
+    image.totalBytes += extraBytes;
     std::lock_guard lock(m_stateMutex);
     AdapterState& state = m_states[ref->index];
     if (state.downloading)

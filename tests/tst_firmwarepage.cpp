@@ -15,6 +15,15 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace {
 
 constexpr int kFileNameBox = 1015;
@@ -50,6 +59,58 @@ void QueueFirmwareVersion(const std::string& version)
                     {KAVO_OK, fakekavo::ListBuilder(1).text(KAVO_HBA_FIRMWARE_VERSION, version).bytes()});
 }
 
+// Stands by while a step that must not touch a FIFO runs. Were it to open the FIFO, it would
+// block there for good; after the time-out a writer comes and goes, which releases it, so the
+// test fails instead of hanging.
+class FifoWatchdog
+{
+public:
+    FifoWatchdog(const QString& path, std::chrono::milliseconds patience)
+        : m_path(QFile::encodeName(path)), m_thread([this, patience] { Watch(patience); })
+    {
+    }
+    ~FifoWatchdog() { Stop(); }
+    FifoWatchdog(const FifoWatchdog&) = delete;
+    FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+
+    // True when the FIFO had to be released.
+    bool Stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_released;
+    }
+
+private:
+    void Watch(std::chrono::milliseconds patience)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_wake.wait_for(lock, patience, [this] { return m_stopped; }))
+            return;
+        // Opening for writing succeeds only once a reader is there: wait for it.
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_stopped; })) {
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                ::close(fd);
+                m_released = true;
+                return;
+            }
+        }
+    }
+
+    const QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopped = false;
+    bool m_released = false;
+    std::thread m_thread;  // last: it starts once the rest is ready
+};
+
 }  // namespace
 
 class TestFirmwarePage : public QObject
@@ -65,6 +126,7 @@ private slots:
     void cancelLeavesNoImageReady();
     void browseOutcomes_data();
     void browseOutcomes();
+    void fifoChosenByBrowseEndsInTheUsualMessage();
     void downloadShowsEstimatedProgressThenTheNewFirmware();
     void failedDownloadKeepsTheImageReady();
     void rebuiltPageReportsADownloadThatEnded();
@@ -232,6 +294,35 @@ void TestFirmwarePage::browseOutcomes()
         QCOMPARE(m_recorded.messages.first().caption, QStringLiteral("Firmware Download"));
         QCOMPARE(m_recorded.messages.first().icon, QMessageBox::Critical);
     }
+}
+
+void TestFirmwarePage::fifoChosenByBrowseEndsInTheUsualMessage()
+{
+    // The page only hands the path on; the library answers a FIFO with its "cannot be read"
+    // status (kavolib's tests hold it to that). Had the page opened the file itself, the window
+    // would hang in open() for good.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("image.all"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto page = MakePage();
+    QVERIFY(page);
+    fakekavo::queue("VerifyFirmware", {KAVO_ERR_READING_FILE, {}});
+    fakekavo::queue("SendHBAFile", {KAVO_OK, {}});
+    m_chosen = fifo;
+    FifoWatchdog watchdog(fifo, std::chrono::seconds(5));
+    page->OnBrowse();
+    QVERIFY2(!watchdog.Stop(), "Browse opened the FIFO");
+
+    QCOMPARE(fakekavo::callCount("SendHBAFile"), 0);
+    QCOMPARE(m_recorded.messages.size(), 1);
+    QCOMPARE(m_recorded.messages.first().text, QStringLiteral("Verify Firmware failed:\nError reading resource file (199)"));
+    QCOMPARE(m_recorded.messages.first().caption, QStringLiteral("Firmware Download"));
+    QCOMPARE(m_recorded.messages.first().icon, QMessageBox::Critical);
+    QVERIFY(!m_adapter->m_bFirmwareReady);
+    QVERIFY(!page->GetDlgItem(kDownload)->isEnabled());
+    QVERIFY(page->GetDlgItem(kBrowse)->isEnabled());
+    QCOMPARE(BoxText(*page, kFileNameBox), QString());
+    QCOMPARE(LastDirectory(), QStringLiteral("<none>"));
 }
 
 void TestFirmwarePage::downloadShowsEstimatedProgressThenTheNewFirmware()

@@ -1,5 +1,6 @@
 // The firmware image format: its header as bytes, and every check an image goes through.
 #include "firmwareimage.h"
+#include "hostilefiles.h"
 #include "santestutil.h"
 
 #include <QTemporaryDir>
@@ -52,7 +53,10 @@ private slots:
     void modelMustBeListed();
     void filesThatCannotBeRead_data();
     void filesThatCannotBeRead();
+    void readFileKeepsOnlyWhatItNeeds_data();
     void readFileKeepsOnlyWhatItNeeds();
+    void hugeFileIsNotReadToItsEnd();
+    void namesOfOneFileShareItsIdentity();
 };
 
 void TestFirmwareImage::crcIsTheIeeeOne()
@@ -157,32 +161,107 @@ void TestFirmwareImage::modelMustBeListed()
 
 void TestFirmwareImage::filesThatCannotBeRead_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<hostile::PathMaker>("makePath");
     QTest::addColumn<int>("status");
-    QTest::newRow("missing") << QStringLiteral("no-such-file.awc") << int(KAVO_ERR_OPENING_FILE);
-    QTest::newRow("a directory opens but cannot be read") << QStringLiteral(".") << int(KAVO_ERR_READING_FILE);
+    const auto named = [](const char* name) {
+        return hostile::PathMaker([name](const QTemporaryDir& dir) { return dir.filePath(QString::fromLatin1(name)); });
+    };
+    QTest::newRow("missing") << named("no-such-file.awc") << int(KAVO_ERR_OPENING_FILE);
+    QTest::newRow("in a missing folder") << named("no-such-folder/image.awc") << int(KAVO_ERR_OPENING_FILE);
+    QTest::newRow("a directory") << named(".") << int(KAVO_ERR_READING_FILE);
+    QTest::newRow("a FIFO nobody writes to") << hostile::inDir(hostile::fifo) << int(KAVO_ERR_READING_FILE);
+    QTest::newRow("a device without end") << hostile::systemPath(QStringLiteral("/dev/zero"))
+                                          << int(KAVO_ERR_READING_FILE);
+    QTest::newRow("a link to a device") << hostile::PathMaker([](const QTemporaryDir& dir) {
+        return hostile::symlinkTo(dir, QStringLiteral("/dev/zero"));
+    }) << int(KAVO_ERR_READING_FILE);
+    QTest::newRow("a link to a FIFO") << hostile::PathMaker([](const QTemporaryDir& dir) {
+        return hostile::symlinkTo(dir, hostile::fifo(dir));
+    }) << int(KAVO_ERR_READING_FILE);
 }
 
 void TestFirmwareImage::filesThatCannotBeRead()
 {
-    QFETCH(QString, name);
+    QFETCH(hostile::PathMaker, makePath);
     QFETCH(int, status);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QCOMPARE(readFile(dir.filePath(name).toUtf8().constData(), kMaxImageSize).status, status);
+    const QString path = makePath(dir);
+    QVERIFY(!path.isEmpty());
+    const QByteArray local = QFile::encodeName(path);
+    for (const std::size_t limit : {std::size_t{0}, kMaxImageSize}) {
+        const auto answer = hostile::callWithin<KAVO_STATUS>(
+            std::chrono::seconds(5), [local, limit] { return readFile(local.constData(), limit).status; },
+            dir.filePath(QStringLiteral("image.fifo")));
+        QVERIFY2(answer, "the read did not return");
+        QCOMPARE(*answer, status);
+    }
+}
+
+void TestFirmwareImage::readFileKeepsOnlyWhatItNeeds_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("empty") << qint64(0) << 1000 << 0;
+    QTest::newRow("below the limit") << qint64(999) << 1000 << 999;
+    QTest::newRow("at the limit") << qint64(1000) << 1000 << 1000;
+    QTest::newRow("one byte over") << qint64(1001) << 1000 << 1001;
+    QTest::newRow("far over") << qint64(200000) << 1000 << 1001;
+    QTest::newRow("only to see that it reads") << qint64(200000) << 0 << 1;
 }
 
 void TestFirmwareImage::readFileKeepsOnlyWhatItNeeds()
 {
+    QFETCH(qint64, size);
+    QFETCH(int, limit);
+    QFETCH(int, kept);
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("big.bin")));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(200000, 'x'));
+    file.write(QByteArray(size, 'x'));
     file.close();
-    const FileContents contents = readFile(file.fileName().toUtf8().constData(), 1000);
+    const FileContents contents = readFile(file.fileName().toUtf8().constData(), static_cast<std::size_t>(limit));
     QCOMPARE(contents.status, KAVO_OK);
-    QCOMPARE(contents.bytes.size(), 1001u);
-    QCOMPARE(contents.totalSize, 200000u);
+    QCOMPARE(contents.bytes.size(), std::size_t(kept));
+    QVERIFY(std::all_of(contents.bytes.begin(), contents.bytes.end(), [](std::uint8_t b) { return b == 'x'; }));
+    QCOMPARE(contents.totalSize, std::uint64_t(size));
+}
+
+void TestFirmwareImage::hugeFileIsNotReadToItsEnd()
+{
+    // 64 GiB that take no disk space; reading them all takes minutes, the limit a moment.
+    QTemporaryDir dir;
+    const qint64 size = qint64(64) << 30;
+    const QString path = hostile::sparseFile(dir, size);
+    if (path.isEmpty())
+        QSKIP("this file system cannot hold a sparse file of 64 GiB");
+    const QByteArray local = QFile::encodeName(path);
+    const auto contents = hostile::callWithin<FileContents>(
+        std::chrono::seconds(5), [local] { return readFile(local.constData(), kMaxImageSize); });
+    QVERIFY2(contents, "the whole file was read");
+    QCOMPARE(contents->status, KAVO_OK);
+    QCOMPARE(contents->bytes.size(), kMaxImageSize + 1);
+    QCOMPARE(contents->totalSize, std::uint64_t(size));
+    QCOMPARE(checkImage(contents->bytes).status, KAVO_ERR_IMAGE_TOO_LONG);
+}
+
+void TestFirmwareImage::namesOfOneFileShareItsIdentity()
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("image.awc"));
+    const QString other = dir.filePath(QStringLiteral("other.awc"));
+    for (const QString& path : {image, other}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("same bytes");
+    }
+    const QString link = hostile::symlinkTo(dir, image);
+    QVERIFY(!link.isEmpty());
+    const auto identity = [](const QString& path) { return readFile(QFile::encodeName(path).constData(), 0).identity; };
+    QVERIFY(identity(image) == identity(link));
+    QVERIFY(identity(image) == identity(QDir(dir.path()).filePath(QStringLiteral("./image.awc"))));
+    QVERIFY(!(identity(image) == identity(other)));
 }
 
 QTEST_GUILESS_MAIN(TestFirmwareImage)

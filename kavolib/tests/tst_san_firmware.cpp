@@ -1,13 +1,17 @@
 // Firmware through the simulated SAN: checking the sample images, staging, downloading, and the
 // adapter's state while a download runs.
+#include "hostilefiles.h"
 #include "santestutil.h"
 #include "simulatedsan.h"
 
 #include <QDir>
+#include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <future>
+#include <memory>
 
 using namespace santest;
 using namespace santest::fixture;
@@ -75,7 +79,11 @@ private slots:
     void downloadChangesTheFirmwareVersion();
     void downloadNeedsTheStagedImage_data();
     void downloadNeedsTheStagedImage();
-    void downloadTakesTheFilesSizeOverTheRate();
+    void downloadTakesTheImageSizeOverTheRate_data();
+    void downloadTakesTheImageSizeOverTheRate();
+    void hostileFilesEndInTheFileStatus_data();
+    void hostileFilesEndInTheFileStatus();
+    void hugeFileIsRefusedAtOnce();
     void secondDownloadAndResetAreRefusedWhileOneRuns();
     void exitInterruptsADownload();
 };
@@ -194,15 +202,96 @@ void TestSanFirmware::downloadNeedsTheStagedImage()
     QCOMPARE(hbaAttribute(san, A1, KAVO_HBA_FIRMWARE_VERSION), text("1.00a1"));
 }
 
-void TestSanFirmware::downloadTakesTheFilesSizeOverTheRate()
+void TestSanFirmware::downloadTakesTheImageSizeOverTheRate_data()
 {
-    // The image and its companion file, 48,000 bytes each, at 192,000 bytes a second: 500 ms.
-    SimulatedSan san(withRate(192000));
-    const std::string path = sample(kGoodImage);
-    QCOMPARE(san.sendFile(wwn(A1), path.c_str(), path.c_str()), KAVO_OK);
+    // The image, 48,000 bytes, at 32,000 bytes a second: 1.5 s. The page names the image again as
+    // its companion, which must not make it 3 s: the bar it shows would sit at 99 % for half of it.
+    QTest::addColumn<QString>("companion");  // "image": the image's own path again
+    QTest::addColumn<int>("expectedMs");
+    QTest::newRow("no companion") << QString() << 1500;
+    QTest::newRow("the image's own path, as the page passes it") << QStringLiteral("image") << 1500;
+    QTest::newRow("the image by another name") << QStringLiteral("link") << 1500;
+    QTest::newRow("the image by a longer path") << QStringLiteral("dotted") << 1500;
+    QTest::newRow("another file of 16,000 bytes") << QStringLiteral("other") << 2000;
+}
+
+void TestSanFirmware::downloadTakesTheImageSizeOverTheRate()
+{
+    QFETCH(QString, companion);
+    QFETCH(int, expectedMs);
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("image.awc"));
+    QVERIFY(QFile::copy(QString::fromStdString(sample(kGoodImage)), image));
+    QFile other(dir.filePath(QStringLiteral("other.bin")));
+    QVERIFY(other.open(QIODevice::WriteOnly) && other.write(QByteArray(16000, 'c')) == 16000);
+    other.close();
+    const QMap<QString, QString> companions{
+        {QStringLiteral("image"), image},
+        {QStringLiteral("link"), hostile::symlinkTo(dir, image)},
+        {QStringLiteral("dotted"), dir.path() + QStringLiteral("/./image.awc")},
+        {QStringLiteral("other"), other.fileName()},
+    };
+    const QByteArray imagePath = QFile::encodeName(image);
+    const QByteArray companionPath = QFile::encodeName(companions.value(companion));
+
+    SimulatedSan san(withRate(32000));
+    QCOMPARE(san.sendFile(wwn(A1), imagePath.constData(), companionPath.constData()), KAVO_OK);
     Stopwatch watch;
-    QCOMPARE(san.downloadFirmware(wwn(A1), wwn(A1), path.c_str()), KAVO_OK);
-    QVERIFY2(watch.elapsedMs() >= 480, qPrintable(QString::number(watch.elapsedMs())));
+    QCOMPARE(san.downloadFirmware(wwn(A1), wwn(A1), imagePath.constData()), KAVO_OK);
+    // Generous above: a sleep may end late on a busy machine, but not by the half a wrong size adds.
+    const auto elapsed = watch.elapsedMs();
+    QVERIFY2(elapsed >= expectedMs - 20 && elapsed < expectedMs + 700, qPrintable(QString::number(elapsed)));
+}
+
+void TestSanFirmware::hostileFilesEndInTheFileStatus_data()
+{
+    QTest::addColumn<hostile::PathMaker>("makePath");
+    QTest::newRow("a FIFO nobody writes to") << hostile::inDir(hostile::fifo);
+    QTest::newRow("a device without end") << hostile::systemPath(QStringLiteral("/dev/zero"));
+    QTest::newRow("a directory") << hostile::PathMaker([](const QTemporaryDir& dir) { return dir.path(); });
+    QTest::newRow("a link to a FIFO") << hostile::PathMaker([](const QTemporaryDir& dir) {
+        return hostile::symlinkTo(dir, hostile::fifo(dir));
+    });
+}
+
+void TestSanFirmware::hostileFilesEndInTheFileStatus()
+{
+    // The calls of one Browse on the Firmware page, in its order; each must come back at once.
+    QFETCH(hostile::PathMaker, makePath);
+    QTemporaryDir dir;
+    const QString path = makePath(dir);
+    QVERIFY(!path.isEmpty());
+    const QByteArray local = QFile::encodeName(path);
+    auto san = std::make_shared<SimulatedSan>(topology());
+    const auto answers = hostile::callWithin<std::vector<KAVO_STATUS>>(std::chrono::seconds(5), [san, local] {
+        const char* p = local.constData();
+        return std::vector<KAVO_STATUS>{san->importFile(p), san->verifyFirmware(wwn(A1), p),
+                                        san->sendFile(wwn(A1), p, p)};
+    }, dir.filePath(QStringLiteral("image.fifo")));
+    QVERIFY2(answers, "a call did not return");
+    QCOMPARE(*answers, std::vector<KAVO_STATUS>(3, KAVO_ERR_READING_FILE));
+    QCOMPARE(san->downloadFirmware(wwn(A1), wwn(A1), local.constData()), KAVO_ERR_SEND_SOFTWARE);
+}
+
+void TestSanFirmware::hugeFileIsRefusedAtOnce()
+{
+    // 5 GiB that take no disk space; read to their end they take seconds per call.
+    QTemporaryDir dir;
+    const QString path = hostile::sparseFile(dir, qint64(5) << 30);
+    if (path.isEmpty())
+        QSKIP("this file system cannot hold a sparse file of 5 GiB");
+    const QByteArray local = QFile::encodeName(path);
+    auto san = std::make_shared<SimulatedSan>(topology());
+    Stopwatch watch;
+    const auto answers = hostile::callWithin<std::vector<KAVO_STATUS>>(std::chrono::seconds(10), [san, local] {
+        const char* p = local.constData();
+        return std::vector<KAVO_STATUS>{san->importFile(p), san->verifyFirmware(wwn(A1), p),
+                                        san->sendFile(wwn(A1), p, p)};
+    });
+    QVERIFY2(answers, "the calls read the whole file");
+    QCOMPARE(*answers, (std::vector<KAVO_STATUS>{KAVO_OK, KAVO_ERR_IMAGE_TOO_LONG, KAVO_ERR_IMAGE_TOO_LONG}));
+    // Well under a second on a quiet machine; generous for a busy one.
+    QVERIFY2(watch.elapsedMs() < 3000, qPrintable(QString::number(watch.elapsedMs())));
 }
 
 void TestSanFirmware::secondDownloadAndResetAreRefusedWhileOneRuns()
