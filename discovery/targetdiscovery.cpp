@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,18 @@ namespace {
 
 // A 64-bit block count times the block length may not fit 64 bits.
 __extension__ using Uint128 = unsigned __int128;
+
+// QString::number stops at 64 bits.
+QString DecimalText(Uint128 value)
+{
+    char digits[40];  // 2^128 has 39 digits
+    char* first = std::end(digits);
+    do {
+        *--first = static_cast<char>('0' + static_cast<int>(value % 10));
+        value /= 10;
+    } while (value != 0);
+    return QString::fromLatin1(first, std::end(digits) - first);
+}
 
 // Caps on what a library answer may make us allocate; real adapters stay far below them.
 constexpr std::uint32_t kMaxMappingEntries = 16384;
@@ -177,11 +190,14 @@ void InsertLuns(CElementTree& tree, HTREEITEM targetItem, const std::vector<LunT
 
 QString FormatCapacity(std::uint64_t blocks, std::uint32_t blockLength)
 {
+    // Below 2^96 bytes, so neither the sum nor the mebibytes overflow; the mebibytes may exceed 64 bits.
     const Uint128 bytes = static_cast<Uint128>(blocks) * blockLength;
-    const auto megabytes = static_cast<std::uint64_t>((bytes + 524288u) >> 20);
+    const Uint128 megabytes = (bytes + 524288u) >> 20;
     if (megabytes < 1000)
-        return QStringLiteral("%1 Mbytes").arg(megabytes);
-    return QStringLiteral("%1,%2 Mbytes").arg(megabytes / 1000).arg(megabytes % 1000, 3, 10, QLatin1Char('0'));
+        return QStringLiteral("%1 Mbytes").arg(static_cast<std::uint32_t>(megabytes));
+    return QStringLiteral("%1,%2 Mbytes")
+        .arg(DecimalText(megabytes / 1000))
+        .arg(static_cast<std::uint32_t>(megabytes % 1000), 3, 10, QLatin1Char('0'));
 }
 
 QString FormatLunItemText(int lun)

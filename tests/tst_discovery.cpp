@@ -331,6 +331,12 @@ void TestDiscovery::capacityText_data()
     QTest::newRow("nothing") << quint64{0} << 512u << "0 Mbytes";
     QTest::newRow("2 TiB") << quint64{4294967296ULL} << 512u << "2097,152 Mbytes";
     QTest::newRow("beyond 32-bit mebibytes") << quint64{1ULL << 40} << 4096u << "4294967,296 Mbytes";
+    QTest::newRow("largest 64-bit mebibytes") << ~quint64{0} << (1u << 20) << "18446744073709551,615 Mbytes";
+    QTest::newRow("2^64 mebibytes") << quint64{1ULL << 53} << (1u << 31) << "18446744073709551,616 Mbytes";
+    QTest::newRow("rounded up to 2^64 mebibytes") << quint64{4504149450301441ULL} << 4294443008u
+                                                   << "18446744073709551,616 Mbytes";
+    QTest::newRow("largest READ CAPACITY answer") << ~quint64{0} << 0xFFFFFFFFu << "75557863708322137370,624 Mbytes";
+    QTest::newRow("2^31-byte blocks") << ~quint64{0} << (1u << 31) << "37778931862957161707,520 Mbytes";
 }
 
 void TestDiscovery::capacityText()
