@@ -2,6 +2,9 @@
 
 #include "model/pagefields.h"
 
+#include <QChar>
+
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -28,7 +31,7 @@ void ForEachChild(const CElementTree& tree, HTREEITEM parent, const std::functio
 
 void AppendText(const CElementTree& tree, HTREEITEM item, int depth, QString& out)
 {
-    out += QString(depth * 2, QLatin1Char(' ')) + tree.ItemText(item) + QLatin1Char('\n');
+    out += QString(depth * 2, QLatin1Char(' ')) + EscapedForTerminal(tree.ItemText(item)) + QLatin1Char('\n');
     ForEachChild(tree, item, [&](HTREEITEM child) { AppendText(tree, child, depth + 1, out); });
 }
 
@@ -45,6 +48,15 @@ QString HexBytes(std::span<const std::uint8_t> bytes)
     for (const std::uint8_t byte : bytes)
         text += QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
     return text;
+}
+
+// The %d text of a 32-bit block length, as the Target page shows it, gives back the word exactly;
+// JSON readers get the word, so a length of 2^31 or more is not negative there.
+QString UnsignedBlockLengthText(const QString& text)
+{
+    bool isNumber = false;
+    const int value = text.toInt(&isNumber);
+    return isNumber && value < 0 ? QString::number(static_cast<std::uint32_t>(value)) : text;
 }
 
 const char* const kStatisticNames[] = {
@@ -125,14 +137,72 @@ struct Page
 {
     const char* caption;
     PageFields fields;
+    int multiLineControlId = 0;
 };
+
+// Controls (C0, DEL, C1), format characters such as the bidi overrides and zero-width marks, and
+// the line and paragraph separators can move the cursor, reorder or hide what follows, or start a
+// line of their own.
+bool MovesOrHidesText(char32_t codePoint)
+{
+    switch (QChar::category(codePoint)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString EscapeSequence(char32_t codePoint)
+{
+    switch (codePoint) {
+    case U'\t': return QStringLiteral("\\t");
+    case U'\n': return QStringLiteral("\\n");
+    case U'\r': return QStringLiteral("\\r");
+    default: break;
+    }
+    if (codePoint < 0x80)
+        return QStringLiteral("\\x%1").arg(static_cast<uint>(codePoint), 2, 16, QLatin1Char('0'));
+    if (codePoint <= 0xFFFF)
+        return QStringLiteral("\\u%1").arg(static_cast<uint>(codePoint), 4, 16, QLatin1Char('0'));
+    return QStringLiteral("\\U%1").arg(static_cast<uint>(codePoint), 8, 16, QLatin1Char('0'));
+}
+
+// A backslash before one of these would read as the start of an escape sequence.
+bool StartsLikeEscape(char32_t next)
+{
+    switch (next) {
+    case U'\\': case U't': case U'n': case U'r': case U'x': case U'u': case U'U':
+        return true;
+    default:
+        return MovesOrHidesText(next);
+    }
+}
+
+// Box 1022 of the Port Attributes page, the FC-4 map, is the one field drawn over several lines;
+// anywhere else a line break came from the library and is shown escaped.
+constexpr int kFc4MapControlId = 1022;
+
+QString FieldValueText(const PageField& field, int multiLineControlId)
+{
+    if (field.controlId != multiLineControlId)
+        return EscapedForTerminal(field.text);
+    QStringList lines = field.text.split(QStringLiteral("\r\n"));
+    for (QString& line : lines)
+        line = EscapedForTerminal(line);
+    return lines.join(QLatin1Char('\n') + QString(30, QLatin1Char(' ')));
+}
 
 std::vector<Page> AdapterPages(const CAdapterElement& a, const CValueFormatter& f)
 {
     return {
         {"General", GeneralPageFields(a, f)},
         {"Details", DetailsPageFields(a, f)},
-        {"Port Attributes", PortAttributesPageFields(a, f)},
+        {"Port Attributes", PortAttributesPageFields(a, f), kFc4MapControlId},
         {"Port Statistics", PortStatisticsPageFields(a)},
         {"Firmware", FirmwarePageFields(a)},
     };
@@ -188,7 +258,7 @@ QJsonObject ElementAsJson(const CElement& element, const CValueFormatter& format
                   {QStringLiteral("osDeviceName"), t.m_strOsDeviceName}, {QStringLiteral("portWwn"), t.m_strPortWwn},
                   {QStringLiteral("scsiBus"), t.m_strScsiBus},         {QStringLiteral("scsiOsLun"), t.m_strScsiOsLun},
                   {QStringLiteral("scsiTarget"), t.m_strScsiTarget},   {QStringLiteral("capacity"), t.m_strCapacity},
-                  {QStringLiteral("blockLength"), t.m_strBlockLength}};
+                  {QStringLiteral("blockLength"), UnsignedBlockLengthText(t.m_strBlockLength)}};
         break;
     }
     case kindLun: {
@@ -211,9 +281,7 @@ QString AdapterAsText(const CAdapterElement& adapter, const CValueFormatter& for
         for (const PageField& field : page.fields) {
             if (field.hidden)
                 continue;
-            QString text = field.text;
-            text.replace(QStringLiteral("\r\n"), QLatin1Char('\n') + QString(30, QLatin1Char(' ')));
-            out += QStringLiteral("  %1 %2\n").arg(field.label.trimmed(), -27).arg(text);
+            out += QStringLiteral("  %1 %2\n").arg(field.label.trimmed(), -27).arg(FieldValueText(field, page.multiLineControlId));
         }
     }
     return out;
@@ -233,14 +301,42 @@ QJsonObject AdapterPagesAsJson(const CAdapterElement& adapter, const CValueForma
     return pages;
 }
 
+QString EscapedForTerminal(const QString& text)
+{
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar ch) {
+        return ch == QLatin1Char('\\') || ch.isSurrogate() || MovesOrHidesText(ch.unicode());
+    });
+    if (plain)
+        return text;
+    const QList<uint> codePoints = text.toUcs4();
+    QString out;
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < codePoints.size(); ++i) {
+        const char32_t codePoint = codePoints[i];
+        if (MovesOrHidesText(codePoint))
+            out += EscapeSequence(codePoint);
+        else if (codePoint == U'\\' && i + 1 < codePoints.size() && StartsLikeEscape(codePoints[i + 1]))
+            out += QStringLiteral("\\\\");
+        else
+            out += QChar::fromUcs4(codePoint);
+    }
+    return out;
+}
+
 HTREEITEM FindAdapterItem(const CElementTree& tree, const WWN& portWwn)
 {
+    // The item's text ends with the WWN discovery found the adapter by; the element's own port WWN
+    // is there only once its port attributes could be read.
+    const QString itemTextEnd = QStringLiteral(" - ") + CValueFormatter().FormatWwn(portWwn);
     const HTREEITEM root = tree.RootItem();
     for (HTREEITEM group = root ? tree.FirstChildItem(root) : nullptr; group; group = tree.NextSiblingItem(group)) {
         for (HTREEITEM item = tree.FirstChildItem(group); item; item = tree.NextSiblingItem(item)) {
             const CElement* element = tree.ItemElement(item);
-            if (element && element->m_nKind == kindAdapter
-                && std::memcmp(static_cast<const CAdapterElement*>(element)->m_wwnPort.wwn, portWwn.wwn, 8) == 0)
+            if (!element || element->m_nKind != kindAdapter)
+                continue;
+            const auto* adapter = static_cast<const CAdapterElement*>(element);
+            if (tree.ItemText(item).endsWith(itemTextEnd)
+                || (adapter->m_bPortValid && std::memcmp(adapter->m_wwnPort.wwn, portWwn.wwn, 8) == 0))
                 return item;
         }
     }

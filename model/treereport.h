@@ -9,7 +9,12 @@
 #include <QJsonObject>
 #include <QString>
 
-// One line per item, indented two spaces per level.
+// Text for a terminal: controls (C0, DEL, C1), format characters (bidi overrides, zero-width
+// marks) and line or paragraph separators become \t, \n, \r, \xhh, \uhhhh or \Uhhhhhhhh; a
+// backslash that would read as the start of such a sequence is doubled. Other text is unchanged.
+QString EscapedForTerminal(const QString& text);
+
+// One line per item, indented two spaces per level; item texts escaped for a terminal.
 QString TreeAsText(const CElementTree& tree);
 // The root item with its children: {kind, text, <element fields>, children}.
 QJsonObject TreeAsJson(const CElementTree& tree, const CValueFormatter& formatter);
@@ -17,8 +22,10 @@ QJsonObject TreeAsJson(const CElementTree& tree, const CValueFormatter& formatte
 QJsonObject ElementAsJson(const CElement& element, const CValueFormatter& formatter);
 
 // The adapter as its pages show it: General, Details, Port Attributes, Port Statistics, Firmware.
+// The text form escapes the values for a terminal; the FC-4 map keeps its lines.
 QString AdapterAsText(const CAdapterElement& adapter, const CValueFormatter& formatter);
 QJsonObject AdapterPagesAsJson(const CAdapterElement& adapter, const CValueFormatter& formatter);
 
-// The adapter items of the tree whose element has the given port WWN.
+// The adapter item discovery found by this port WWN (its record's, which the item text shows), or
+// whose element read this port WWN; null when there is none.
 HTREEITEM FindAdapterItem(const CElementTree& tree, const WWN& portWwn);

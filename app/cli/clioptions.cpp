@@ -5,6 +5,9 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+
 std::optional<WWN> ParseWwn(const QString& text)
 {
     static const QRegularExpression pattern(
@@ -17,6 +20,20 @@ std::optional<WWN> ParseWwn(const QString& text)
     for (int i = 0; i < 8; ++i)
         wwn.wwn[i] = static_cast<std::uint8_t>(digits.mid(2 * i, 2).toUInt(nullptr, 16));
     return wwn;
+}
+
+std::optional<std::int64_t> ParseTimeoutMs(const QString& text)
+{
+    // Digits only: no sign, exponent, "inf" or "nan", which toDouble would take.
+    static const QRegularExpression pattern(QStringLiteral("^(?:[0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    const double seconds = text.toDouble();
+    if (seconds > CliOptions::kMaxTimeoutSeconds)
+        return std::nullopt;
+    if (seconds == 0)
+        return 0;
+    return std::max<std::int64_t>(1, std::llround(seconds * 1000));
 }
 
 CliParse ParseCliArguments(const QStringList& arguments)
@@ -36,7 +53,12 @@ CliParse ParseCliArguments(const QStringList& arguments)
     const QCommandLineOption topology(QStringLiteral("topology"),
                                       QStringLiteral("Serve the simulated SAN described in FILE."),
                                       QStringLiteral("FILE"));
-    parser.addOptions({byFabric, localOnly, json, topology});
+    const QCommandLineOption timeout(
+        QStringLiteral("timeout"),
+        QStringLiteral("Give up after SECONDS (a fraction allowed; 0: no limit; default %1) with exit code 1.")
+            .arg(CliOptions::kDefaultTimeoutMs / 1000),
+        QStringLiteral("SECONDS"));
+    parser.addOptions({byFabric, localOnly, json, topology, timeout});
 
     CliParse result;
     if (!parser.parse(arguments)) {
@@ -57,6 +79,16 @@ CliParse ParseCliArguments(const QStringList& arguments)
     options.localOnly = parser.isSet(localOnly);
     options.json = parser.isSet(json);
     options.topology = parser.value(topology);
+    if (parser.isSet(timeout)) {
+        const auto timeoutMs = ParseTimeoutMs(parser.value(timeout));
+        if (!timeoutMs) {
+            result.error = QStringLiteral("--timeout takes seconds from 0 to %1, not \"%2\"")
+                               .arg(CliOptions::kMaxTimeoutSeconds)
+                               .arg(parser.value(timeout));
+            return result;
+        }
+        options.timeoutMs = *timeoutMs;
+    }
     if (positional.value(0) == QLatin1String("tree") && positional.size() == 1) {
         options.command = CliOptions::Command::Tree;
     } else if (positional.value(0) == QLatin1String("show") && positional.size() == 2) {

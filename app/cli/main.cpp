@@ -1,6 +1,7 @@
 // velmora-cli: runs the program's discovery without a display and prints what it found.
 #include "app/sansource.h"
 #include "clioptions.h"
+#include "earlyend.h"
 #include "discovery/passrunner.h"
 #include "kavoapi.h"
 #include "model/hbatreectrl.h"
@@ -10,6 +11,8 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QTextStream>
+
+#include <cerrno>
 
 namespace {
 
@@ -22,10 +25,19 @@ QString LocalHostName()
     return platform::computerName().left(15);
 }
 
+// Reasons may quote the command line or the library: escaped, so they stay one line.
 int Fail(int code, const QString& reason)
 {
-    QTextStream(stderr) << "velmora-cli: " << reason << '\n';
+    QTextStream(stderr) << "velmora-cli: " << EscapedForTerminal(reason) << '\n';
     return code;
+}
+
+QByteArray TimeoutReason(std::int64_t timeoutMs)
+{
+    return QStringLiteral("velmora-cli: gave up after %1 s without a complete answer from the management library"
+                          " (--timeout)\n")
+        .arg(QString::number(static_cast<double>(timeoutMs) / 1000))
+        .toUtf8();
 }
 
 QString Report(const CliOptions& options, CHBATreeCtrl& tree, const CValueFormatter& formatter, bool& found)
@@ -41,16 +53,19 @@ QString Report(const CliOptions& options, CHBATreeCtrl& tree, const CValueFormat
         found = false;
         return {};
     }
-    // As selecting the adapter does: its three sets are read again.
-    adapter->RefreshHbaAttributes(adapter->m_wwnPort);
-    adapter->RefreshPortAttributes(adapter->m_wwnPort);
-    adapter->RefreshPortStatistics(adapter->m_wwnPort);
+    // As selecting the adapter does, its three sets are read again; addressed by the WWN it was
+    // found by, which its element lacks when its port attributes could not be read.
+    adapter->RefreshHbaAttributes(options.portWwn);
+    adapter->RefreshPortAttributes(options.portWwn);
+    adapter->RefreshPortStatistics(options.portWwn);
     return options.json ? QString::fromUtf8(QJsonDocument(AdapterPagesAsJson(*adapter, formatter)).toJson())
                         : AdapterAsText(*adapter, formatter);
 }
 
 int Run(const CliOptions& options)
 {
+    // From the start: the library may already hang while it starts.
+    CRunDeadline deadline(std::chrono::milliseconds(options.timeoutMs), TimeoutReason(options.timeoutMs));
     if (!options.topology.isEmpty())
         qputenv("KAVO_TOPOLOGY", options.topology.toLocal8Bit());
     const KAVO_STATUS initStatus = Kavo_InitLib();
@@ -64,7 +79,7 @@ int Run(const CliOptions& options)
     // Said on stderr, so the report itself stays the same: nobody takes the demo for their SAN.
     KavoSanSource source{};
     if (Kavo_GetSanSource(&source) == KAVO_OK)
-        QTextStream(stderr) << "velmora-cli: showing " << SanSourceDocumentName(source) << '\n';
+        QTextStream(stderr) << "velmora-cli: showing " << EscapedForTerminal(SanSourceDocumentName(source)) << '\n';
 
     CHBATreeCtrl tree;
     CDiscoveryPassRunner discovery(&tree, LocalHostName());
@@ -78,9 +93,11 @@ int Run(const CliOptions& options)
     bool found = false;
     const QString report = Report(options, tree, formatter, found);
     discovery.Finish();
+    deadline.Disarm();
     if (!found)
         return Fail(kExitLibraryFailure, QStringLiteral("no adapter with port WWN %1").arg(formatter.FormatWwn(options.portWwn)));
-    QTextStream(stdout) << report;
+    if (!WriteReport(report.toUtf8()))
+        return Fail(kExitLibraryFailure, QStringLiteral("the report could not be written: %1").arg(qt_error_string(errno)));
     return 0;
 }
 
@@ -88,6 +105,7 @@ int Run(const CliOptions& options)
 
 int main(int argc, char* argv[])
 {
+    EndOnTerminationSignals();
     // No display needed: the tree is built exactly as the window builds it, off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,0 +1,111 @@
+#include "earlyend.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kExitAfterSignalBase = 128;
+constexpr int kExitTimedOut = 1;
+
+// What the handler may touch: lock-free atomics only.
+std::atomic<bool> g_reportBeingWritten{false};
+std::atomic<int> g_pendingSignal{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+void OnTerminationSignal(int signalNumber)
+{
+    if (g_reportBeingWritten.load()) {
+        g_pendingSignal.store(signalNumber);
+        // The writer may have finished between the two loads and not seen the signal.
+        if (g_reportBeingWritten.load())
+            return;
+    }
+    ::_exit(kExitAfterSignalBase + signalNumber);
+}
+
+// Writes everything unless it fails, or a pending signal interrupted a write that waits.
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd, data + done, size - done);
+        if (written < 0 && errno != EINTR)
+            return false;
+        if (written > 0)
+            done += static_cast<std::size_t>(written);
+        // On a blocking descriptor a write comes back short or with EINTR only when a signal
+        // interrupted it while it waited for the reader.
+        if (done < size && g_pendingSignal.load() != 0)
+            return true;
+    }
+    return true;
+}
+
+void EndIfSignalled()
+{
+    if (const int signalNumber = g_pendingSignal.load())
+        ::_exit(kExitAfterSignalBase + signalNumber);
+}
+
+}  // namespace
+
+void EndOnTerminationSignals()
+{
+    struct sigaction action{};
+    action.sa_handler = OnTerminationSignal;
+    // No SA_RESTART: a write stuck on its reader comes back, so the signal still ends the run.
+    action.sa_flags = 0;
+    sigemptyset(&action.sa_mask);
+    for (const int signalNumber : kTerminationSignals)
+        sigaddset(&action.sa_mask, signalNumber);
+    for (const int signalNumber : kTerminationSignals) {
+        struct sigaction previous{};
+        if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+            sigaction(signalNumber, &action, nullptr);
+    }
+}
+
+bool WriteReport(const QByteArray& report)
+{
+    g_reportBeingWritten.store(true);
+    const bool written = WriteAll(STDOUT_FILENO, report.constData(), static_cast<std::size_t>(report.size()));
+    g_reportBeingWritten.store(false);
+    EndIfSignalled();
+    return written;
+}
+
+CRunDeadline::CRunDeadline(std::chrono::milliseconds limit, QByteArray reason) : m_reason(std::move(reason))
+{
+    if (limit.count() > 0)
+        m_watcher = std::thread([this, deadline = std::chrono::steady_clock::now() + limit] { Watch(deadline); });
+}
+
+CRunDeadline::~CRunDeadline()
+{
+    Disarm();
+}
+
+void CRunDeadline::Disarm()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_isDisarmed = true;
+    }
+    m_disarmed.notify_all();
+    if (m_watcher.joinable())
+        m_watcher.join();
+}
+
+void CRunDeadline::Watch(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_disarmed.wait_until(lock, deadline, [this] { return m_isDisarmed; }))
+        return;
+    // Still holding the lock: Disarm, and so the report, waits until the process has ended.
+    WriteAll(STDERR_FILENO, m_reason.constData(), static_cast<std::size_t>(m_reason.size()));
+    ::_exit(kExitTimedOut);
+}

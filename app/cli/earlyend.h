@@ -1,0 +1,44 @@
+// How velmora-cli ends before its report: on SIGINT, SIGTERM or SIGHUP with exit code 128 + the
+// signal's number, and at its time limit with a one-line reason and exit code 1. Both end the
+// process at once, even while the main thread or a discovery thread waits inside the management
+// library: nothing is left to save, and the report goes to standard output only at the very end.
+#pragma once
+
+#include <QByteArray>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// Call first thing. A signal that was ignored at start (nohup, a background job of a script) stays
+// ignored, as such callers expect.
+void EndOnTerminationSignals();
+
+// Writes the whole report to standard output; false when it cannot be written. A termination
+// signal that comes meanwhile ends the process once the report is out, so it is not cut off,
+// unless the write is stuck on a reader that does not read: then it ends at once.
+bool WriteReport(const QByteArray& report);
+
+// Ends the process with exit code 1 and the reason on standard error when it is not disarmed in
+// time. Disarm before writing the report.
+class CRunDeadline
+{
+public:
+    // A limit of zero arms nothing.
+    CRunDeadline(std::chrono::milliseconds limit, QByteArray reason);
+    ~CRunDeadline();
+    CRunDeadline(const CRunDeadline&) = delete;
+    CRunDeadline& operator=(const CRunDeadline&) = delete;
+
+    void Disarm();
+
+private:
+    void Watch(std::chrono::steady_clock::time_point deadline);
+
+    QByteArray m_reason;
+    std::mutex m_mutex;
+    std::condition_variable m_disarmed;
+    bool m_isDisarmed = false;
+    std::thread m_watcher;
+};

@@ -1,0 +1,355 @@
+// The real velmora-cli as a process against simulated SANs: how it ends on signals and at its time
+// limit while the library hangs, what its text output makes of hostile names, which adapter show
+// finds, and capacities past 64 bits.
+#include "sanfixture.h"
+#include "testutil.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace san;
+
+namespace {
+
+constexpr int kPromptMs = 10000;  // generous: an end on a signal takes milliseconds
+constexpr int kRunMs = 60000;     // a pass over a small SAN, on a loaded machine
+const QString kAdapter1 = QStringLiteral("10:00:00:00:c9:00:00:01");
+const QString kAdapter2 = QStringLiteral("10:00:00:00:c9:00:00:02");
+const QString kTarget = QStringLiteral("50:0a:09:81:00:00:00:01");
+
+QJsonObject Fault(const QString& op, QJsonObject extra)
+{
+    extra.insert(QStringLiteral("op"), op);
+    return extra;
+}
+
+QJsonObject Hang(const QString& op)
+{
+    return Fault(op, {{QStringLiteral("hang"), true}});
+}
+
+// One local adapter reaching one target with one LUN; faults as given.
+QJsonObject SmallSan(const QJsonArray& faults)
+{
+    QJsonObject san = Topology(
+        QStringLiteral("local"),
+        {Host(QStringLiteral("local"),
+              {Adapter(kAdapter1, QJsonValue::Null,
+                       {{QStringLiteral("mappings"),
+                         QJsonArray{QJsonObject{{QStringLiteral("target"), kTarget}, {QStringLiteral("luns"), QJsonArray{0}}}}}})})},
+        {{QStringLiteral("faults"), faults}});
+    san.insert(QStringLiteral("targets"),
+               QJsonArray{QJsonObject{{QStringLiteral("portWwn"), kTarget},
+                                      {QStringLiteral("nodeWwn"), QStringLiteral("50:0a:09:80:00:00:00:01")},
+                                      {QStringLiteral("luns"), QJsonArray{QJsonObject{{QStringLiteral("lun"), 0},
+                                                                                      {QStringLiteral("blocks"), 2048}}}}}});
+    return san;
+}
+
+// The discovery pass reads the port statistics once; the next read, show's, hangs on the main thread.
+QJsonArray HangInShowsOwnReads()
+{
+    return {Fault(QStringLiteral("GetPortStatistics"), {{QStringLiteral("count"), 1}}),
+            Hang(QStringLiteral("GetPortStatistics"))};
+}
+
+bool HasRawControl(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar ch) {
+        return ch != QLatin1Char('\n')
+               && (ch.category() == QChar::Other_Control || ch.category() == QChar::Other_Format
+                   || ch.category() == QChar::Separator_Line || ch.category() == QChar::Separator_Paragraph);
+    });
+}
+
+}  // namespace
+
+class TestCliProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void signalsEndAHungRunAtOnce_data();
+    void signalsEndAHungRunAtOnce();
+    void signalsIgnoredAtStartStayIgnored();
+    void aSignalEndsARunStuckWritingItsReport();
+    void timeoutEndsAHungRun_data();
+    void timeoutEndsAHungRun();
+    void badTimeoutIsAUsageError();
+    void hostileNamesStayOnTheirLines();
+    void showFindsAnAdapterWhosePortAttributesFailed();
+    void capacitiesPast64BitsInJson();
+
+private:
+    QString WriteTopology(const QJsonObject& topology);
+    // Starts velmora-cli and waits until it has said which SAN it shows: the library has started.
+    bool Start(QProcess& process, const QStringList& arguments);
+
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+void TestCliProcess::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // A shell starts background jobs with SIGINT ignored, and the program would inherit that.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+}
+
+QString TestCliProcess::WriteTopology(const QJsonObject& topology)
+{
+    const QString path = m_dir.filePath(QStringLiteral("san%1.json").arg(++m_files));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(topology).toJson()) < 0)
+        return {};
+    return path;
+}
+
+bool TestCliProcess::Start(QProcess& process, const QStringList& arguments)
+{
+    process.start(QStringLiteral(VELMORA_CLI_PATH), arguments);
+    if (!process.waitForStarted(kPromptMs))
+        return false;
+    QByteArray said;
+    Stopwatch watch;
+    while (!said.contains("velmora-cli: showing") && watch.elapsedMs() < kRunMs) {
+        if (process.state() != QProcess::Running)
+            return false;
+        process.waitForReadyRead(100);
+        said += process.readAllStandardError();
+    }
+    return said.contains("velmora-cli: showing");
+}
+
+void TestCliProcess::signalsEndAHungRunAtOnce_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QJsonArray>("faults");
+    QTest::addColumn<int>("hangAfterMs");  // until the run is inside the hanging call
+    const QJsonArray masterHangs{Hang(QStringLiteral("GetNumberOfLocalAdapters"))};
+    const QJsonArray treeBuilderHangs{Hang(QStringLiteral("ScsiInquiry"))};
+    QTest::newRow("SIGINT, discovery thread hangs") << SIGINT << 130 << "tree" << masterHangs << 500;
+    QTest::newRow("SIGTERM, discovery thread hangs") << SIGTERM << 143 << "tree" << masterHangs << 500;
+    QTest::newRow("SIGHUP, discovery thread hangs") << SIGHUP << 129 << "tree" << masterHangs << 500;
+    QTest::newRow("SIGTERM, tree builder hangs") << SIGTERM << 143 << "tree" << treeBuilderHangs << 500;
+    // After the pass and its 2 s pause, the adapter is read again on the main thread.
+    QTest::newRow("SIGINT, show's own read hangs") << SIGINT << 130 << "show" << HangInShowsOwnReads() << 3500;
+}
+
+void TestCliProcess::signalsEndAHungRunAtOnce()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(int, exitCode);
+    QFETCH(QString, command);
+    QFETCH(QJsonArray, faults);
+    QFETCH(int, hangAfterMs);
+    QStringList arguments{command};
+    if (command == QLatin1String("show"))
+        arguments << kAdapter1;
+    arguments << QStringLiteral("--topology") << WriteTopology(SmallSan(faults));
+    QProcess cli;
+    QVERIFY(Start(cli, arguments));
+    QTest::qWait(hangAfterMs);
+    QCOMPARE(cli.state(), QProcess::Running);  // hung, as the fault says
+
+    Stopwatch watch;
+    ::kill(static_cast<pid_t>(cli.processId()), signalNumber);
+    QVERIFY(cli.waitForFinished(kPromptMs));
+    QVERIFY2(watch.elapsedMs() < kPromptMs, qPrintable(QString::number(watch.elapsedMs())));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), exitCode);
+    QCOMPARE(cli.readAllStandardOutput(), QByteArray());  // no report, not even part of one
+}
+
+void TestCliProcess::signalsIgnoredAtStartStayIgnored()
+{
+    const QString topology = WriteTopology(SmallSan({Hang(QStringLiteral("GetNumberOfLocalAdapters"))}));
+    QProcess cli;
+    std::signal(SIGINT, SIG_IGN);  // as nohup or a script's background job would start it
+    const bool started = Start(cli, {QStringLiteral("tree"), QStringLiteral("--topology"), topology});
+    std::signal(SIGINT, SIG_DFL);
+    QVERIFY(started);
+    ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    QVERIFY(!cli.waitForFinished(1500));
+
+    ::kill(static_cast<pid_t>(cli.processId()), SIGTERM);
+    QVERIFY(cli.waitForFinished(kPromptMs));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 143);
+}
+
+void TestCliProcess::aSignalEndsARunStuckWritingItsReport()
+{
+    // 5000 LUN items: a report larger than a pipe holds, written to a reader that never reads.
+    QJsonArray luns;
+    for (int lun = 0; lun < 5000; ++lun)
+        luns.append(QJsonObject{{QStringLiteral("lun"), lun}, {QStringLiteral("blocks"), 8}});
+    QJsonObject san = SmallSan({});
+    san.insert(QStringLiteral("targets"), QJsonArray{QJsonObject{{QStringLiteral("portWwn"), kTarget},
+                                                                 {QStringLiteral("nodeWwn"), QStringLiteral("50:0a:09:80:00:00:00:01")},
+                                                                 {QStringLiteral("luns"), luns}}});
+    const QString fifo = m_dir.filePath(QStringLiteral("report.fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int readEnd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(readEnd >= 0);
+    const int capacity = ::fcntl(readEnd, F_GETPIPE_SZ);
+    QVERIFY(capacity > 0);
+
+    QProcess cli;
+    cli.setStandardOutputFile(fifo);
+    QVERIFY(Start(cli, {QStringLiteral("tree"), QStringLiteral("--topology"), WriteTopology(san)}));
+    int queued = 0;
+    QVERIFY(QTest::qWaitFor([&] { return ::ioctl(readEnd, FIONREAD, &queued) == 0 && queued >= capacity; }, kRunMs));
+    QTest::qWait(200);
+    QCOMPARE(cli.state(), QProcess::Running);  // waiting for the reader
+
+    Stopwatch watch;
+    ::kill(static_cast<pid_t>(cli.processId()), SIGTERM);
+    const bool ended = cli.waitForFinished(kPromptMs);
+    ::close(readEnd);  // lets a writer that did not end go on, so the test itself ends
+    QVERIFY(ended || cli.waitForFinished(kPromptMs));
+    QVERIFY2(ended, qPrintable(QString::number(watch.elapsedMs())));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 143);
+}
+
+void TestCliProcess::timeoutEndsAHungRun_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QJsonArray>("faults");
+    QTest::addColumn<QString>("timeout");
+    QTest::newRow("discovery thread hangs") << "tree" << QJsonArray{Hang(QStringLiteral("GetNumberOfLocalAdapters"))} << "1.5";
+    QTest::newRow("tree builder hangs") << "tree" << QJsonArray{Hang(QStringLiteral("GetHBAAttributes"))} << "1";
+    QTest::newRow("show's own read hangs") << "show" << HangInShowsOwnReads() << "5";
+}
+
+void TestCliProcess::timeoutEndsAHungRun()
+{
+    QFETCH(QString, command);
+    QFETCH(QJsonArray, faults);
+    QFETCH(QString, timeout);
+    QStringList arguments{command};
+    if (command == QLatin1String("show"))
+        arguments << kAdapter1;
+    arguments << QStringLiteral("--timeout") << timeout << QStringLiteral("--topology") << WriteTopology(SmallSan(faults));
+    QProcess cli;
+    Stopwatch watch;
+    cli.start(QStringLiteral(VELMORA_CLI_PATH), arguments);
+    QVERIFY(cli.waitForFinished(kRunMs));
+    QVERIFY2(watch.elapsedMs() >= timeout.toDouble() * 1000, qPrintable(QString::number(watch.elapsedMs())));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(cli.readAllStandardOutput(), QByteArray());
+    const QList<QByteArray> said = cli.readAllStandardError().trimmed().split('\n');
+    QVERIFY2(said.last().startsWith("velmora-cli: gave up after " + timeout.toLatin1() + " s")
+                 && said.last().contains("--timeout"),
+             said.last().constData());
+}
+
+void TestCliProcess::badTimeoutIsAUsageError()
+{
+    QProcess cli;
+    cli.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("tree"), QStringLiteral("--timeout"), QStringLiteral("-5")});
+    QVERIFY(cli.waitForFinished(kRunMs));
+    QCOMPARE(cli.exitCode(), 2);
+    QVERIFY(cli.readAllStandardError().contains("--timeout"));
+}
+
+void TestCliProcess::hostileNamesStayOnTheirLines()
+{
+    QJsonObject adapter = Adapter(kAdapter1, QJsonValue::Null);
+    adapter.insert(QStringLiteral("nodeSymbolicName"), QStringLiteral("sym\r\n  Serial Number:              FAKE"));
+    adapter.insert(QStringLiteral("portSymbolicName"), QStringLiteral("port\u202Egnp.exe \u009b2J\u0085"));
+    QJsonObject san = Topology(QStringLiteral("evil\x1b[2J\nDiscovered Elements"),
+                               {Host(QStringLiteral("evil\x1b[2J\nDiscovered Elements"), {adapter})});
+    san.insert(QStringLiteral("adapterTypes"), QJsonObject{{QStringLiteral("1"), QStringLiteral("KV\x1b[8m-2160")}});
+    const QString topology = WriteTopology(san);
+
+    QProcess tree;
+    tree.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("tree"), QStringLiteral("--topology"), topology});
+    QVERIFY(tree.waitForFinished(kRunMs));
+    QCOMPARE(tree.exitCode(), 0);
+    const QString treeText = QString::fromUtf8(tree.readAllStandardOutput());
+    QCOMPARE(treeText, QStringLiteral("Discovered Elements\n"
+                                      "  evil\\x1b[2J\\nDiscovered Elements\n"
+                                      "    KV\\x1b[8m-2160 - 10.00.00.00.C9.00.00.01\n"));
+
+    QProcess show;
+    // Grouped by fabric, the Port Attributes page names the adapter's host.
+    show.start(QStringLiteral(VELMORA_CLI_PATH),
+               {QStringLiteral("show"), kAdapter1, QStringLiteral("--by-fabric"), QStringLiteral("--topology"), topology});
+    QVERIFY(show.waitForFinished(kRunMs));
+    QCOMPARE(show.exitCode(), 0);
+    const QString showText = QString::fromUtf8(show.readAllStandardOutput());
+    QVERIFY2(!HasRawControl(showText), qPrintable(showText));
+    QCOMPARE(showText.count(QRegularExpression(QStringLiteral("^\\s*Serial Number:"),
+                                               QRegularExpression::MultilineOption)), 1);
+    QVERIFY(showText.contains(QStringLiteral(R"(sym\r\n  Serial Number:              FAKE)")));
+    QVERIFY(showText.contains(QStringLiteral(R"(port\u202egnp.exe \u009b2J\u0085)")));
+    QVERIFY(showText.contains(QStringLiteral(R"(Host Name:                  evil\x1b[2J\nDiscovered Elements)")));
+}
+
+void TestCliProcess::showFindsAnAdapterWhosePortAttributesFailed()
+{
+    QJsonObject san = SmallSan({Fault(QStringLiteral("GetPortAttributes"),
+                                      {{QStringLiteral("wwn"), kAdapter2}, {QStringLiteral("status"), 254}})});
+    QJsonArray hosts = san.value(QStringLiteral("hosts")).toArray();
+    QJsonObject local = hosts[0].toObject();
+    QJsonArray adapters = local.value(QStringLiteral("adapters")).toArray();
+    adapters.append(Adapter(kAdapter2, QJsonValue::Null, {{QStringLiteral("serialNumber"), QStringLiteral("KV-SERIAL-2")}}));
+    local.insert(QStringLiteral("adapters"), adapters);
+    hosts[0] = local;
+    san.insert(QStringLiteral("hosts"), hosts);
+    const QString topology = WriteTopology(san);
+
+    QProcess tree;
+    tree.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("tree"), QStringLiteral("--topology"), topology});
+    QVERIFY(tree.waitForFinished(kRunMs));
+    QVERIFY(tree.readAllStandardOutput().contains("KV-2160 - 10.00.00.00.C9.00.00.02\n"));
+
+    QProcess show;
+    show.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("show"), kAdapter2, QStringLiteral("--topology"), topology});
+    QVERIFY(show.waitForFinished(kRunMs));
+    const QByteArray said = show.readAllStandardError();
+    QCOMPARE(show.exitCode(), 0);
+    const QString text = QString::fromUtf8(show.readAllStandardOutput());
+    // The HBA attributes read by the WWN the adapter was found by; the port set stays unread.
+    QVERIFY2(text.contains(QStringLiteral("Serial Number:              KV-SERIAL-2\n")), qPrintable(text + said));
+    QVERIFY2(text.contains(QStringLiteral("Port WWN:                   00.00.00.00.00.00.00.00\n")), qPrintable(text));
+}
+
+void TestCliProcess::capacitiesPast64BitsInJson()
+{
+    QJsonObject san = SmallSan({});
+    san.insert(QStringLiteral("targets"),
+               QJsonArray{QJsonObject{{QStringLiteral("portWwn"), kTarget},
+                                      {QStringLiteral("nodeWwn"), QStringLiteral("50:0a:09:80:00:00:00:01")},
+                                      {QStringLiteral("luns"), QJsonArray{QJsonObject{{QStringLiteral("lun"), 0},
+                                                                                      {QStringLiteral("blocks"), QStringLiteral("18446744073709551615")},
+                                                                                      {QStringLiteral("blockLength"), QStringLiteral("4294967295")}}}}}});
+    QProcess cli;
+    cli.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("tree"), QStringLiteral("--json"), QStringLiteral("--topology"), WriteTopology(san)});
+    QVERIFY(cli.waitForFinished(kRunMs));
+    QCOMPARE(cli.exitCode(), 0);
+    const QJsonObject root = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+    const QJsonObject target = root.value(QStringLiteral("children"))[0][QStringLiteral("children")][0][QStringLiteral("children")][0].toObject();
+    QCOMPARE(target.value(QStringLiteral("kind")).toString(), QStringLiteral("target"));
+    QCOMPARE(target.value(QStringLiteral("capacity")).toString(), QStringLiteral("75557863708322137370,624 Mbytes"));
+    QCOMPARE(target.value(QStringLiteral("blockLength")).toString(), QStringLiteral("4294967295"));
+}
+
+QTEST_GUILESS_MAIN(TestCliProcess)
+#include "tst_cliprocess.moc"
