@@ -34,7 +34,11 @@ bool hostHasFcAdapters(const linux_fc::LinuxBackendConfig& config)
 
 BackendChoice linuxBackend(linux_fc::LinuxBackendConfig config)
 {
-    BackendChoice choice{nullptr, KAVO_OK, {}, KAVO_SAN_LOCAL_ADAPTERS, config.hostName};
+    // An empty SAN alone would not tell a wrong root or a missing driver from a host without
+    // adapters: the library says why it found none.
+    const linux_fc::SysfsIo io;
+    const QString nothingFound = linux_fc::whyNoLocalPorts(io, linux_fc::SysfsLayout{config.sysfsRoot});
+    BackendChoice choice{nullptr, KAVO_OK, nothingFound, KAVO_SAN_LOCAL_ADAPTERS, config.hostName};
     choice.backend = std::make_shared<linux_fc::LinuxBackend>(std::move(config));
     return choice;
 }

@@ -4,6 +4,7 @@ target_sources(kavosim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linux/sysfslayout.h
   ${CMAKE_CURRENT_LIST_DIR}/linux/sysfsformats.h ${CMAKE_CURRENT_LIST_DIR}/linux/sysfsformats.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/fccodes.h ${CMAKE_CURRENT_LIST_DIR}/linux/fccodes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linux/identitytexts.h ${CMAKE_CURRENT_LIST_DIR}/linux/identitytexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/localports.h ${CMAKE_CURRENT_LIST_DIR}/linux/localports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/remoteports.h ${CMAKE_CURRENT_LIST_DIR}/linux/remoteports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/scsitransport.h

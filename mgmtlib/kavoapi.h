@@ -68,11 +68,14 @@ typedef struct AdapterQuery {
 } AdapterQuery;
 
 /* Tagged attribute lists (HBA, port, statistics and server attributes): a 32-bit entry count,
- * then the entries back to back, each a 16-bit tag, a 16-bit value length and the value. */
+ * then the entries back to back, each a 16-bit tag, a 16-bit value length and the value. A
+ * 32-bit number the library does not have reads all ones, as a 64-bit counter the adapter does
+ * not keep reads all ones. */
 enum {
     KAVO_LIST_HEADER_SIZE = 4,
     KAVO_ENTRY_HEADER_SIZE = 4
 };
+#define KAVO_VALUE_NOT_AVAILABLE 0xFFFFFFFFu
 
 enum {
     KAVO_SERVER_NAME = 0x101,
@@ -123,7 +126,11 @@ enum {
 
 enum { KAVO_PORT_STATE_OPERATIONAL = 2, KAVO_PORT_STATE_LINK_DOWN = 6 };
 
-/* One (target, LUN) mapping of an adapter: the SNIA HBA API's HBA_FCPSCSIENTRY layout. */
+/* One (target, LUN) mapping of an adapter: the SNIA HBA API's HBA_FCPSCSIENTRY layout. A target
+ * the adapter reaches but of which no logical unit is visible (zoned, not yet mapped) has one
+ * entry of its own: its FcId, NodeWWN and PortWWN, ScsiBusNumber, and ScsiTargetNumber (or
+ * KAVO_SCSI_NUMBER_NONE), an empty OSDeviceName, ScsiOSLun KAVO_SCSI_NUMBER_NONE and FcpLun
+ * KAVO_FCP_LUN_NONE: eight FFh bytes, which address no logical unit. */
 typedef struct KavoFcpScsiEntry {
     char OSDeviceName[256];
     uint32_t ScsiBusNumber;
@@ -146,6 +153,8 @@ typedef struct KavoFcpTargetMapping {
 } KavoFcpTargetMapping;
 
 #define KAVO_FCP_MAPPING_SIZE(n) (8u + 304u * (n))
+#define KAVO_FCP_LUN_NONE UINT64_C(0xFFFFFFFFFFFFFFFF)
+#define KAVO_SCSI_NUMBER_NONE 0xFFFFFFFFu
 
 /* SCSI responses. INQUIRY: standard INQUIRY data (vendor at 8, product at 16, revision at 32).
  * READ CAPACITY: block count (32-bit, 0xFFFFFFFF when it does not fit) at 0, block length at 4,

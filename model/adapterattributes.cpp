@@ -160,9 +160,12 @@ std::int32_t CAdapterElement::StoreHbaAttributes(std::span<const std::uint8_t> b
     for (const AttributeEntry& entry : list.entries) {
         if (const Field* field = FindField(kHbaFields, entry.tag))
             Store(*this, *field, entry.value);
+        if (entry.tag == KAVO_HBA_BOOT_BIOS && ReadU32(entry.value))
+            m_bBootBiosReported = true;
     }
-    // An earlier read's flag counts when this list did not carry it.
-    if (m_bBootBiosEnabled == 0)
+    // An earlier read's flag counts when this list did not carry it; a flag never reported says
+    // nothing about the boot BIOS, so the version stays.
+    if (m_bBootBiosReported && m_bBootBiosEnabled == 0)
         m_strOptionRomVersion.clear();
     return KAVO_OK;
 }
@@ -248,6 +251,7 @@ void CAdapterElement::CopyAttributeSetsFrom(const CAdapterElement& source)
     m_strSli2FwName = source.m_strSli2FwName;
     m_abIeeeAddress = source.m_abIeeeAddress;
     m_bBootBiosEnabled = source.m_bBootBiosEnabled;
+    m_bBootBiosReported = source.m_bBootBiosReported;
     m_strDriverVersion = source.m_strDriverVersion;
 
     m_bPortValid = source.m_bPortValid;

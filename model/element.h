@@ -134,6 +134,9 @@ public:
     QString m_strSli2FwName;
     std::array<std::uint8_t, 8> m_abIeeeAddress{};
     std::uint32_t m_bBootBiosEnabled = 0;
+    // Some list carried 0x214: only then does the flag above say anything. Many drivers do not
+    // tell whether the boot BIOS is enabled, and the program must not claim it either way.
+    bool m_bBootBiosReported = false;
     QString m_strDriverVersion;
 
     // Port attribute set.

@@ -41,6 +41,14 @@ constexpr StatisticControl kStatisticControls[] = {
     {1036, "Seconds Since Last Reset:", 0x401},
 };
 
+// Left empty when no list said: many drivers do not tell.
+QString BootBiosText(const CAdapterElement& a)
+{
+    if (!a.m_bBootBiosReported)
+        return {};
+    return a.m_bBootBiosEnabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED");
+}
+
 }  // namespace
 
 bool HbaAttributesShown(const CAdapterElement& adapter)
@@ -82,10 +90,10 @@ PageFields DetailsPageFields(const CAdapterElement& a, const CValueFormatter& f)
         {1051, QStringLiteral("Hardware Version:"), a.m_strHardwareVersion},
         {1055, QStringLiteral("Option ROM Version:"), a.m_strOptionRomVersion},
         {1052, QStringLiteral("Serial Number:"), a.m_strSerialNumber},
-        {1045, QStringLiteral("Ports:"), QString::number(static_cast<std::int32_t>(a.m_nPorts))},
-        {1047, QStringLiteral("Device ID:"), QString::asprintf("%04X", a.m_nDeviceId)},
+        {1045, QStringLiteral("Ports:"), f.FormatCount(a.m_nPorts)},
+        {1047, QStringLiteral("Device ID:"), f.FormatDeviceId(a.m_nDeviceId)},
         {1048, QStringLiteral("IEEE Address:"), IeeeAddressText(a.m_abIeeeAddress, f)},
-        {1079, QStringLiteral("Boot BIOS:"), a.m_bBootBiosEnabled ? QStringLiteral("ENABLED") : QStringLiteral("DISABLED")},
+        {1079, QStringLiteral("Boot BIOS:"), BootBiosText(a)},
     };
     return HbaAttributesShown(a) ? fields : AllUnavailable(fields);
 }
@@ -96,16 +104,16 @@ PageFields PortAttributesPageFields(const CAdapterElement& a, const CValueFormat
         {1029, QStringLiteral("Node WWN:"), f.FormatWwn(a.m_wwnNode)},
         {1030, QStringLiteral("Port WWN:"), f.FormatWwn(a.m_wwnPort)},
         {1017, QStringLiteral("Port Symbolic Name:"), a.m_strPortSymbolicName},
-        {1018, QStringLiteral("Port Fc ID:"), f.FormatFcId(a.m_nPortFcId)},
+        {1018, QStringLiteral("Port Fc ID:"), CValueFormatter::IsAvailable(a.m_nPortFcId) ? f.FormatFcId(a.m_nPortFcId) : QString()},
         {1019, QStringLiteral("Port Type:"), f.FormatPortType(a.m_nPortType)},
         {1020, QStringLiteral("Port State:"), f.FormatPortState(a.m_nPortState)},
         {1021, QStringLiteral("Supported Class of Service:"), f.FormatCos(a.m_nSupportedCos)},
         {1022, QStringLiteral("Supported FC4 Types:"), f.FormatFc4Types(a.m_abFc4Types)},
         {1023, QStringLiteral("Supported Speed:"), f.FormatPortSpeed(a.m_nSupportedSpeed)},
         {1024, QStringLiteral("Current Speed:"), f.FormatPortSpeed(a.m_nSpeed)},
-        {1025, QStringLiteral("Max Frame Size:"), QString::number(a.m_nMaxFrameSize)},
+        {1025, QStringLiteral("Max Frame Size:"), f.FormatCount(a.m_nMaxFrameSize)},
         {1026, QStringLiteral("OS Device Name:"), a.m_strOsDeviceName},
-        {1027, QStringLiteral("Discovered Ports:"), QString::number(a.m_nDiscoveredPorts)},
+        {1027, QStringLiteral("Discovered Ports:"), f.FormatCount(a.m_nDiscoveredPorts)},
         a.m_bGroupByHost ? PageField{1028, QStringLiteral("Fabric Name:"), f.FormatWwn(a.m_wwnFabric)}
                          : PageField{1028, QStringLiteral("Host Name:"), a.m_strHostName},
     };

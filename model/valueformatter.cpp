@@ -1,5 +1,7 @@
 #include "model/valueformatter.h"
 
+#include "kavoapi.h"
+
 #include "resources/stringids.h"
 #include "resources/stringtable.h"
 
@@ -198,4 +200,19 @@ QString CValueFormatter::FormatFc4Types(std::span<const std::uint8_t, 32> map) c
             text += QStringLiteral("\r\n");
     }
     return text;
+}
+
+bool CValueFormatter::IsAvailable(std::uint32_t value)
+{
+    return value != KAVO_VALUE_NOT_AVAILABLE;
+}
+
+QString CValueFormatter::FormatCount(std::uint32_t value) const
+{
+    return IsAvailable(value) ? QString::number(value) : QString();
+}
+
+QString CValueFormatter::FormatDeviceId(std::uint32_t deviceId) const
+{
+    return IsAvailable(deviceId) ? QString::asprintf("%04X", deviceId) : QString();
 }

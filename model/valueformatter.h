@@ -28,4 +28,12 @@ public:
     QString FormatCos(std::uint32_t mask) const;
     // Four lines of eight "XX " groups, separated by "\r\n".
     QString FormatFc4Types(std::span<const std::uint8_t, 32> map) const;
+
+    // False for the library's mark of a 32-bit number it does not have: all bits set, as for a
+    // counter the adapter does not keep. Such a number is shown as an empty text, never as if read.
+    static bool IsAvailable(std::uint32_t value);
+    // Decimal, or empty when not available.
+    QString FormatCount(std::uint32_t value) const;
+    // At least four upper-case hexadecimal digits, or empty when not available.
+    QString FormatDeviceId(std::uint32_t deviceId) const;
 };

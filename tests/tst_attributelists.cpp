@@ -251,13 +251,16 @@ void TestAttributeLists::skippedTagsDoNotStopTheWalk()
 
 void TestAttributeLists::bootBiosRule_data()
 {
-    QTest::addColumn<int>("earlierFlag");
+    QTest::addColumn<int>("earlierFlag");  // -1: no earlier list carried 0x214
     QTest::addColumn<int>("listFlag");  // -1: the list does not carry 0x214
     QTest::addColumn<QString>("romVersion");
     QTest::newRow("disabled after the ROM entry") << 1 << 0 << "";
     QTest::newRow("enabled") << 0 << 1 << "ROM 5.01";
     QTest::newRow("absent, earlier enabled") << 1 << -1 << "ROM 5.01";
     QTest::newRow("absent, earlier disabled") << 0 << -1 << "";
+    // A driver that never tells about its boot BIOS: the version it gives stays.
+    QTest::newRow("never reported") << -1 << -1 << "ROM 5.01";
+    QTest::newRow("disabled, first report") << -1 << 0 << "";
 }
 
 void TestAttributeLists::bootBiosRule()
@@ -271,9 +274,18 @@ void TestAttributeLists::bootBiosRule()
         list.u32(0x214, static_cast<std::uint32_t>(listFlag));
     fakekavo::queue("GetHBAAttributes", {KAVO_OK, list.bytes()});
     CAdapterElement adapter(nullptr);
-    adapter.m_bBootBiosEnabled = static_cast<std::uint32_t>(earlierFlag);
+    if (earlierFlag >= 0) {
+        adapter.m_bBootBiosEnabled = static_cast<std::uint32_t>(earlierFlag);
+        adapter.m_bBootBiosReported = true;
+    }
     QCOMPARE(adapter.RefreshHbaAttributes(kWwn), 0);
     QCOMPARE(adapter.m_strOptionRomVersion, romVersion);
+    QCOMPARE(adapter.m_bBootBiosReported, earlierFlag >= 0 || listFlag >= 0);
+
+    // The first reads fill a scratch element that is then copied: the report goes with it.
+    CAdapterElement copy(nullptr);
+    copy.CopyAttributeSetsFrom(adapter);
+    QCOMPARE(copy.m_bBootBiosReported, adapter.m_bBootBiosReported);
 }
 
 void TestAttributeLists::shortEntriesStoreNothing()

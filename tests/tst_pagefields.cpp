@@ -56,6 +56,8 @@ private slots:
     void portAttributesGroupingLabel();
     void portAttributesUnavailable();
     void statisticsInFullAndBlankWhenUnsupported();
+    void numbersNotAvailableAreBlank_data();
+    void numbersNotAvailableAreBlank();
 
 private:
     CValueFormatter m_formatter;
@@ -122,6 +124,7 @@ void TestPageFields::deviceIdDigits_data()
     QTest::newRow("padded") << 0x1Au << "001A";
     QTest::newRow("four digits") << 0xF100u << "F100";
     QTest::newRow("above 16 bits") << 0x12345u << "12345";
+    QTest::newRow("not available") << 0xFFFFFFFFu << "";
 }
 
 void TestPageFields::deviceIdDigits()
@@ -138,6 +141,9 @@ void TestPageFields::bootBios()
 {
     CAdapterElement a(nullptr);
     FillValid(a);
+    // Claimed neither way until a list says.
+    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), 1079), QString());
+    a.m_bBootBiosReported = true;
     QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), 1079), QStringLiteral("DISABLED"));
     a.m_bBootBiosEnabled = 1;
     QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), 1079), QStringLiteral("ENABLED"));
@@ -191,6 +197,36 @@ void TestPageFields::statisticsInFullAndBlankWhenUnsupported()
     QCOMPARE(TextOf(fields, 1020), QString());
     QCOMPARE(TextOf(fields, 1015), QStringLiteral("0"));
     QCOMPARE(LabelOf(fields, 1036), QStringLiteral("Seconds Since Last Reset:"));
+}
+
+void TestPageFields::numbersNotAvailableAreBlank_data()
+{
+    QTest::addColumn<int>("controlId");
+    QTest::addColumn<bool>("details");  // else the Port Attributes page
+    QTest::addColumn<QString>("readText");  // the text of the value FillValid and this test set
+    QTest::newRow("ports") << 1045 << true << "2";
+    QTest::newRow("device id") << 1047 << true << "001A";
+    QTest::newRow("FC ID") << 1018 << false << "10200";
+    QTest::newRow("max frame size") << 1025 << false << "2048";
+    QTest::newRow("discovered ports") << 1027 << false << "7";
+}
+
+// All 32 bits set is the library's "not available": blank, as an unsupported counter.
+void TestPageFields::numbersNotAvailableAreBlank()
+{
+    QFETCH(int, controlId);
+    QFETCH(bool, details);
+    QFETCH(QString, readText);
+    CAdapterElement a(nullptr);
+    FillValid(a);
+    a.m_nPortFcId = 0x010200;
+    const auto textOf = [&] {
+        return TextOf(details ? DetailsPageFields(a, m_formatter) : PortAttributesPageFields(a, m_formatter), controlId);
+    };
+    QCOMPARE(textOf(), readText);
+    for (std::uint32_t* field : {&a.m_nPorts, &a.m_nDeviceId, &a.m_nPortFcId, &a.m_nMaxFrameSize, &a.m_nDiscoveredPorts})
+        *field = 0xFFFFFFFFu;
+    QCOMPARE(textOf(), QString());
 }
 
 QTEST_GUILESS_MAIN(TestPageFields)

@@ -56,6 +56,7 @@ void FillValid(CAdapterElement& a)
     a.m_nDeviceId = 0x1A;
     a.m_nPorts = 2;
     a.m_abIeeeAddress = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+    a.m_bBootBiosReported = true;  // the library said: disabled
     a.m_abFc4Types[2] = 0x01;
     a.m_nMaxFrameSize = 2048;
     a.m_nDiscoveredPorts = 7;

@@ -183,7 +183,10 @@ KAVO_STATUS LinuxBackend::portAttributes(const WWN& adapter, const WWN& port, vo
         return resolved.status;
     const LocalPortId& id = *resolved.port;
     const LocalPortAttributes attributes = readPortAttributes(*m_sysfs, m_layout, id.host);
-    const auto remoteCount = static_cast<std::uint32_t>(listRemotePorts(*m_sysfs, m_layout, id.hostNumber).size());
+    // Without the transport's list of remote ports their number is not known, not 0.
+    std::optional<std::uint32_t> remoteCount;
+    if (m_sysfs->exists(m_layout.remotePorts()))
+        remoteCount = static_cast<std::uint32_t>(listRemotePorts(*m_sysfs, m_layout, id.hostNumber).size());
     return deliverList(portList({id, attributes, remoteCount}), buffer, size);
 }
 

@@ -50,6 +50,20 @@ const ScsiDevice* findLun(const std::vector<ScsiDevice>& devices, std::uint64_t 
     return it == devices.end() ? nullptr : &*it;
 }
 
+// The remote port's part of a mapping entry; a target without any logical unit keeps the rest.
+KavoFcpScsiEntry targetEntry(const RemotePort& remote)
+{
+    KavoFcpScsiEntry entry{};
+    entry.ScsiBusNumber = remote.id.channel;
+    entry.ScsiTargetNumber = remote.scsiTargetId.value_or(KAVO_SCSI_NUMBER_NONE);
+    entry.ScsiOSLun = KAVO_SCSI_NUMBER_NONE;
+    entry.FcId = remote.portId.value_or(0);
+    entry.NodeWWN = remote.nodeWwn.value_or(WWN{});
+    entry.PortWWN = remote.portWwn;
+    entry.FcpLun = KAVO_FCP_LUN_NONE;
+    return entry;
+}
+
 }  // namespace
 
 std::optional<DeviceNode> LinuxBackend::nodeOf(const ScsiDevice& device) const
@@ -76,15 +90,16 @@ std::vector<KavoFcpScsiEntry> LinuxBackend::mappingEntries(const LocalPortId& po
     for (const RemotePort& remote : listRemotePorts(*m_sysfs, m_layout, port.hostNumber)) {
         if (!remote.roles.target)
             continue;
-        for (const ScsiDevice& device : listTargetDevices(*m_sysfs, m_layout, remote)) {
-            KavoFcpScsiEntry entry{};
+        const std::vector<ScsiDevice> devices = listTargetDevices(*m_sysfs, m_layout, remote);
+        // Zoned but not yet mapped storage still shows: an administrator looks for it first.
+        if (devices.empty())
+            entries.push_back(targetEntry(remote));
+        for (const ScsiDevice& device : devices) {
+            KavoFcpScsiEntry entry = targetEntry(remote);
             copyTextField(entry.OSDeviceName, sizeof entry.OSDeviceName, osDeviceName(device));
             entry.ScsiBusNumber = device.address.channel;
             entry.ScsiTargetNumber = device.address.target;
             entry.ScsiOSLun = static_cast<std::uint32_t>(device.address.lun);
-            entry.FcId = remote.portId.value_or(0);
-            entry.NodeWWN = remote.nodeWwn.value_or(WWN{});
-            entry.PortWWN = remote.portWwn;
             entry.FcpLun = fcpLunFromKernelLun(device.address.lun);
             entries.push_back(entry);
         }

@@ -26,6 +26,12 @@ void addU32(AttributeListWriter& list, std::uint16_t tag, const std::optional<st
         list.addU32(tag, *value);
 }
 
+// A number the pages show as such: all ones when sysfs does not have it.
+void addU32OrNotAvailable(AttributeListWriter& list, std::uint16_t tag, const std::optional<std::uint32_t>& value)
+{
+    list.addU32(tag, value.value_or(KAVO_VALUE_NOT_AVAILABLE));
+}
+
 void addWwn(AttributeListWriter& list, std::uint16_t tag, const std::optional<WWN>& wwn)
 {
     if (wwn)
@@ -89,9 +95,9 @@ std::vector<std::uint8_t> hbaList(const QString& hostName, const LocalPortAttrib
     addText(list, KAVO_HBA_HARDWARE_VERSION, adapter.hardwareVersion);
     addText(list, KAVO_HBA_OPTION_ROM_VERSION, adapter.optionRomVersion);
     addText(list, KAVO_HBA_FIRMWARE_VERSION, adapter.firmwareVersion);
-    addU32(list, KAVO_HBA_NUMBER_OF_PORTS, adapter.numberOfPorts);
+    addU32OrNotAvailable(list, KAVO_HBA_NUMBER_OF_PORTS, adapter.numberOfPorts);
     addText(list, KAVO_HBA_DRIVER_NAME, adapter.driverName);
-    addU32(list, KAVO_HBA_DEVICE_ID, adapter.pciDeviceId);
+    addU32OrNotAvailable(list, KAVO_HBA_DEVICE_ID, adapter.pciDeviceId);
     addText(list, KAVO_HBA_DRIVER_VERSION, adapter.driverVersion);
     return list.bytes();
 }
@@ -103,11 +109,9 @@ std::vector<std::uint8_t> portList(const PortListInputs& inputs)
     addWwn(list, KAVO_PORT_NODE_WWN, a.nodeWwn);
     list.addBytes(KAVO_PORT_PORT_WWN, bytesOf(inputs.id.portWwn));
     addText(list, KAVO_PORT_SYMBOLIC_NAME, a.symbolicName);
-    if (a.portId) {
-        std::uint8_t fcId[8] = {};
-        storeLe(fcId, *a.portId);  // the 24-bit ID as a u32, then 4 zero bytes
-        list.addBytes(KAVO_PORT_FC_ID, fcId);
-    }
+    std::uint8_t fcId[8] = {};
+    storeLe(fcId, a.portId.value_or(KAVO_VALUE_NOT_AVAILABLE));  // the 24-bit ID as a u32, then 4 zero bytes
+    list.addBytes(KAVO_PORT_FC_ID, fcId);
     addU32(list, KAVO_PORT_TYPE, a.portType);
     addU32(list, KAVO_PORT_STATE, a.portState);
     addU32(list, KAVO_PORT_SUPPORTED_COS, a.supportedClasses);
@@ -115,9 +119,9 @@ std::vector<std::uint8_t> portList(const PortListInputs& inputs)
     addMap(list, KAVO_PORT_FC4_TYPES, a.supportedFc4s);
     addU32(list, KAVO_PORT_SUPPORTED_SPEED, a.supportedSpeeds);
     addU32(list, KAVO_PORT_SPEED, a.speed);
-    addU32(list, KAVO_PORT_MAX_FRAME_SIZE, a.maxFrameSize);
+    addU32OrNotAvailable(list, KAVO_PORT_MAX_FRAME_SIZE, a.maxFrameSize);
     list.addText(KAVO_PORT_OS_DEVICE_NAME, inputs.id.host);
-    list.addU32(KAVO_PORT_DISCOVERED_PORTS, inputs.remotePortCount);
+    addU32OrNotAvailable(list, KAVO_PORT_DISCOVERED_PORTS, inputs.remotePortCount);
     addWwn(list, KAVO_PORT_FABRIC_NAME, a.fabricWwn);
     return list.bytes();
 }

@@ -1,11 +1,14 @@
-// The server, HBA, port and statistics lists of one local port, built from what sysfs gave. An
-// attribute the driver does not give is left out of the HBA and port lists; a counter it does not
-// keep reads all ones ("unsupported"), the statistics list's own way of saying so.
+// The server, HBA, port and statistics lists of one local port, built from what sysfs gave. A
+// text the driver does not give is left out of the HBA and port lists. A number shown as such
+// (ports, device id, FC ID, frame size, discovered ports) that sysfs does not have is sent as
+// all ones, the list's "not available", as a counter the driver does not keep reads all ones
+// ("unsupported"): left out, it would read 0 as if it had been read.
 #pragma once
 
 #include "localports.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kavo::linux_fc {
@@ -14,7 +17,7 @@ struct PortListInputs
 {
     const LocalPortId& id;
     const LocalPortAttributes& attributes;
-    std::uint32_t remotePortCount = 0;
+    std::optional<std::uint32_t> remotePortCount;  // none: the transport lists no remote ports at all
 };
 
 std::vector<std::uint8_t> serverList(const QString& hostName);

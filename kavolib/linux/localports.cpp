@@ -1,6 +1,7 @@
 #include "localports.h"
 
 #include "fccodes.h"
+#include "identitytexts.h"
 #include "sysfsformats.h"
 
 #include <QRegularExpression>
@@ -58,6 +59,7 @@ constexpr Source kFirmwareVersion[] = {
 };
 constexpr Source kNumberOfPorts[] = {{Place::ScsiHost, "number_of_ports"}};  // bfa
 constexpr Source kDriverName[] = {{Place::ScsiHost, "proc_name"}, {Place::ScsiHost, "driver_name"}};
+constexpr Source kSymbolicName[] = {{Place::FcHost, "symbolic_name"}};
 constexpr Source kDriverVersion[] = {
     {Place::FcHost, "driver_version"}, {Place::ScsiHost, "driver_version"},  // qla2xxx, bfa
     {Place::ScsiHost, "drv_version"},                                       // fnic
@@ -73,8 +75,11 @@ QString attributePath(const SysfsLayout& layout, const QString& host, const QStr
         return layout.fcHost(host) + QLatin1Char('/') + name;
     case Place::ScsiHost:
         return layout.scsiHost(host) + QLatin1Char('/') + name;
-    case Place::DriverModule:
-        return driver.isEmpty() ? QString() : layout.module(driver) + QLatin1Char('/') + name;
+    case Place::DriverModule: {
+        // Only a plain module name, so that a driver's odd text cannot lead the read elsewhere.
+        static const QRegularExpression moduleName(QStringLiteral("^[A-Za-z0-9_-]+$"));
+        return moduleName.match(driver).hasMatch() ? layout.module(driver) + QLatin1Char('/') + name : QString();
+    }
     }
     return {};
 }
@@ -86,7 +91,7 @@ QString withoutEpoch(const QString& version)
     return QString(version).remove(epoch);
 }
 
-// The first source that gives a non-empty text.
+// The first source that gives a text that stands for a value ("(null)" does not).
 std::optional<QString> firstText(const SysfsIo& io, const SysfsLayout& layout, const QString& host,
                                  const QString& driver, std::span<const Source> sources)
 {
@@ -95,7 +100,7 @@ std::optional<QString> firstText(const SysfsIo& io, const SysfsLayout& layout, c
         if (path.isEmpty())
             continue;
         const SysfsText text = io.read(path);
-        if (text.ok() && !text.text.isEmpty())
+        if (text.ok() && isMeaningfulText(text.text))
             return source.place == Place::DriverModule ? withoutEpoch(text.text) : text.text;
     }
     return std::nullopt;
@@ -109,17 +114,67 @@ auto parsed(const SysfsText& text, Parse parse) -> decltype(parse(text.text))
     return parse(text.text);
 }
 
-// The PCI function the SCSI host hangs off: the parent of the host's device directory.
-std::optional<std::uint32_t> pciDeviceId(const SysfsIo& io, const SysfsLayout& layout, const QString& host)
+QString lastComponent(const QString& path)
+{
+    return path.section(QLatin1Char('/'), -1);
+}
+
+// The PCI function the SCSI host hangs off: the parent of the host's device directory. Empty
+// for a host that is no PCI function's: an NPIV port's parent is another host's virtual port.
+QString pciFunction(const SysfsIo& io, const SysfsLayout& layout, const QString& host)
 {
     const QString hostDevice = io.resolve(layout.scsiHost(host) + QStringLiteral("/device"));
     if (hostDevice.isEmpty())
-        return std::nullopt;
+        return {};
     const QString function = hostDevice.left(hostDevice.lastIndexOf(QLatin1Char('/')));
-    // Only a PCI function has both ids; an NPIV port's parent is another host's virtual port.
-    if (!io.exists(function + QStringLiteral("/vendor")))
+    return io.exists(function + QStringLiteral("/vendor")) ? function : QString();
+}
+
+struct PciIds
+{
+    std::uint32_t vendor = 0;
+    std::uint32_t device = 0;
+};
+
+std::optional<PciIds> pciIds(const SysfsIo& io, const QString& function)
+{
+    if (function.isEmpty())
         return std::nullopt;
-    return parsed(io.read(function + QStringLiteral("/device")), parsePciId);
+    const auto vendor = parsed(io.read(function + QStringLiteral("/vendor")), parsePciId);
+    const auto device = parsed(io.read(function + QStringLiteral("/device")), parsePciId);
+    if (!vendor || !device)
+        return std::nullopt;
+    return PciIds{*vendor, *device};
+}
+
+// The driver bound to the PCI function and the module it lives in, as their links name them.
+struct BoundDriver
+{
+    QString driver;  // bus/pci/drivers/<driver>
+    QString module;  // module/<module>
+};
+
+BoundDriver boundDriver(const SysfsIo& io, const QString& function)
+{
+    if (function.isEmpty())
+        return {};
+    return {lastComponent(io.resolve(function + QStringLiteral("/driver"))),
+            lastComponent(io.resolve(function + QStringLiteral("/driver/module")))};
+}
+
+// The model the driver names, else the one in the node's symbolic name, else the PCI ids.
+std::optional<QString> modelOf(const SysfsIo& io, const SysfsLayout& layout, const QString& host,
+                               const std::optional<PciIds>& ids)
+{
+    if (auto named = firstText(io, layout, host, {}, kModel))
+        return named;
+    if (const auto symbolic = firstText(io, layout, host, {}, kSymbolicName)) {
+        if (auto model = modelFromSymbolicName(*symbolic))
+            return model;
+    }
+    if (ids)
+        return modelFromPciIds(ids->vendor, ids->device);
+    return std::nullopt;
 }
 
 }  // namespace
@@ -140,16 +195,31 @@ std::vector<LocalPortId> listLocalPorts(const SysfsIo& io, const SysfsLayout& la
     return ports;
 }
 
+QString whyNoLocalPorts(const SysfsIo& io, const SysfsLayout& layout)
+{
+    if (!listLocalPorts(io, layout).empty())
+        return {};
+    const QString notFound = QStringLiteral("no FC host found under %1: ").arg(layout.root);
+    if (!io.exists(layout.root))
+        return notFound + QStringLiteral("it does not exist");
+    if (!io.exists(layout.fcHosts()))
+        return notFound + QStringLiteral("it has no class/fc_host (the FC transport is not loaded)");
+    const QStringList hosts = io.entries(layout.fcHosts());
+    if (hosts.isEmpty())
+        return notFound + QStringLiteral("class/fc_host is empty");
+    return notFound + QStringLiteral("class/fc_host lists %1, but none with a readable port_name").arg(hosts.join(QStringLiteral(", ")));
+}
+
 LocalPortAttributes readPortAttributes(const SysfsIo& io, const SysfsLayout& layout, const QString& host)
 {
     const QString dir = layout.fcHost(host) + QLatin1Char('/');
     auto read = [&](const char* name) { return io.read(dir + QLatin1String(name)); };
     LocalPortAttributes a;
     a.nodeWwn = parsed(read("node_name"), parseWwn);
-    // A fabric name the driver has not set prints as all ones: no fabric known, as for zero.
+    // A fabric name that names no fabric (unset, zero, not a WWN at all) means no attachment.
     const SysfsText fabric = read("fabric_name");
     if (fabric.ok())
-        a.fabricWwn = parseWwn(fabric.text).value_or(WWN{});
+        a.fabricWwn = parseFabricName(fabric.text).value_or(WWN{});
     a.portId = parsed(read("port_id"), parsePortId);
     a.portType = parsed(read("port_type"), portTypeCode);
     a.portState = parsed(read("port_state"), portStateCode);
@@ -168,12 +238,20 @@ LocalPortAttributes readPortAttributes(const SysfsIo& io, const SysfsLayout& lay
 AdapterIdentity readAdapterIdentity(const SysfsIo& io, const SysfsLayout& layout, const QString& host)
 {
     AdapterIdentity id;
+    const QString function = pciFunction(io, layout, host);
+    const std::optional<PciIds> ids = pciIds(io, function);
+    const BoundDriver bound = boundDriver(io, function);
     id.driverName = firstText(io, layout, host, {}, kDriverName);
-    const QString driver = id.driverName.value_or(QString());
-    auto text = [&](std::span<const Source> sources) { return firstText(io, layout, host, driver, sources); };
+    if (!id.driverName && isMeaningfulText(bound.driver))
+        id.driverName = bound.driver;
+    if (!id.driverName && isMeaningfulText(bound.module))
+        id.driverName = bound.module;
+    // The module's own version is under its module name, which the driver's name may not be.
+    const QString module = !bound.module.isEmpty() ? bound.module : id.driverName.value_or(QString());
+    auto text = [&](std::span<const Source> sources) { return firstText(io, layout, host, module, sources); };
     id.manufacturer = text(kManufacturer);
     id.serialNumber = text(kSerialNumber);
-    id.model = text(kModel);
+    id.model = modelOf(io, layout, host, ids);
     id.description = text(kDescription);
     id.nodeSymbolicName = text(kNodeSymbolicName);
     id.hardwareVersion = text(kHardwareVersion);
@@ -186,7 +264,8 @@ AdapterIdentity readAdapterIdentity(const SysfsIo& io, const SysfsLayout& layout
         if (ok)
             id.numberOfPorts = count;
     }
-    id.pciDeviceId = pciDeviceId(io, layout, host);
+    if (ids)
+        id.pciDeviceId = ids->device;
     return id;
 }
 

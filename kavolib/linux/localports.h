@@ -60,6 +60,9 @@ struct AdapterIdentity
 
 // Sorted by host number.
 std::vector<LocalPortId> listLocalPorts(const SysfsIo& io, const SysfsLayout& layout);
+// For the user, why the root shows no local port ("no FC host found under /sys: ..."); empty
+// when it shows one.
+QString whyNoLocalPorts(const SysfsIo& io, const SysfsLayout& layout);
 LocalPortAttributes readPortAttributes(const SysfsIo& io, const SysfsLayout& layout, const QString& host);
 AdapterIdentity readAdapterIdentity(const SysfsIo& io, const SysfsLayout& layout, const QString& host);
 

@@ -79,6 +79,17 @@ std::optional<WWN> parseWwn(const QString& text)
     return wwnFromU64(*value);
 }
 
+std::optional<WWN> parseFabricName(const QString& text)
+{
+    const auto value = parseHex64(text);
+    if (!value)
+        return std::nullopt;
+    const bool naaZero = (*value >> 60) == 0;  // covers zero and the 32-bit all ones as well
+    if (naaZero || *value == kAllOnes64)
+        return WWN{};
+    return wwnFromU64(*value);
+}
+
 std::optional<std::uint32_t> parsePortId(const QString& text)
 {
     const auto value = parseHex64(text);

@@ -20,6 +20,11 @@ std::optional<std::uint64_t> parseHex64(const QString& text);
 // All ones is what the transport prints before the driver sets a name: no value.
 std::optional<WWN> parseWwn(const QString& text);
 bool sameWwn(const WWN& a, const WWN& b);
+// fabric_name, "0x%llx". A name that is no valid WWN means the port knows of no fabric: zero
+// (never logged in), all ones in 64 bits (not set) or in 32 bits (older qla2xxx with the link
+// down), or any other value whose NAA nibble is 0. Those give 8 zero bytes; none when the text
+// is not a number.
+std::optional<WWN> parseFabricName(const QString& text);
 // port_id, "0x%06x"; all ones (not set) and values above 24 bits give none.
 std::optional<std::uint32_t> parsePortId(const QString& text);
 // maxframe_size, "%u bytes"; all ones (not set) gives none.

@@ -4,6 +4,7 @@
 #include "scsilayout.h"
 #include "tst_linux_sysfstree.h"
 
+#include <QDir>
 #include <QtTest>
 
 #include <cerrno>
@@ -248,6 +249,16 @@ private slots:
     void addressing_data();
     void addressing();
     void missingAndUnreadable();
+    void numbersSysfsDoesNotHave();
+    void fabricNameThatIsNoWwn_data();
+    void fabricNameThatIsNoWwn();
+    void driverNames_data();
+    void driverNames();
+    void modelFallbacks_data();
+    void modelFallbacks();
+    void noLocalPortsSaysWhy_data();
+    void noLocalPortsSaysWhy();
+    void targetsWithoutLuns();
     void targetMapping();
     void mappingRoom();
     void reset_data();
@@ -289,7 +300,7 @@ void TestLinuxBackend::driverFamilies_data()
         {"qla hardware version", qla, kQlaPort, hba, KAVO_HBA_HARDWARE_VERSION, {}},
         {"qla option ROM", qla, kQlaPort, hba, KAVO_HBA_OPTION_ROM_VERSION, text("3.28")},
         {"qla firmware", qla, kQlaPort, hba, KAVO_HBA_FIRMWARE_VERSION, text("8.07.00 (d0d5)")},
-        {"qla ports", qla, kQlaPort, hba, KAVO_HBA_NUMBER_OF_PORTS, {}},
+        {"qla ports: not available", qla, kQlaPort, hba, KAVO_HBA_NUMBER_OF_PORTS, u32(KAVO_VALUE_NOT_AVAILABLE)},
         {"qla driver", qla, kQlaPort, hba, KAVO_HBA_DRIVER_NAME, text("qla2xxx")},
         {"qla device id", qla, kQlaPort, hba, KAVO_HBA_DEVICE_ID, u32(0x2532)},
         {"qla boot BIOS", qla, kQlaPort, hba, KAVO_HBA_BOOT_BIOS, {}},
@@ -306,6 +317,7 @@ void TestLinuxBackend::driverFamilies_data()
         {"qla frame size", qla, kQlaPort, port, KAVO_PORT_MAX_FRAME_SIZE, u32(2048)},
         {"qla OS device", qla, kQlaPort, port, KAVO_PORT_OS_DEVICE_NAME, text("host3")},
         {"qla fabric", qla, kQlaPort, port, KAVO_PORT_FABRIC_NAME, wwnBytes(kFabric)},
+        {"qla discovered ports", qla, kQlaPort, port, KAVO_PORT_DISCOVERED_PORTS, u32(0)},
         {"lpfc serial", lpfc, kLpfcPort, hba, KAVO_HBA_SERIAL_NUMBER, text("FC51234567")},
         {"lpfc model", lpfc, kLpfcPort, hba, KAVO_HBA_MODEL, text("LPe16002B-M6")},
         {"lpfc description", lpfc, kLpfcPort, hba, KAVO_HBA_DESCRIPTION, text("Emulex LPe16002B-M6 16Gb 2-port PCIe Fibre Channel Adapter")},
@@ -516,6 +528,7 @@ void TestLinuxBackend::addressing()
     if (adapter == port)
         QCOMPARE(int(backend->serverAttributes(a, buffer.data(), size)), status);
     KavoFcpTargetMapping mapping{};
+    mapping.NumberOfEntries = 1;  // room for the array, a target without LUNs
     QCOMPARE(int(backend->fcpTargetMapping(a, p, mapping)), status);
 }
 
@@ -548,15 +561,22 @@ void TestLinuxBackend::missingAndUnreadable()
     std::vector<std::uint16_t> hbaTags;
     for (const ListEntry& entry : hba)
         hbaTags.push_back(entry.tag);
-    QCOMPARE(hbaTags, (std::vector<std::uint16_t>{KAVO_HBA_HOST_NAME, KAVO_HBA_DRIVER_NAME, KAVO_HBA_DEVICE_ID}));
+    QCOMPARE(hbaTags, (std::vector<std::uint16_t>{KAVO_HBA_HOST_NAME, KAVO_HBA_MODEL, KAVO_HBA_NUMBER_OF_PORTS,
+                                                  KAVO_HBA_DRIVER_NAME, KAVO_HBA_DEVICE_ID}));
+    // model_name unreadable and no symbolic name: the model the PCI ids give.
+    QCOMPARE(findEntry(hba, KAVO_HBA_MODEL)->value, text("PCI 1077:2532"));
+    QCOMPARE(findEntry(hba, KAVO_HBA_NUMBER_OF_PORTS)->value, u32(KAVO_VALUE_NOT_AVAILABLE));
 
     const auto port = entriesOf(*backend, ListKind::Port, wwn);
     std::vector<std::uint16_t> portTags;
     for (const ListEntry& entry : port)
         portTags.push_back(entry.tag);
-    QCOMPARE(portTags, (std::vector<std::uint16_t>{KAVO_PORT_PORT_WWN, KAVO_PORT_STATE, KAVO_PORT_SPEED,
-                                                   KAVO_PORT_OS_DEVICE_NAME, KAVO_PORT_DISCOVERED_PORTS,
-                                                   KAVO_PORT_FABRIC_NAME}));
+    QCOMPARE(portTags, (std::vector<std::uint16_t>{KAVO_PORT_PORT_WWN, KAVO_PORT_FC_ID, KAVO_PORT_STATE, KAVO_PORT_SPEED,
+                                                   KAVO_PORT_MAX_FRAME_SIZE, KAVO_PORT_OS_DEVICE_NAME,
+                                                   KAVO_PORT_DISCOVERED_PORTS, KAVO_PORT_FABRIC_NAME}));
+    // Unset port id and frame size (all ones in sysfs) are the list's "not available", not 0.
+    QCOMPARE(findEntry(port, KAVO_PORT_FC_ID)->value, fcId(KAVO_VALUE_NOT_AVAILABLE));
+    QCOMPARE(findEntry(port, KAVO_PORT_MAX_FRAME_SIZE)->value, u32(KAVO_VALUE_NOT_AVAILABLE));
     QCOMPARE(findEntry(port, KAVO_PORT_STATE)->value, u32(6));
     QCOMPARE(findEntry(port, KAVO_PORT_SPEED)->value, u32(0));
     QCOMPARE(findEntry(port, KAVO_PORT_FABRIC_NAME)->value, QByteArray(8, '\0'));
@@ -565,6 +585,237 @@ void TestLinuxBackend::missingAndUnreadable()
     QCOMPARE(stats.size(), std::size_t{21});
     for (const ListEntry& entry : stats)
         QCOMPARE(leValue(entry.value), ~0ull);  // every counter missing or unreadable
+}
+
+void TestLinuxBackend::numbersSysfsDoesNotHave()
+{
+    SysfsTree tree;
+    HostSpec hostSpec;
+    hostSpec.host = 3;
+    hostSpec.fcHost = onlineFabricPort(hex(kQlaPort), hex(kQlaNode), hex(kFabric), QStringLiteral("0x010200"));
+    hostSpec.fcHost.remove(QStringLiteral("maxframe_size"));
+    hostSpec.pciVendor.clear();  // no PCI function's ids: an NPIV port, or a capture without them
+    tree.addHost(hostSpec);
+    // Without the transport's list of remote ports, their number is unknown, not 0.
+    QVERIFY(QDir(tree.root() + QStringLiteral("/class/fc_remote_ports")).removeRecursively());
+    auto backend = backendOn(tree);
+    const auto hba = entriesOf(*backend, ListKind::Hba, wwnOf(kQlaPort));
+    const auto port = entriesOf(*backend, ListKind::Port, wwnOf(kQlaPort));
+    const std::pair<const std::vector<ListEntry>*, std::uint16_t> notAvailable[] = {
+        {&hba, KAVO_HBA_DEVICE_ID}, {&hba, KAVO_HBA_NUMBER_OF_PORTS},
+        {&port, KAVO_PORT_MAX_FRAME_SIZE}, {&port, KAVO_PORT_DISCOVERED_PORTS}};
+    for (const auto& [entries, tag] : notAvailable) {
+        const ListEntry* entry = findEntry(*entries, tag);
+        QVERIFY2(entry != nullptr, qPrintable(QString::number(tag, 16)));
+        QCOMPARE(entry->value, u32(KAVO_VALUE_NOT_AVAILABLE));
+    }
+    QCOMPARE(findEntry(port, KAVO_PORT_FC_ID)->value, fcId(0x010200));
+}
+
+void TestLinuxBackend::fabricNameThatIsNoWwn_data()
+{
+    QTest::addColumn<QString>("fabricName");
+    QTest::addColumn<QByteArray>("fabric");
+    QTest::newRow("a fabric") << hex(kFabric) << wwnBytes(kFabric);
+    QTest::newRow("qla2xxx with the link down") << QStringLiteral("0xffffffff") << QByteArray(8, '\0');
+    QTest::newRow("not set") << QStringLiteral("0xffffffffffffffff") << QByteArray(8, '\0');
+    QTest::newRow("NAA 0") << QStringLiteral("0x0000000500a1b2c3") << QByteArray(8, '\0');
+}
+
+void TestLinuxBackend::fabricNameThatIsNoWwn()
+{
+    QFETCH(QString, fabricName);
+    QFETCH(QByteArray, fabric);
+    SysfsTree tree;
+    HostSpec hostSpec;
+    hostSpec.host = 3;
+    hostSpec.fcHost = onlineFabricPort(hex(kQlaPort), hex(kQlaNode), fabricName, QStringLiteral("0x000000"));
+    tree.addHost(hostSpec);
+    auto backend = backendOn(tree);
+    // The record groups the adapter; the port list shows the name.
+    AdapterQuery query{};
+    AdapterRecord record{};
+    QCOMPARE(backend->localAdapterInfo(query, record), KAVO_OK);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(record.fabricWwn.wwn), 8), fabric);
+    const auto port = entriesOf(*backend, ListKind::Port, wwnOf(kQlaPort));
+    QCOMPARE(findEntry(port, KAVO_PORT_FABRIC_NAME)->value, fabric);
+}
+
+void TestLinuxBackend::driverNames_data()
+{
+    QTest::addColumn<QString>("procName");  // empty: no file
+    QTest::addColumn<QString>("driverLink");
+    QTest::addColumn<QString>("moduleLink");
+    QTest::addColumn<QString>("name");     // empty: left out
+    QTest::addColumn<QString>("version");  // empty: left out
+    QTest::newRow("proc_name") << "lpfc" << "" << "" << "lpfc" << "12.0.0.5";
+    QTest::newRow("(null), the driver's link") << "(null)" << "lpfc" << "lpfc" << "lpfc" << "12.0.0.5";
+    QTest::newRow("(null), no link: nothing, not module/(null)") << "(null)" << "" << "" << "" << "";
+    QTest::newRow("empty, a link without module") << "\n" << "lpfc" << "" << "lpfc" << "12.0.0.5";
+    QTest::newRow("unknown, the version under the module's name") << "unknown" << "kvfc" << "lpfc" << "kvfc"
+                                                                   << "12.0.0.5";
+    QTest::newRow("no proc_name, a link") << "" << "lpfc" << "lpfc" << "lpfc" << "12.0.0.5";
+}
+
+void TestLinuxBackend::driverNames()
+{
+    QFETCH(QString, procName);
+    QFETCH(QString, driverLink);
+    QFETCH(QString, moduleLink);
+    QFETCH(QString, name);
+    QFETCH(QString, version);
+    SysfsTree tree;
+    HostSpec hostSpec;
+    hostSpec.host = 2;
+    hostSpec.fcHost = onlineFabricPort(hex(kLpfcPort), hex(kLpfcNode), hex(kFabric), QStringLiteral("0x4d2100"));
+    if (!procName.isEmpty())
+        hostSpec.scsiHost.insert(QStringLiteral("proc_name"), procName + QLatin1Char('\n'));
+    hostSpec.driver = driverLink;
+    hostSpec.module = moduleLink;
+    tree.addHost(hostSpec);
+    tree.addModule(QStringLiteral("lpfc"), QStringLiteral("0:12.0.0.5"));
+    tree.addModule(QStringLiteral("(null)"), QStringLiteral("6.6.6"));  // must never be read
+    auto backend = backendOn(tree);
+    const auto hba = entriesOf(*backend, ListKind::Hba, wwnOf(kLpfcPort));
+    const ListEntry* driver = findEntry(hba, KAVO_HBA_DRIVER_NAME);
+    const ListEntry* driverVersion = findEntry(hba, KAVO_HBA_DRIVER_VERSION);
+    QCOMPARE(driver ? driver->value : QByteArray(), name.isEmpty() ? QByteArray() : text(qPrintable(name)));
+    QCOMPARE(driverVersion ? driverVersion->value : QByteArray(),
+             version.isEmpty() ? QByteArray() : text(qPrintable(version)));
+}
+
+void TestLinuxBackend::modelFallbacks_data()
+{
+    QTest::addColumn<QString>("modelName");     // scsi_host/model_name; empty: no file
+    QTest::addColumn<QString>("symbolicName");  // fc_host/symbolic_name; empty: no file
+    QTest::addColumn<QString>("pciVendor");     // empty: no PCI ids
+    QTest::addColumn<QString>("model");         // empty: left out
+    const QString qlaSymbolic = QStringLiteral("QLE2562 FW:v8.07.00 DVR:v10.02.00.106-k");
+    QTest::newRow("the driver's model") << "QLE2560" << qlaSymbolic << "0x1077" << "QLE2560";
+    QTest::newRow("(null) model, the symbolic name's") << "(null)" << qlaSymbolic << "0x1077" << "QLE2562";
+    QTest::newRow("lpfc's symbolic name") << "" << "Emulex LPe12002-M8 FV2.00A4 DV8.3.23" << "0x10df"
+                                         << "LPe12002-M8";
+    QTest::newRow("a symbolic name without a model: the PCI ids") << "" << "fc port 3" << "0x1077"
+                                                                  << "PCI 1077:2532";
+    QTest::newRow("nothing at all") << "" << "" << "" << "";
+}
+
+void TestLinuxBackend::modelFallbacks()
+{
+    QFETCH(QString, modelName);
+    QFETCH(QString, symbolicName);
+    QFETCH(QString, pciVendor);
+    QFETCH(QString, model);
+    SysfsTree tree;
+    HostSpec hostSpec;
+    hostSpec.host = 3;
+    hostSpec.pciVendor = pciVendor;
+    hostSpec.fcHost = onlineFabricPort(hex(kQlaPort), hex(kQlaNode), hex(kFabric), QStringLiteral("0x010200"));
+    if (!symbolicName.isEmpty())
+        hostSpec.fcHost.insert(QStringLiteral("symbolic_name"), symbolicName + QLatin1Char('\n'));
+    if (!modelName.isEmpty())
+        hostSpec.scsiHost.insert(QStringLiteral("model_name"), modelName + QLatin1Char('\n'));
+    tree.addHost(hostSpec);
+    auto backend = backendOn(tree);
+    const auto hba = entriesOf(*backend, ListKind::Hba, wwnOf(kQlaPort));
+    const ListEntry* entry = findEntry(hba, KAVO_HBA_MODEL);
+    QCOMPARE(entry ? entry->value : QByteArray(), model.isEmpty() ? QByteArray() : text(qPrintable(model)));
+    // The adapter item's text comes from the type code.
+    AdapterQuery query{};
+    AdapterRecord record{};
+    QCOMPARE(backend->localAdapterInfo(query, record), KAVO_OK);
+    char type[16] = {};
+    const KAVO_STATUS status = backend->adapterType(record.typeCode, type);
+    QCOMPARE(status, model.isEmpty() ? KAVO_ERR_ARGUMENT : KAVO_OK);
+    QCOMPARE(QString::fromUtf8(type), model);
+}
+
+void TestLinuxBackend::noLocalPortsSaysWhy_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("reason");  // after "no FC host found under <root>: "; empty: no message
+    QTest::newRow("a host") << "host" << "";
+    QTest::newRow("no such root") << "missing" << "it does not exist";
+    QTest::newRow("no FC transport") << "no fc_host" << "it has no class/fc_host (the FC transport is not loaded)";
+    QTest::newRow("no adapter") << "empty fc_host" << "class/fc_host is empty";
+    // A copy that lost its links keeps their targets' paths as text files.
+    QTest::newRow("links copied as files") << "flattened" << "class/fc_host lists host7, host9, but none with a readable port_name";
+}
+
+void TestLinuxBackend::noLocalPortsSaysWhy()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, reason);
+    SysfsTree tree;
+    QString root = tree.root();
+    if (layout == QLatin1String("host"))
+        addQlaHost(tree);
+    else if (layout == QLatin1String("missing"))
+        root += QStringLiteral("/nowhere");
+    else if (layout == QLatin1String("no fc_host"))
+        QVERIFY(QDir(root + QStringLiteral("/class/fc_host")).removeRecursively());
+    else if (layout == QLatin1String("flattened")) {
+        for (const char* host : {"host7", "host9"})
+            tree.putFile(QStringLiteral("class/fc_host/") + QLatin1String(host),
+                         QStringLiteral("../../devices/pci0000:00/0000:00:03.0/0000:05:00.0/host7/fc_host/host7"));
+    }
+    const SysfsIo io;
+    const QString expected = reason.isEmpty() ? QString() : QStringLiteral("no FC host found under %1: %2").arg(root, reason);
+    QCOMPARE(whyNoLocalPorts(io, SysfsLayout{root}), expected);
+}
+
+void TestLinuxBackend::targetsWithoutLuns()
+{
+    SysfsTree tree;
+    addQlaHost(tree);
+    // Zoned to the adapter, no LUN mapped yet; one the transport has not made a SCSI target of.
+    tree.addRemotePort(3, 0, hex(kArray), QStringLiteral("FCP Target"),
+                       {{QStringLiteral("node_name"), hex(kArrayNode) + QLatin1Char('\n')},
+                        {QStringLiteral("port_id"), line("0x4d1200")}});
+    tree.addRemotePort(3, 1, hex(kRemoteHost), QStringLiteral("FCP Initiator"));
+    tree.addRemotePort(3, 2, hex(0x21000024ff2c4df3), QStringLiteral("FCP Target"),
+                       {{QStringLiteral("port_id"), line("0x4d1800")}, {QStringLiteral("scsi_target_id"), line("-1")}});
+    const RemotePortRef mapped = tree.addRemotePort(3, 3, hex(0x500110a000aabbcc), QStringLiteral("FCP Target"));
+    tree.addLun(mapped, 0, QStringLiteral("sdb"), QStringLiteral("sg2"));
+    auto backend = backendOn(tree);
+
+    std::vector<std::uint8_t> block(KAVO_FCP_MAPPING_SIZE(8), 0);
+    auto& mapping = *reinterpret_cast<KavoFcpTargetMapping*>(block.data());
+    mapping.NumberOfEntries = 8;
+    const WWN adapter = wwnOf(kQlaPort);
+    QCOMPARE(backend->fcpTargetMapping(adapter, adapter, mapping), KAVO_OK);
+    QCOMPARE(mapping.NumberOfEntries, 3u);
+    const KavoFcpScsiEntry* entries = &mapping.entry[0];
+    struct Expected
+    {
+        std::uint64_t port;
+        std::uint32_t fcId;
+        std::uint32_t target;
+        std::uint32_t osLun;
+        std::uint64_t fcpLun;
+    };
+    const Expected expected[] = {
+        {kArray, 0x4d1200, 0, KAVO_SCSI_NUMBER_NONE, KAVO_FCP_LUN_NONE},
+        {0x21000024ff2c4df3, 0x4d1800, KAVO_SCSI_NUMBER_NONE, KAVO_SCSI_NUMBER_NONE, KAVO_FCP_LUN_NONE},
+        {0x500110a000aabbcc, 0, 2, 0, kavo::fcpLunFromNumber(0)},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(entries[i].PortWWN.wwn), 8), wwnBytes(expected[i].port));
+        QCOMPARE(entries[i].FcId, expected[i].fcId);
+        QCOMPARE(entries[i].ScsiBusNumber, 0u);
+        QCOMPARE(entries[i].ScsiTargetNumber, expected[i].target);
+        QCOMPARE(entries[i].ScsiOSLun, expected[i].osLun);
+        QCOMPARE(entries[i].FcpLun, expected[i].fcpLun);
+    }
+    QCOMPARE(QByteArray(entries[0].OSDeviceName), QByteArray());
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(entries[0].NodeWWN.wwn), 8), wwnBytes(kArrayNode));
+
+    // No logical unit to send a command through: the target has no LUN list to give.
+    std::uint8_t response[255] = {};
+    std::uint8_t sense[64] = {};
+    QCOMPARE(backend->scsiReportLuns(adapter, adapter, wwnOf(kArray), response, sense), KAVO_ERR_LINK_UNAVAILABLE);
+    QCOMPARE(backend->scsiInquiry(adapter, adapter, wwnOf(kArray), KAVO_FCP_LUN_NONE, response, sense),
+             KAVO_ERR_ARGUMENT);
 }
 
 void TestLinuxBackend::targetMapping()

@@ -1,6 +1,7 @@
 // Which SAN the library serves, chosen from the environment, and what it says it serves: the
 // host's own adapters by default when it has any, a topology file when one is named, else the
 // demo SAN.
+#include "backendfactory.h"
 #include "kavoapi.h"
 #include "topologyloader.h"
 #include "tst_linux_sysfstree.h"
@@ -49,6 +50,8 @@ private slots:
     void choice_data();
     void choice();
     void noSourceWithoutALibrary();
+    void linuxWithoutAdaptersSaysWhy_data();
+    void linuxWithoutAdaptersSaysWhy();
 };
 
 void TestLinuxChoice::cleanup()
@@ -126,6 +129,34 @@ void TestLinuxChoice::noSourceWithoutALibrary()
     qputenv("KAVO_BACKEND", "hardware");
     QCOMPARE(Kavo_InitLib(), KAVO_ERR_NOT_SUPPORTED);
     QCOMPARE(Kavo_GetSanSource(&source), KAVO_ERR_LINK_UNAVAILABLE);
+}
+
+void TestLinuxChoice::linuxWithoutAdaptersSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("backend");
+    QTest::addColumn<bool>("withAdapter");
+    QTest::addColumn<QString>("message");  // %1: the root
+    QTest::newRow("linux asked for, nothing there") << QByteArray("linux") << false
+                                                   << "no FC host found under %1: class/fc_host is empty";
+    QTest::newRow("linux asked for, an adapter") << QByteArray("linux") << true << "";
+    QTest::newRow("the default on a host without adapters: the demo, no word") << QByteArray() << false << "";
+}
+
+// The library tells why it serves an empty SAN; Kavo_InitLib puts the message on stderr.
+void TestLinuxChoice::linuxWithoutAdaptersSaysWhy()
+{
+    QFETCH(QByteArray, backend);
+    QFETCH(bool, withAdapter);
+    QFETCH(QString, message);
+    SysfsTree tree;
+    if (withAdapter)
+        addAdapter(tree);
+    qputenv("KAVO_SYSFS_ROOT", tree.root().toLocal8Bit());
+    qputenv("KAVO_BACKEND", backend);
+    const kavo::BackendChoice choice = kavo::chooseBackend();
+    QVERIFY(choice.backend != nullptr);
+    QCOMPARE(choice.status, KAVO_OK);
+    QCOMPARE(choice.error, message.isEmpty() ? QString() : message.arg(tree.root()));
 }
 
 QTEST_GUILESS_MAIN(TestLinuxChoice)

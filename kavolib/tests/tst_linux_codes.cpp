@@ -1,5 +1,6 @@
 // The Linux backend's readings of the kernel's sysfs texts and SCSI answers, case by case.
 #include "linux/fccodes.h"
+#include "linux/identitytexts.h"
 #include "linux/scsicommands.h"
 #include "linux/sysfsformats.h"
 #include "scsilayout.h"
@@ -39,6 +40,13 @@ private slots:
     void classes();
     void wwns_data();
     void wwns();
+    void fabricNames_data();
+    void fabricNames();
+    void textsThatStandForNothing_data();
+    void textsThatStandForNothing();
+    void modelInSymbolicName_data();
+    void modelInSymbolicName();
+    void modelFromPciIdsText();
     void numbers();
     void fc4Maps();
     void kernelLuns_data();
@@ -154,6 +162,72 @@ void TestLinuxCodes::wwns()
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QCOMPARE(bytesOf(parseWwn(text)), bytes);
+}
+
+void TestLinuxCodes::fabricNames_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");  // 8 zero bytes: no fabric; empty: not a number
+    const QByteArray none(8, '\0');
+    QTest::newRow("a switch's name") << "0x100000051e0a1b2c" << QByteArray::fromHex("100000051e0a1b2c");
+    QTest::newRow("NAA 2") << "0x2001000573dcfa81" << QByteArray::fromHex("2001000573dcfa81");
+    QTest::newRow("zero") << "0x0" << none;
+    QTest::newRow("all ones in 64 bits") << "0xffffffffffffffff" << none;
+    QTest::newRow("all ones in 32 bits (qla2xxx, link down)") << "0xffffffff" << none;
+    QTest::newRow("NAA nibble 0") << "0x0000000500a1b2c3" << none;
+    QTest::newRow("not a number") << "fabric" << QByteArray();
+}
+
+void TestLinuxCodes::fabricNames()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(bytesOf(parseFabricName(text)), bytes);
+}
+
+void TestLinuxCodes::textsThatStandForNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("meaningful");
+    QTest::newRow("a driver") << "lpfc" << true;
+    QTest::newRow("older kernels' missing name") << "(null)" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("unknown") << "unknown" << false;
+    QTest::newRow("Unknown") << "Unknown" << false;
+    QTest::newRow("a word with null in it") << "nullmodem" << true;
+}
+
+void TestLinuxCodes::textsThatStandForNothing()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, meaningful);
+    QCOMPARE(isMeaningfulText(text), meaningful);
+}
+
+void TestLinuxCodes::modelInSymbolicName_data()
+{
+    QTest::addColumn<QString>("symbolicName");
+    QTest::addColumn<QString>("model");  // empty: none
+    QTest::newRow("qla2xxx") << "NV-2572 FW:v4.04.04 DVR:v8.03.07.12-k" << "NV-2572";
+    QTest::newRow("lpfc") << "Kavo KV-16002B-E FV1.1.21.8 DV11.0.0.10. HN:(none) OS:Linux" << "KV-16002B-E";
+    QTest::newRow("lpfc, older") << "Kavo KV-12004-M8 FV2.00A4 DV8.3.23" << "KV-12004-M8";
+    QTest::newRow("no version tag") << "Brocade-825 | 3.2.25.0 | myhost | Linux" << "";
+    QTest::newRow("a tag first") << "FW:v8.06.00 DVR:v8.07.00" << "";
+    QTest::newRow("a model named (null)") << "(null) FW:v8.06.00" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestLinuxCodes::modelInSymbolicName()
+{
+    QFETCH(QString, symbolicName);
+    QFETCH(QString, model);
+    QCOMPARE(modelFromSymbolicName(symbolicName).value_or(QString()), model);
+}
+
+void TestLinuxCodes::modelFromPciIdsText()
+{
+    QCOMPARE(modelFromPciIds(0x1077, 0x2432), QStringLiteral("PCI 1077:2432"));
+    QCOMPARE(modelFromPciIds(0x10df, 0xf0), QStringLiteral("PCI 10df:00f0"));
 }
 
 void TestLinuxCodes::numbers()

@@ -76,8 +76,21 @@ void SysfsTree::addHost(const HostSpec& hostSpec)
     const QString function = QStringLiteral("devices/pci0000:00/0000:00:03.0/") + hostSpec.pciFunction;
     m_hostDirs.insert(hostSpec.host, function + QLatin1Char('/') + hostName);
     const QString functionDir = root() + QLatin1Char('/') + function;
-    writeFile(functionDir + QStringLiteral("/vendor"), hostSpec.pciVendor + QLatin1Char('\n'));
-    writeFile(functionDir + QStringLiteral("/device"), hostSpec.pciDevice + QLatin1Char('\n'));
+    if (!hostSpec.pciVendor.isEmpty())
+        writeFile(functionDir + QStringLiteral("/vendor"), hostSpec.pciVendor + QLatin1Char('\n'));
+    if (!hostSpec.pciDevice.isEmpty())
+        writeFile(functionDir + QStringLiteral("/device"), hostSpec.pciDevice + QLatin1Char('\n'));
+    if (!hostSpec.driver.isEmpty()) {
+        const QString driverDir = root() + QStringLiteral("/bus/pci/drivers/") + hostSpec.driver;
+        makeDirectory(driverDir);
+        link(driverDir, functionDir + QStringLiteral("/driver"));
+        // Two ports of one card share their driver's directory and its module link.
+        if (!hostSpec.module.isEmpty() && !QFileInfo(driverDir + QStringLiteral("/module")).isSymLink()) {
+            const QString moduleDir = root() + QStringLiteral("/module/") + hostSpec.module;
+            makeDirectory(moduleDir);
+            link(moduleDir, driverDir + QStringLiteral("/module"));
+        }
+    }
 
     const QString hostDir = hostDeviceDir(hostSpec.host);
     const QString fcHostDir = hostDir + QStringLiteral("/fc_host/") + hostName;

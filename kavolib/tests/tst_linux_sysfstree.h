@@ -25,7 +25,9 @@ struct HostSpec
     int host = 0;
     QString pciFunction = QStringLiteral("0000:05:00.0");
     QString pciVendor = QStringLiteral("0x1077");
-    QString pciDevice = QStringLiteral("0x2532");
+    QString pciDevice = QStringLiteral("0x2532");  // vendor and device: no file when empty
+    QString driver;  // the driver bound to the PCI function (its driver link); none when empty
+    QString module;  // the module that driver lives in (the driver's module link); none when empty
     Attributes fcHost;      // class/fc_host/hostN/
     Attributes statistics;  // class/fc_host/hostN/statistics/
     Attributes scsiHost;    // class/scsi_host/hostN/ (proc_name and the driver's attributes)

@@ -1,0 +1,33 @@
+#include "identitytexts.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace kavo::linux_fc {
+
+bool isMeaningfulText(const QString& text)
+{
+    return !text.isEmpty() && text != QLatin1String("(null)") && text.compare(QLatin1String("unknown"), Qt::CaseInsensitive) != 0;
+}
+
+std::optional<QString> modelFromSymbolicName(const QString& symbolicName)
+{
+    // qla2xxx: "FW:v", "DVR:v"; lpfc: "FV" and "DV" followed by the version's first digit.
+    static const QRegularExpression versionTag(QStringLiteral("^(?:FW:|DVR:|FV\\d|DV\\d)"));
+    const QStringList words = symbolicName.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const auto firstTag = std::find_if(words.begin(), words.end(),
+                                       [](const QString& word) { return versionTag.match(word).hasMatch(); });
+    if (firstTag == words.begin() || firstTag == words.end())
+        return std::nullopt;
+    const QString& model = *(firstTag - 1);
+    return isMeaningfulText(model) ? std::optional<QString>(model) : std::nullopt;
+}
+
+QString modelFromPciIds(std::uint32_t vendor, std::uint32_t device)
+{
+    return QStringLiteral("PCI %1:%2").arg(vendor, 4, 16, QLatin1Char('0')).arg(device, 4, 16, QLatin1Char('0'));
+}
+
+}  // namespace kavo::linux_fc

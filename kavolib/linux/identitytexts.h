@@ -1,0 +1,25 @@
+// Reading what the drivers say about their adapter where their texts are not the kernel's fixed
+// formats: the values that stand for nothing, and the model inside the node's symbolic name.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace kavo::linux_fc {
+
+// False for a text that stands for no value: empty, "(null)" (older lpfc and qla2xxx print a
+// missing name so) or "unknown".
+bool isMeaningfulText(const QString& text);
+
+// The model the driver put at the start of the node's symbolic name: qla2xxx writes
+// "<model> FW:v<firmware> DVR:v<driver>", lpfc "<vendor> <model> FV<firmware> DV<driver> ...".
+// It is the word before the first firmware or driver version tag; none without such a tag, as
+// the model cannot be told apart from other words then.
+std::optional<QString> modelFromSymbolicName(const QString& symbolicName);
+
+// The PCI ids of the adapter as a model text, "PCI 1077:2432", for an adapter that names no model.
+QString modelFromPciIds(std::uint32_t vendor, std::uint32_t device);
+
+}  // namespace kavo::linux_fc
