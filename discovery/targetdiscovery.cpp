@@ -68,18 +68,30 @@ std::array<std::uint8_t, 8> LunBytes(std::uint64_t fcpLun)
     return bytes;
 }
 
+// A target the adapter reaches without any visible logical unit comes as an entry of its own.
+bool HasLun(const KavoFcpScsiEntry& entry)
+{
+    return entry.FcpLun != KAVO_FCP_LUN_NONE;
+}
+
+// The mapping's numbers, left empty where the entry has none.
+QString ScsiNumberText(std::uint32_t number)
+{
+    return number == KAVO_SCSI_NUMBER_NONE ? QString() : QString::number(static_cast<std::int32_t>(number));
+}
+
 TargetTexts MappingTexts(const CValueFormatter& formatter, const KavoFcpScsiEntry& entry)
 {
     TargetTexts texts;
     texts.fcId = QString::asprintf("%02X", entry.FcId);
-    texts.fcpLun = formatter.FormatLun(LunBytes(entry.FcpLun));
+    texts.fcpLun = HasLun(entry) ? formatter.FormatLun(LunBytes(entry.FcpLun)) : QString();
     texts.nodeWwn = formatter.FormatWwn(entry.NodeWWN);
     texts.osDeviceName = QString::fromUtf8(entry.OSDeviceName,
                                            static_cast<qsizetype>(strnlen(entry.OSDeviceName, sizeof entry.OSDeviceName)));
     texts.portWwn = formatter.FormatWwn(entry.PortWWN);
     texts.scsiBus = QString::number(static_cast<std::int32_t>(entry.ScsiBusNumber));
-    texts.scsiOsLun = QString::number(static_cast<std::int32_t>(entry.ScsiOSLun));
-    texts.scsiTarget = QString::number(static_cast<std::int32_t>(entry.ScsiTargetNumber));
+    texts.scsiOsLun = ScsiNumberText(entry.ScsiOSLun);
+    texts.scsiTarget = ScsiNumberText(entry.ScsiTargetNumber);
     return texts;
 }
 
@@ -169,8 +181,15 @@ bool ReadTarget(CDiscoveryContext& context, const KavoFcpScsiEntry& entry, Targe
     const CValueFormatter& formatter = context.m_formatter;
     target.itemText = formatter.FormatWwn(entry.PortWWN);
     target.texts = MappingTexts(formatter, entry);
-    InquiryTexts(adapterWwn, entry, target.texts);
-    CapacityTexts(adapterWwn, entry, target.texts);
+    if (HasLun(entry)) {
+        InquiryTexts(adapterWwn, entry, target.texts);
+        CapacityTexts(adapterWwn, entry, target.texts);
+    } else {
+        // INQUIRY and READ CAPACITY address a logical unit, and there is none to address.
+        const QString unavailable = StringTable::Load(ids::IDS_UNAVAILABLE);
+        target.texts.vendorId = target.texts.productId = target.texts.revision = unavailable;
+        target.texts.capacity = target.texts.blockLength = unavailable;
+    }
     target.luns = ReportLuns(formatter, adapterWwn, entry.PortWWN);
     return true;
 }
