@@ -9,7 +9,8 @@ namespace kavo::linux_fc {
 
 bool isMeaningfulText(const QString& text)
 {
-    return !text.isEmpty() && text != QLatin1String("(null)") && text.compare(QLatin1String("unknown"), Qt::CaseInsensitive) != 0;
+    return !text.isEmpty() && text != QLatin1String("(null)")
+           && text.compare(QLatin1String("unknown"), Qt::CaseInsensitive) != 0;
 }
 
 std::optional<QString> modelFromSymbolicName(const QString& symbolicName)

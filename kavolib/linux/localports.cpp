@@ -207,7 +207,8 @@ QString whyNoLocalPorts(const SysfsIo& io, const SysfsLayout& layout)
     const QStringList hosts = io.entries(layout.fcHosts());
     if (hosts.isEmpty())
         return notFound + QStringLiteral("class/fc_host is empty");
-    return notFound + QStringLiteral("class/fc_host lists %1, but none with a readable port_name").arg(hosts.join(QStringLiteral(", ")));
+    return notFound + QStringLiteral("class/fc_host lists %1, but none with a readable port_name")
+                          .arg(hosts.join(QStringLiteral(", ")));
 }
 
 LocalPortAttributes readPortAttributes(const SysfsIo& io, const SysfsLayout& layout, const QString& host)
