@@ -198,7 +198,12 @@ void CMainFrame::ApplyPlacement(const WindowPlacement& placement)
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
-    setGeometry(BringOntoScreen(placement.NormalRect(), screens));
+    const std::optional<QRect> normal = BringOntoScreen(placement.NormalRect(), screens);
+    if (!normal) {
+        CenterOnScreen();  // nothing to measure the record against: as if there were none
+        return;
+    }
+    setGeometry(*normal);
     // A window closed while minimised comes back restored: as it was before it was minimised.
     const bool maximized = placement.showCmd == WindowPlacement::kShowMaximized ||
                            (placement.showCmd == WindowPlacement::kShowMinimized &&

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -23,6 +24,39 @@ bool HasDrawableNormalRect(const WindowPlacement& p)
         return high > low && high - low <= std::numeric_limits<int>::max();
     };
     return fits(p.left, p.right) && fits(p.top, p.bottom);
+}
+
+bool MeetsAnyScreen(const QRect& rect, const QList<QRect>& screens)
+{
+    return std::any_of(screens.cbegin(), screens.cend(), [&](const QRect& screen) { return screen.intersects(rect); });
+}
+
+bool FitsOnAScreen(const QSize& size, const QList<QRect>& screens)
+{
+    return std::any_of(screens.cbegin(), screens.cend(), [&](const QRect& screen) {
+        return size.width() <= screen.width() && size.height() <= screen.height();
+    });
+}
+
+std::int64_t Area(const QRect& rect)
+{
+    return rect.isEmpty() ? 0 : std::int64_t{rect.width()} * rect.height();
+}
+
+const QRect& ScreenCoveredMost(const QRect& rect, const QList<QRect>& screens)
+{
+    return *std::max_element(screens.cbegin(), screens.cend(), [&](const QRect& a, const QRect& b) {
+        return Area(a.intersected(rect)) < Area(b.intersected(rect));
+    });
+}
+
+// The rectangle cut to the screen's size and moved, as little as it takes, to lie on it.
+QRect InsideScreen(const QRect& rect, const QRect& screen)
+{
+    const QSize size = rect.size().boundedTo(screen.size());
+    const int x = std::clamp(rect.left(), screen.left(), screen.left() + screen.width() - size.width());
+    const int y = std::clamp(rect.top(), screen.top(), screen.top() + screen.height() - size.height());
+    return QRect(QPoint(x, y), size);
 }
 
 }  // namespace
@@ -62,16 +96,17 @@ std::optional<WindowPlacement> DecodeWindowPlacement(const QByteArray& value)
     return placement;
 }
 
-QRect BringOntoScreen(const QRect& rect, const QList<QRect>& screens)
+std::optional<QRect> BringOntoScreen(const QRect& rect, const QList<QRect>& screens)
 {
     if (screens.isEmpty())
-        return rect;
-    for (const QRect& screen : screens) {
-        if (screen.intersects(rect))
-            return rect;
+        return std::nullopt;
+    if (!MeetsAnyScreen(rect, screens)) {
+        const QRect& first = screens.constFirst();
+        QRect placed(QPoint(0, 0), rect.size().boundedTo(first.size()).expandedTo(QSize(1, 1)));
+        placed.moveCenter(first.center());
+        return placed;
     }
-    const QRect& first = screens.constFirst();
-    QRect placed(QPoint(0, 0), rect.size().boundedTo(first.size()).expandedTo(QSize(1, 1)));
-    placed.moveCenter(first.center());
-    return placed;
+    if (FitsOnAScreen(rect.size(), screens))
+        return rect;
+    return InsideScreen(rect, ScreenCoveredMost(rect, screens));
 }

@@ -41,6 +41,9 @@ struct WindowPlacement
 QByteArray EncodeWindowPlacement(const WindowPlacement& placement);
 std::optional<WindowPlacement> DecodeWindowPlacement(const QByteArray& value);
 
-// A window rectangle that lies on none of the screens is moved, at a size that fits, to the
-// centre of the first screen; one that shows on some screen is kept as it is.
-QRect BringOntoScreen(const QRect& rect, const QList<QRect>& screens);
+// Where a window with this stored normal rectangle goes on these screens (their available areas).
+// One that shows on some screen and fits on one is kept as it is. One larger than every screen is
+// cut to the screen it covers most and moved inside it, so a damaged or foreign record never asks
+// for a giant window. One that lies on none of the screens is centred on the first, at a size
+// that fits. Nothing when there is no screen to measure against.
+std::optional<QRect> BringOntoScreen(const QRect& rect, const QList<QRect>& screens);

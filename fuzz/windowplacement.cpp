@@ -3,7 +3,21 @@
 #include "app/framesettings.h"
 #include "app/windowplacement.h"
 
+#include <algorithm>
 #include <cstdlib>
+
+namespace {
+
+bool IsOnScreenAndFits(const QRect& rect, const QList<QRect>& screens)
+{
+    const bool meets = std::any_of(screens.cbegin(), screens.cend(), [&](const QRect& s) { return s.intersects(rect); });
+    const bool fits = std::any_of(screens.cbegin(), screens.cend(), [&](const QRect& s) {
+        return rect.width() <= s.width() && rect.height() <= s.height();
+    });
+    return meets && fits && !rect.isEmpty();
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -21,7 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {QRect(0, 0, 1920, 1080)},
         {QRect(0, 0, 1280, 1024), QRect(-1920, 0, 1920, 1200)},
     };
-    for (const QList<QRect>& screens : arrangements)
-        (void)BringOntoScreen(placement->NormalRect(), screens);
+    for (const QList<QRect>& screens : arrangements) {
+        const std::optional<QRect> placed = BringOntoScreen(placement->NormalRect(), screens);
+        if (screens.isEmpty() != !placed)
+            std::abort();
+        // Whatever the record held, the window lands on a screen at a size that fits one.
+        if (placed && !IsOnScreenAndFits(*placed, screens))
+            std::abort();
+    }
     return 0;
 }

@@ -21,8 +21,7 @@ class ScopedSettings
 public:
     ScopedSettings()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path() + "/user");
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, m_dir.path() + "/system");
+        platform::UseSettingsDirectories(m_dir.path() + "/user", m_dir.path() + "/system");
         platform::OpenSettingsKey()->clear();
     }
 

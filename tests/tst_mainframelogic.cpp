@@ -62,6 +62,7 @@ private slots:
     void placementRejectsBadRecords();
     void placementOffEveryScreenComesBack_data();
     void placementOffEveryScreenComesBack();
+    void placementWithoutScreensIsMissing();
     void settingsDefaultsAndRoundTrip();
     void treePaneWidthOfWrongSizeIsMissing();
     void missingKeyIsCreatedByTheFirstWrite();
@@ -87,8 +88,7 @@ private:
 
 void TestMainFrameLogic::init()
 {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path() + "/user");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, m_settingsDir.path() + "/system");
+    platform::UseSettingsDirectories(m_settingsDir.path() + "/user", m_settingsDir.path() + "/system");
     platform::OpenSettingsKey()->clear();
 }
 
@@ -157,6 +157,19 @@ void TestMainFrameLogic::placementOffEveryScreenComesBack_data()
     QTest::newRow("partly on a screen") << QRect(-500, -300, 600, 400) << QRect(-500, -300, 600, 400);
     QTest::newRow("far right") << QRect(9000, 100, 600, 400) << QRect(660, 340, 600, 400);
     QTest::newRow("far left, too big") << QRect(-9000, -9000, 3000, 2000) << QRect(0, 0, 1920, 1080);
+    QTest::newRow("negative, off every screen") << QRect(-3000, -2000, 800, 600) << QRect(560, 240, 800, 600);
+
+    // Larger than any screen: cut to the screen it covers most, and moved onto it.
+    constexpr int kMax = std::numeric_limits<int>::max();
+    QTest::newRow("0,0 to INT_MAX,INT_MAX") << QRect(QPoint(0, 0), QPoint(kMax - 1, kMax - 1)) << QRect(0, 0, 1920, 1080);
+    QTest::newRow("giant, from the lowest int")
+        << QRect(QPoint(-kMax, -kMax), QPoint(-1, -1)).translated(100, 100) << QRect(0, 0, 1920, 1080);
+    QTest::newRow("wider than the second, on it") << QRect(2000, 100, 3000, 500) << QRect(1920, 100, 1280, 500);
+    QTest::newRow("taller than the first, on it") << QRect(100, -50, 600, 5000) << QRect(100, 0, 600, 1080);
+    QTest::newRow("across both, wider than either")
+        << QRect(1000, 0, 2000, 900) << QRect(1920, 0, 1280, 900);
+    // Larger than the screen it is on but not than the first: partly on a screen, kept.
+    QTest::newRow("fits the first, partly on the second") << QRect(2500, 0, 1900, 1050) << QRect(2500, 0, 1900, 1050);
 }
 
 void TestMainFrameLogic::placementOffEveryScreenComesBack()
@@ -164,7 +177,14 @@ void TestMainFrameLogic::placementOffEveryScreenComesBack()
     QFETCH(QRect, rect);
     QFETCH(QRect, expected);
     const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
-    QCOMPARE(BringOntoScreen(rect, screens), expected);
+    QCOMPARE(BringOntoScreen(rect, screens), std::optional<QRect>(expected));
+}
+
+void TestMainFrameLogic::placementWithoutScreensIsMissing()
+{
+    // Nothing to measure a stored rectangle against, a giant one least of all.
+    QCOMPARE(BringOntoScreen(QRect(0, 0, 800, 600), {}), std::optional<QRect>());
+    QCOMPARE(BringOntoScreen(QRect(0, 0, std::numeric_limits<int>::max(), 10), {}), std::optional<QRect>());
 }
 
 void TestMainFrameLogic::settingsDefaultsAndRoundTrip()

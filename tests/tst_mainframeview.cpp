@@ -14,6 +14,8 @@
 #include <QStatusBar>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 // A created window, shown, with the tree and pages as a pass would leave them when `fill`.
@@ -48,6 +50,12 @@ public:
     bool created = false;
 };
 
+// On the screen at a size that fits it (the window's frame may stick out by its margins).
+bool FitsOn(const QRect& rect, const QRect& screen)
+{
+    return screen.intersects(rect) && rect.width() <= screen.width() && rect.height() <= screen.height();
+}
+
 }  // namespace
 
 class TestMainFrameView : public QObject
@@ -65,6 +73,8 @@ private slots:
     void placementAndTreePaneWidthComeBack();
     void maximisedComesBackMaximised();
     void placementOffEveryScreenIsBroughtBack();
+    void placementLargerThanTheScreenIsCut_data();
+    void placementLargerThanTheScreenIsCut();
     void toolbarButtonsImagesAndPrompts();
     void statusBarIdlesOnReady();
     void barsToggleWithTheirChecks();
@@ -129,6 +139,52 @@ void TestMainFrameView::placementOffEveryScreenIsBroughtBack()
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(available.intersects(shown.frame.geometry()));
     QCOMPARE(shown.frame.geometry().size(), QSize(500, 400));
+}
+
+void TestMainFrameView::placementLargerThanTheScreenIsCut_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<std::uint32_t>("showCmd");
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+    const auto withRect = [](std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                             std::uint32_t showCmd) {
+        WindowPlacement placement;
+        placement.showCmd = showCmd;
+        placement.left = left;
+        placement.top = top;
+        placement.right = right;
+        placement.bottom = bottom;
+        return EncodeWindowPlacement(placement);
+    };
+    QTest::newRow("0,0 to INT_MAX,INT_MAX") << withRect(0, 0, kMax, kMax, WindowPlacement::kShowNormal)
+                                            << WindowPlacement::kShowNormal;
+    QTest::newRow("giant, maximised") << withRect(0, 0, kMax, kMax, WindowPlacement::kShowMaximized)
+                                      << WindowPlacement::kShowMaximized;
+    QTest::newRow("wider than the screen") << withRect(-100, 10, 40000, 500, WindowPlacement::kShowNormal)
+                                           << WindowPlacement::kShowNormal;
+    QTest::newRow("taller than the screen, from above it") << withRect(10, -30000, 600, 30000, WindowPlacement::kShowNormal)
+                                                           << WindowPlacement::kShowNormal;
+}
+
+void TestMainFrameView::placementLargerThanTheScreenIsCut()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(std::uint32_t, showCmd);
+    platform::OpenSettingsKey()->setValue("WindowPlacement", record);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        ShownFrame shown;
+        QVERIFY(shown.created);
+        const QRect normal = shown.frame.CurrentPlacement().NormalRect();
+        QVERIFY2(FitsOn(normal, available), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(normal.x()).arg(normal.y())
+                                                            .arg(normal.width()).arg(normal.height())));
+        QCOMPARE(shown.frame.isMaximized(), showCmd == WindowPlacement::kShowMaximized);
+        QVERIFY(shown.frame.close());
+    }
+    // What is written back is what was shown, so the next start does not meet the giant again.
+    const auto stored = framesettings::ReadWindowPlacement();
+    QVERIFY(stored);
+    QVERIFY(FitsOn(stored->NormalRect(), available));
 }
 
 void TestMainFrameView::toolbarButtonsImagesAndPrompts()

@@ -17,13 +17,11 @@ public:
         const QString fileName = QString::fromLatin1(platform::kSettingsOrganization) + QStringLiteral(".conf");
         for (const char* scope : {"user", "system"})
             QDir(m_dir.path()).mkpath(QString::fromLatin1(scope) + QLatin1Char('/') + fileName);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.filePath(QStringLiteral("user")));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, m_dir.filePath(QStringLiteral("system")));
+        platform::UseSettingsDirectories(m_dir.filePath(QStringLiteral("user")), m_dir.filePath(QStringLiteral("system")));
     }
     ~UnusableSettings()
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_userPathAfter);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, m_systemPathAfter);
+        platform::UseSettingsDirectories(m_userPathAfter, m_systemPathAfter);
     }
     UnusableSettings(const UnusableSettings&) = delete;
     UnusableSettings& operator=(const UnusableSettings&) = delete;
