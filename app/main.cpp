@@ -1,7 +1,10 @@
 // Entry point of Velmora Utility.
+#include "app/instancedirectory.h"
 #include "app/utilityapp.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 
 #include <cstring>
 
@@ -20,13 +23,26 @@ bool AsksOnlyForText(int argc, char* argv[])
     return false;
 }
 
+// The folder for the one-copy lock and socket, chosen before Qt starts: without XDG_RUNTIME_DIR,
+// Qt would make a folder of its own under /tmp and warn that the variable is not set. Ours is
+// private to the user, and the variable then names it for the rest of the process.
+InstanceDirectory PrepareInstanceDirectory()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    InstanceDirectory chosen = ChooseInstanceDirectory(runtime, QDir::tempPath());
+    if (runtime.isEmpty() && chosen.problem.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(chosen.path));
+    return chosen;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    if (AsksOnlyForText(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const bool onlyText = AsksOnlyForText(argc, argv);
+    if (onlyText && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    CUtilityApp app(argc, argv);
+    CUtilityApp app(argc, argv, onlyText ? InstanceDirectory{} : PrepareInstanceDirectory());
     if (!app.InitInstance())
         return app.ExitCode();
     return CUtilityApp::exec();

@@ -69,6 +69,11 @@ public:
     void CenterOnScreen();
     // Another start of the program asked for the window: restore it and bring it to the front.
     void ActivateFromAnotherStart();
+    // A close asked for from outside the window (a termination signal): as File, Exit, once no
+    // dialog is open.
+    void CloseOnRequest();
+    // Holds the close this long once it has begun (tests of what happens meanwhile).
+    void SetClosePauseMs(int milliseconds) { m_nClosePauseMs = milliseconds; }
 
     // Commands.
     QAction* Action(unsigned commandId) const;
@@ -114,6 +119,8 @@ public:
 signals:
     // A pass has ended and the tree has been selected again.
     void passEnded();
+    // The close has begun and will not be refused any more.
+    void closing();
 
 protected:
     bool event(QEvent* event) override;
@@ -159,4 +166,5 @@ private:
     bool m_bPassHeld = false;            // a pass was asked for before the library was ready
     bool m_bClosed = false;
     int m_nPassesEnded = 0;
+    int m_nClosePauseMs = 0;
 };

@@ -10,9 +10,18 @@
 #include "resources/stringids.h"
 #include "resources/stringtable.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
 
 namespace {
+
+// Lets a dismissed dialog's loop end before the close is tried again.
+constexpr int kDialogDismissPauseMs = 50;
 
 // What the library serves, as the title's document part; empty when it cannot say.
 QString CurrentSanDocumentName()
@@ -113,9 +122,29 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void CMainFrame::CloseOnRequest()
+{
+    // Closing inside a dialog's own loop would take the window from under the code that opened
+    // the dialog: the dialog goes first, as if the user had dismissed it, and the close follows.
+    if (QWidget* dialog = QApplication::activeModalWidget()) {
+        if (auto* modal = qobject_cast<QDialog*>(dialog))
+            modal->reject();
+        else
+            dialog->close();
+        QTimer::singleShot(kDialogDismissPauseMs, this, &CMainFrame::CloseOnRequest);
+        return;
+    }
+    close();
+}
+
 void CMainFrame::ShutDown()
 {
     m_bClosed = true;
+    emit closing();
+    if (m_nClosePauseMs > 0) {
+        std::fprintf(stderr, "Velmora Utility: closing, held for %d ms\n", m_nClosePauseMs);
+        QThread::msleep(static_cast<unsigned long>(m_nClosePauseMs));
+    }
     m_commandUpdateTimer.stop();
     m_rediscoverPause.stop();
     StopDiscoveryThreads();

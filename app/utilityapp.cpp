@@ -5,7 +5,9 @@
 #include "app/mainframe.h"
 #include "app/singleinstance.h"
 #include "kavoapi.h"
+#include "platform/dialogs.h"
 #include "platform/productversion.h"
+#include "platform/terminationsignals.h"
 #include "resources/stringids.h"
 #include "resources/stringtable.h"
 
@@ -14,9 +16,19 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const QString kQuitAfterFirstPass = QStringLiteral("quit-after-first-pass");
+constexpr int kLongestClosePauseMs = 60000;
+
+int ClosePauseFromEnvironment()
+{
+    bool ok = false;
+    const int pause = qEnvironmentVariableIntValue(CUtilityApp::kClosePauseVariable, &ok);
+    return ok ? std::clamp(pause, 0, kLongestClosePauseMs) : 0;
+}
 
 // Where Help/Introduction.htm may lie besides the installation directory of the settings: beside
 // the program (the build tree) and in the installed share directory.
@@ -29,7 +41,28 @@ QStringList ProgramHelpDirectories()
 
 }  // namespace
 
-CUtilityApp::CUtilityApp(int& argc, char** argv) : QApplication(argc, argv)
+bool PassSingleInstanceCheck(CSingleInstance& instance, int& exitCode)
+{
+    const CSingleInstance::Outcome outcome = instance.Check();
+    switch (outcome) {
+    case CSingleInstance::Outcome::First:
+        return true;
+    case CSingleInstance::Outcome::HandedOver:
+        exitCode = 0;
+        return false;
+    case CSingleInstance::Outcome::NotAnswering:
+    case CSingleInstance::Outcome::UnusableFolder:
+        break;
+    }
+    const QMessageBox::Icon icon =
+        outcome == CSingleInstance::Outcome::NotAnswering ? QMessageBox::Warning : QMessageBox::Critical;
+    platform::ShowMessageBox(nullptr, {instance.Message(outcome), StringTable::Load(ids::IDS_PROGRAM_TITLE), icon});
+    exitCode = 1;
+    return false;
+}
+
+CUtilityApp::CUtilityApp(int& argc, char** argv, InstanceDirectory instanceDirectory)
+    : QApplication(argc, argv), m_instanceDirectory(std::move(instanceDirectory))
 {
     m_sinceStart.start();
     setApplicationName(StringTable::Load(ids::IDS_APP_NAME));
@@ -39,6 +72,7 @@ CUtilityApp::CUtilityApp(int& argc, char** argv) : QApplication(argc, argv)
 
 CUtilityApp::~CUtilityApp()
 {
+    m_terminationSignals.reset();
     m_pMainFrame.reset();
 }
 
@@ -74,9 +108,9 @@ bool CUtilityApp::InitInstance()
     if (const Arguments arguments = ParseCommandLine(); arguments != Arguments::Run)
         return false;
 
-    m_instance = std::make_unique<CSingleInstance>(QString::fromLatin1(kMainWindowClassName));
-    if (!m_instance->Check())
-        return false;  // the other copy has been asked to show its window
+    m_instance = std::make_unique<CSingleInstance>(QString::fromLatin1(kMainWindowClassName), m_instanceDirectory);
+    if (!PassSingleInstanceCheck(*m_instance, m_nExitCode))
+        return false;
 
     m_pMainFrame = std::make_unique<CMainFrame>();
     m_pMainFrame->SetHelpDirectories(ProgramHelpDirectories());
@@ -87,6 +121,11 @@ bool CUtilityApp::InitInstance()
     }
     connect(m_instance.get(), &CSingleInstance::activationRequested, m_pMainFrame.get(),
             &CMainFrame::ActivateFromAnotherStart);
+    // A start during the close must not hand over to a window that is going away.
+    connect(m_pMainFrame.get(), &CMainFrame::closing, m_instance.get(), &CSingleInstance::StopListening);
+    m_pMainFrame->SetClosePauseMs(ClosePauseFromEnvironment());
+    // Before the socket shows up, so that whoever sees the program up may also ask it to close.
+    WatchTerminationSignals();
     m_instance->Listen();
 
     if (const auto placement = framesettings::ReadWindowPlacement())
@@ -109,6 +148,13 @@ bool CUtilityApp::InitInstance()
         }, Qt::SingleShotConnection);
     }
     return true;
+}
+
+void CUtilityApp::WatchTerminationSignals()
+{
+    m_terminationSignals = std::make_unique<platform::TerminationSignals>();
+    connect(m_terminationSignals.get(), &platform::TerminationSignals::terminationRequested, m_pMainFrame.get(),
+            &CMainFrame::CloseOnRequest);
 }
 
 void CUtilityApp::OnAppAbout()

@@ -18,9 +18,11 @@
 #include "unusablesettings.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
 
 using namespace san;
 
@@ -112,6 +114,7 @@ private slots:
     void helpContents();
     void runningDownloadRefusesWhatWouldEndIt();
     void closingDuringAPassEndsPromptly();
+    void closeOnRequestWaitsForAnOpenDialog();
     void unusableSettingsAreSilent();
     void creationFailsWhenDiscoveryCannotStart_data();
     void creationFailsWhenDiscoveryCannotStart();
@@ -480,6 +483,28 @@ void TestMainFrame::closingDuringAPassEndsPromptly()
     QVERIFY(framesettings::ReadWindowPlacement());
     QCOMPARE(platform::OpenSettingsKey()->value("TreePaneWidth").toByteArray().size(), 4);
     QTest::qWait(100);  // nothing may touch the window's tree afterwards
+}
+
+void TestMainFrame::closeOnRequestWaitsForAnOpenDialog()
+{
+    // A termination signal while a dialog is open: closing inside the dialog's loop would take the
+    // window, its pages and their elements from under the code that opened the dialog.
+    SanFixture san(ThreeHosts());
+    Frame f;
+    QVERIFY(f.created && f.WaitForPasses(1));
+    QDialog dialog(&f.frame);
+    bool dialogRunning = false;
+    bool closedInsideTheDialog = false;
+    QObject::connect(&f.frame, &CMainFrame::closing, &f.frame, [&] { closedInsideTheDialog = dialogRunning; });
+    QTimer::singleShot(0, &f.frame, &CMainFrame::CloseOnRequest);
+    dialogRunning = true;
+    const int result = dialog.exec();
+    dialogRunning = false;
+    QCOMPARE(result, int(QDialog::Rejected));  // dismissed, as a user would
+    QVERIFY(f.frame.m_pTreeCtrl);
+    QVERIFY(QTest::qWaitFor([&] { return !f.frame.m_pTreeCtrl; }, 5000));  // then closed as File, Exit closes
+    QVERIFY(!closedInsideTheDialog);
+    QVERIFY(framesettings::ReadWindowPlacement());
 }
 
 void TestMainFrame::unusableSettingsAreSilent()

@@ -1,10 +1,99 @@
-// The clock with its test seam, the computer name and the product version.
+// The clock with its test seam, the computer name, the product version, the settings files the
+// key refuses to read and the termination signals.
 #include "platform/clock.h"
 #include "platform/computername.h"
 #include "platform/productversion.h"
+#include "platform/settings.h"
+#include "platform/terminationsignals.h"
 #include "testutil.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+
+#include <sys/stat.h>
+
+namespace {
+
+enum class FileKind { Missing, Small, AtTheLimit, OverTheLimit, Folder, Fifo };
+
+// Makes the file the row asks for at `path`.
+bool MakeFile(const QString& path, FileKind kind, const QByteArray& text = "[General]\nKept=1\n")
+{
+    QFile file(path);
+    switch (kind) {
+    case FileKind::Missing:
+        return true;
+    case FileKind::Small:
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    case FileKind::AtTheLimit:
+    case FileKind::OverTheLimit: {
+        // Junk, as a damaged file would hold; only its size matters.
+        const qint64 size = platform::kSettingsFileSizeLimit + (kind == FileKind::OverTheLimit ? 1 : 0);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.resize(size);
+    }
+    case FileKind::Folder:
+        return QDir().mkpath(path);
+    case FileKind::Fifo:
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    }
+    return false;
+}
+
+// What a file is made of, to show it was left alone.
+QByteArray Fingerprint(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return info.exists() ? QByteArrayLiteral("not a regular file") : QByteArrayLiteral("missing");
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result() + QByteArray::number(info.size());
+}
+
+// Settings of both scopes in a directory of their own.
+class SettingsDirectories
+{
+public:
+    SettingsDirectories()
+    {
+        QDir(m_dir.path()).mkpath(QStringLiteral("user"));
+        QDir(m_dir.path()).mkpath(QStringLiteral("system"));
+        platform::UseSettingsDirectories(UserFile().section(QLatin1Char('/'), 0, -2),
+                                         SystemFile().section(QLatin1Char('/'), 0, -2));
+    }
+    ~SettingsDirectories() { platform::UseSettingsDirectories(QDir::tempPath(), QDir::tempPath()); }
+    QString UserFile() const { return m_dir.filePath(QStringLiteral("user/Ostrel.conf")); }
+    QString SystemFile() const { return m_dir.filePath(QStringLiteral("system/Ostrel.conf")); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Restores a signal's disposition on leaving.
+class SavedDisposition
+{
+public:
+    explicit SavedDisposition(int signalNumber) : m_signal(signalNumber) { sigaction(m_signal, nullptr, &m_saved); }
+    ~SavedDisposition() { sigaction(m_signal, &m_saved, nullptr); }
+    SavedDisposition(const SavedDisposition&) = delete;
+    SavedDisposition& operator=(const SavedDisposition&) = delete;
+
+private:
+    int m_signal;
+    struct sigaction m_saved{};
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(FileKind)
 
 using namespace platform;
 
@@ -19,6 +108,20 @@ private slots:
     void computerNameRule();
     void computerNameOfThisMachine();
     void versionComesFromTheProject();
+
+    void settingsFileProblems_data();
+    void settingsFileProblems();
+    void damagedUserFileIsLeftAsItIs_data();
+    void damagedUserFileIsLeftAsItIs();
+    void damagedSystemFileIsSkipped_data();
+    void damagedSystemFileIsSkipped();
+    void settingsLockThatIsNoFileStopsWrites();
+
+    void terminationSignalsArriveOnTheEventLoop_data();
+    void terminationSignalsArriveOnTheEventLoop();
+    void ignoredSignalStaysIgnored();
+    void earlierHandlersComeBack();
+    void onlyOneWatchAtATime();
 };
 
 void TestPlatform::realClockCountsFromProgramStart()
@@ -79,6 +182,158 @@ void TestPlatform::versionComesFromTheProject()
     const ProductVersion version = productVersion();
     for (int i = 0; i < 4; ++i)
         QCOMPARE(int{version[static_cast<std::size_t>(i)]}, expected[i].toInt());
+}
+
+void TestPlatform::settingsFileProblems_data()
+{
+    QTest::addColumn<FileKind>("kind");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("missing") << FileKind::Missing << "";
+    QTest::newRow("small") << FileKind::Small << "";
+    QTest::newRow("at the limit") << FileKind::AtTheLimit << "";
+    QTest::newRow("over the limit") << FileKind::OverTheLimit << "is larger than 1048576 bytes (1048577 bytes)";
+    QTest::newRow("a folder") << FileKind::Folder << "is not a regular file";
+    QTest::newRow("a FIFO") << FileKind::Fifo << "is not a regular file";
+}
+
+void TestPlatform::settingsFileProblems()
+{
+    QFETCH(FileKind, kind);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Ostrel.conf"));
+    QVERIFY(MakeFile(path, kind));
+    QCOMPARE(platform::SettingsFileProblem(path), problem);
+}
+
+void TestPlatform::damagedUserFileIsLeftAsItIs_data()
+{
+    QTest::addColumn<FileKind>("kind");
+    QTest::newRow("junk over the limit") << FileKind::OverTheLimit;
+    QTest::newRow("a folder") << FileKind::Folder;
+    QTest::newRow("a FIFO") << FileKind::Fifo;  // QSettings would wait for a writer for ever
+}
+
+void TestPlatform::damagedUserFileIsLeftAsItIs()
+{
+    QFETCH(FileKind, kind);
+    SettingsDirectories settings;
+    QVERIFY(MakeFile(settings.UserFile(), kind));
+    QVERIFY(MakeFile(settings.SystemFile(), FileKind::Small, "[General]\nVelmoraDir=/opt/velmora/\n"));
+    const QByteArray before = Fingerprint(settings.UserFile());
+
+    const auto key = platform::OpenSettingsKey();
+    QVERIFY(!key->value(QStringLiteral("Kept")).isValid());
+    QCOMPARE(key->value(QStringLiteral("TreePaneWidth"), 280).toInt(), 280);  // the default
+    // The values set at installation are still there.
+    QCOMPARE(key->value(QStringLiteral("VelmoraDir")).toString(), QStringLiteral("/opt/velmora/"));
+    key->setValue(QStringLiteral("TreePaneWidth"), QByteArray(4, '\1'));
+    key->sync();
+    QCOMPARE(key->status(), QSettings::AccessError);
+    QCOMPARE(Fingerprint(settings.UserFile()), before);
+}
+
+void TestPlatform::damagedSystemFileIsSkipped_data()
+{
+    QTest::addColumn<FileKind>("kind");
+    QTest::newRow("junk over the limit") << FileKind::OverTheLimit;
+    QTest::newRow("a FIFO") << FileKind::Fifo;
+}
+
+void TestPlatform::damagedSystemFileIsSkipped()
+{
+    QFETCH(FileKind, kind);
+    SettingsDirectories settings;
+    QVERIFY(MakeFile(settings.UserFile(), FileKind::Small));
+    QVERIFY(MakeFile(settings.SystemFile(), kind));
+    const QByteArray systemBefore = Fingerprint(settings.SystemFile());
+    {
+        const auto key = platform::OpenSettingsKey();
+        QCOMPARE(key->value(QStringLiteral("Kept")).toInt(), 1);
+        key->setValue(QStringLiteral("TreePaneWidth"), 300);
+        key->sync();
+        QCOMPARE(key->status(), QSettings::NoError);
+    }
+    QCOMPARE(platform::OpenSettingsKey()->value(QStringLiteral("TreePaneWidth")).toInt(), 300);
+    QCOMPARE(Fingerprint(settings.SystemFile()), systemBefore);
+}
+
+void TestPlatform::settingsLockThatIsNoFileStopsWrites()
+{
+    // QSettings locks the file before it writes; a lock that is a FIFO would stop the write for ever.
+    SettingsDirectories settings;
+    QVERIFY(MakeFile(settings.UserFile(), FileKind::Small));
+    QVERIFY(MakeFile(settings.UserFile() + QStringLiteral(".lock"), FileKind::Fifo));
+    const QByteArray before = Fingerprint(settings.UserFile());
+    const auto key = platform::OpenSettingsKey();
+    QCOMPARE(key->value(QStringLiteral("Kept")).toInt(), 1);  // reading takes no lock
+    key->setValue(QStringLiteral("TreePaneWidth"), 300);
+    key->sync();
+    QCOMPARE(key->status(), QSettings::AccessError);
+    QCOMPARE(Fingerprint(settings.UserFile()), before);
+}
+
+void TestPlatform::terminationSignalsArriveOnTheEventLoop_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestPlatform::terminationSignalsArriveOnTheEventLoop()
+{
+    QFETCH(int, signalNumber);
+    platform::TerminationSignals watch;
+    QVERIFY(watch.IsWatching());
+    QSignalSpy requested(&watch, &platform::TerminationSignals::terminationRequested);
+    raise(signalNumber);
+    QVERIFY(requested.wait(5000));
+    // A second one while the first is being handled asks again; the process lives on.
+    raise(signalNumber);
+    QTRY_COMPARE(requested.count(), 2);
+    QCOMPARE(requested.at(0).at(0).toInt(), signalNumber);
+    QCOMPARE(requested.at(1).at(0).toInt(), signalNumber);
+}
+
+void TestPlatform::ignoredSignalStaysIgnored()
+{
+    SavedDisposition saved(SIGHUP);
+    std::signal(SIGHUP, SIG_IGN);  // as nohup starts a program
+    platform::TerminationSignals watch;
+    QSignalSpy requested(&watch, &platform::TerminationSignals::terminationRequested);
+    raise(SIGHUP);
+    raise(SIGTERM);
+    QVERIFY(requested.wait(5000));
+    QTest::qWait(100);
+    QCOMPARE(requested.count(), 1);
+    QCOMPARE(requested.at(0).at(0).toInt(), SIGTERM);
+}
+
+void TestPlatform::earlierHandlersComeBack()
+{
+    struct sigaction before{};
+    sigaction(SIGTERM, nullptr, &before);
+    {
+        platform::TerminationSignals watch;
+        struct sigaction during{};
+        sigaction(SIGTERM, nullptr, &during);
+        QVERIFY(during.sa_handler != before.sa_handler);
+    }
+    struct sigaction after{};
+    sigaction(SIGTERM, nullptr, &after);
+    QVERIFY(after.sa_handler == before.sa_handler);
+}
+
+void TestPlatform::onlyOneWatchAtATime()
+{
+    platform::TerminationSignals first;
+    platform::TerminationSignals second;
+    QVERIFY(first.IsWatching());
+    QVERIFY(!second.IsWatching());
+    QSignalSpy toFirst(&first, &platform::TerminationSignals::terminationRequested);
+    raise(SIGINT);
+    QVERIFY(toFirst.wait(5000));
 }
 
 QTEST_GUILESS_MAIN(TestPlatform)
