@@ -59,6 +59,12 @@ QString UnsignedBlockLengthText(const QString& text)
     return isNumber && value < 0 ? QString::number(static_cast<std::uint32_t>(value)) : text;
 }
 
+// All ones marks a number the library could not read: null, not 4294967295.
+QJsonValue NumberOrNull(std::uint32_t value)
+{
+    return CValueFormatter::IsAvailable(value) ? QJsonValue(static_cast<qint64>(value)) : QJsonValue();
+}
+
 const char* const kStatisticNames[] = {
     "secondsSinceLastReset", "exCountOrig", "exCountResp", "txSequences", "rxSequences", "txFrames",
     "rxFrames", "txWords", "rxWords", "txKbCount", "rxKbCount", "lipCount", "nosCount", "errorFrames",
@@ -85,28 +91,28 @@ QJsonObject AdapterFields(const CAdapterElement& a, const CValueFormatter& f)
         {QStringLiteral("hardwareVersion"), a.m_strHardwareVersion},
         {QStringLiteral("optionRomVersion"), a.m_strOptionRomVersion},
         {QStringLiteral("firmwareVersion"), a.m_strFirmwareVersion},
-        {QStringLiteral("ports"), static_cast<qint64>(a.m_nPorts)},
+        {QStringLiteral("ports"), NumberOrNull(a.m_nPorts)},
         {QStringLiteral("driverName"), a.m_strDriverName},
         {QStringLiteral("driverVersion"), a.m_strDriverVersion},
-        {QStringLiteral("deviceId"), static_cast<qint64>(a.m_nDeviceId)},
+        {QStringLiteral("deviceId"), NumberOrNull(a.m_nDeviceId)},
         {QStringLiteral("operationalFirmwareName"), a.m_strOperationalFwName},
         {QStringLiteral("sli1FirmwareName"), a.m_strSli1FwName},
         {QStringLiteral("sli2FirmwareName"), a.m_strSli2FwName},
         {QStringLiteral("ieeeAddress"), IeeeAddressText(a.m_abIeeeAddress, f)},
-        {QStringLiteral("bootBiosEnabled"), a.m_bBootBiosEnabled != 0},
+        {QStringLiteral("bootBiosEnabled"), a.m_bBootBiosReported ? QJsonValue(a.m_bBootBiosEnabled != 0) : QJsonValue()},
         {QStringLiteral("portAttributesValid"), a.m_bPortValid},
         {QStringLiteral("portWwn"), f.FormatWwn(a.m_wwnPort)},
         {QStringLiteral("portSymbolicName"), a.m_strPortSymbolicName},
-        {QStringLiteral("portFcId"), f.FormatFcId(a.m_nPortFcId)},
+        {QStringLiteral("portFcId"), CValueFormatter::IsAvailable(a.m_nPortFcId) ? QJsonValue(f.FormatFcId(a.m_nPortFcId)) : QJsonValue()},
         {QStringLiteral("portType"), f.FormatPortType(a.m_nPortType)},
         {QStringLiteral("portState"), f.FormatPortState(a.m_nPortState)},
         {QStringLiteral("supportedClassesOfService"), f.FormatCos(a.m_nSupportedCos)},
         {QStringLiteral("supportedFc4Types"), HexBytes(a.m_abFc4Types)},
         {QStringLiteral("supportedSpeed"), f.FormatPortSpeed(a.m_nSupportedSpeed)},
         {QStringLiteral("speed"), f.FormatPortSpeed(a.m_nSpeed)},
-        {QStringLiteral("maxFrameSize"), static_cast<qint64>(a.m_nMaxFrameSize)},
+        {QStringLiteral("maxFrameSize"), NumberOrNull(a.m_nMaxFrameSize)},
         {QStringLiteral("osDeviceName"), a.m_strOsDeviceName},
-        {QStringLiteral("discoveredPorts"), static_cast<qint64>(a.m_nDiscoveredPorts)},
+        {QStringLiteral("discoveredPorts"), NumberOrNull(a.m_nDiscoveredPorts)},
         {QStringLiteral("fabricWwn"), f.FormatWwn(a.m_wwnFabric)},
         {QStringLiteral("statisticsValid"), a.m_bStatsValid},
         {QStringLiteral("statistics"), statistics},

@@ -12,6 +12,8 @@ class TestCli : public QObject
     Q_OBJECT
 
 private slots:
+    void wwnForms_data();
+    void wwnForms();
     void timeoutValues_data();
     void timeoutValues();
     void timeoutOnTheCommandLine();
@@ -21,6 +23,7 @@ private slots:
     void targetJsonCarriesTheUnsignedBlockLength_data();
     void targetJsonCarriesTheUnsignedBlockLength();
     void showFindsAnAdapterWhosePortAttributesFailed();
+    void adapterJsonSaysNullForWhatWasNotRead();
 };
 
 void TestCli::timeoutValues_data()
@@ -57,6 +60,34 @@ void TestCli::timeoutValues()
         QVERIFY2(!parsed, qPrintable(QString::number(parsed.value_or(0))));
     else
         QCOMPARE(parsed, std::optional<std::int64_t>(milliseconds));
+}
+
+void TestCli::wwnForms_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");  // hex digits of the WWN, or empty when refused
+
+    const QString wwn = QStringLiteral("10000000c9acc05e");
+    QTest::newRow("bare hex") << wwn << wwn;
+    QTest::newRow("colons") << "10:00:00:00:c9:ac:c0:5e" << wwn;
+    QTest::newRow("dots") << "10.00.00.00.C9.AC.C0.5E" << wwn;
+    QTest::newRow("kernel form") << "0x10000000c9acc05e" << wwn;
+    QTest::newRow("kernel form, upper case") << "0X10000000C9ACC05E" << wwn;
+    QTest::newRow("kernel form, leading zeros dropped") << "0xc9acc05e" << "00000000c9acc05e";
+    QTest::newRow("kernel form, 17 digits") << "0x110000000c9acc05e" << "";
+    QTest::newRow("kernel form, no digits") << "0x" << "";
+    QTest::newRow("mixed separators") << "10:00.00:00:c9:ac:c0:5e" << "";
+    QTest::newRow("too short") << "10:00:00:00:c9:ac:c0" << "";
+}
+
+void TestCli::wwnForms()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    const std::optional<WWN> wwn = ParseWwn(text);
+    QCOMPARE(wwn.has_value(), !expected.isEmpty());
+    if (wwn)
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(wwn->wwn), 8).toHex(), expected.toLatin1());
 }
 
 void TestCli::timeoutOnTheCommandLine()
@@ -173,6 +204,31 @@ void TestCli::showFindsAnAdapterWhosePortAttributesFailed()
     QCOMPARE(FindAdapterItem(tree, WWN{{0x10, 0, 0, 0, 0xC9, 0, 0, 3}}), HTREEITEM{});
     // The failed adapter's port WWN reads zero, but that names no adapter.
     QCOMPARE(FindAdapterItem(tree, WWN{}), HTREEITEM{});
+}
+
+// A number the library marks as unread (all ones) and a boot BIOS state nobody reported are null,
+// not 4294967295 and false; a number that was read stays a number, zero included.
+void TestCli::adapterJsonSaysNullForWhatWasNotRead()
+{
+    CAdapterElement adapter(nullptr);
+    adapter.m_nKind = kindAdapter;
+    adapter.m_nPorts = 0xFFFFFFFFu;
+    adapter.m_nDeviceId = 0xFFFFFFFFu;
+    adapter.m_nMaxFrameSize = 0xFFFFFFFFu;
+    adapter.m_nDiscoveredPorts = 0;
+    adapter.m_nPortFcId = 0xFFFFFFFFu;
+    adapter.m_bBootBiosReported = false;
+    const QJsonObject unread = ElementAsJson(adapter, CValueFormatter());
+    for (const char* key : {"ports", "deviceId", "maxFrameSize", "portFcId", "bootBiosEnabled"})
+        QVERIFY2(unread.value(QLatin1String(key)).isNull(), key);
+    QCOMPARE(unread.value(QStringLiteral("discoveredPorts")), QJsonValue(0));
+
+    adapter.m_nPorts = 2;
+    adapter.m_bBootBiosReported = true;
+    adapter.m_bBootBiosEnabled = 0;
+    const QJsonObject read = ElementAsJson(adapter, CValueFormatter());
+    QCOMPARE(read.value(QStringLiteral("ports")), QJsonValue(2));
+    QCOMPARE(read.value(QStringLiteral("bootBiosEnabled")), QJsonValue(false));
 }
 
 QTEST_MAIN(TestCli)

@@ -4,6 +4,7 @@
 #include "sanfixture.h"
 #include "testutil.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -85,6 +86,8 @@ private slots:
     void timeoutEndsAHungRun_data();
     void timeoutEndsAHungRun();
     void badTimeoutIsAUsageError();
+    void unusableTopologyFileIsOneLine_data();
+    void unusableTopologyFileIsOneLine();
     void hostileNamesStayOnTheirLines();
     void showFindsAnAdapterWhosePortAttributesFailed();
     void capacitiesPast64BitsInJson();
@@ -266,6 +269,56 @@ void TestCliProcess::badTimeoutIsAUsageError()
     QVERIFY(cli.waitForFinished(kRunMs));
     QCOMPARE(cli.exitCode(), 2);
     QVERIFY(cli.readAllStandardError().contains("--timeout"));
+}
+
+void TestCliProcess::unusableTopologyFileIsOneLine_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO") << "fifo" << "not a regular file";
+    QTest::newRow("device") << "device" << "not a regular file";
+    QTest::newRow("directory") << "directory" << "not a regular file";
+    QTest::newRow("missing") << "missing" << "No such file";
+    QTest::newRow("over the cap") << "huge" << "larger than";
+}
+
+// Each ends at once with exit 1 and one line on stderr that names the file: no reading to the
+// end of /dev/zero, no wait for a FIFO's writer, no second line from the program itself, and no
+// warning of Qt's about a runtime folder when XDG_RUNTIME_DIR is unset.
+void TestCliProcess::unusableTopologyFileIsOneLine()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QString path = m_dir.filePath(kind);
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (kind == QLatin1String("device"))
+        path = QStringLiteral("/dev/zero");
+    else if (kind == QLatin1String("directory"))
+        QVERIFY(QDir().mkpath(path));
+    else if (kind == QLatin1String("huge")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(1) << 32));  // sparse: no disk is used
+    }
+
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("tree"), QStringLiteral("--topology"), path});
+    const bool ended = cli.waitForFinished(kPromptMs);
+    if (!ended) {
+        cli.kill();
+        cli.waitForFinished();
+    }
+    QVERIFY2(ended, "velmora-cli did not end");
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(cli.readAllStandardOutput(), QByteArray());
+    const QStringList lines = QString::fromLocal8Bit(cli.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(path) && lines.first().contains(reason), qPrintable(lines.first()));
 }
 
 void TestCliProcess::hostileNamesStayOnTheirLines()

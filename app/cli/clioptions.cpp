@@ -8,8 +8,27 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The kernel's form in fc_host/port_name: "0x" and up to 16 digits, leading zeros dropped.
+std::optional<WWN> ParseKernelWwn(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^0[xX][0-9A-Fa-f]{1,16}$"));
+    if (!pattern.match(text).hasMatch())
+        return std::nullopt;
+    const std::uint64_t value = text.mid(2).toULongLong(nullptr, 16);
+    WWN wwn;
+    for (int i = 0; i < 8; ++i)
+        wwn.wwn[i] = static_cast<std::uint8_t>(value >> (8 * (7 - i)));
+    return wwn;
+}
+
+}  // namespace
+
 std::optional<WWN> ParseWwn(const QString& text)
 {
+    if (const std::optional<WWN> kernelForm = ParseKernelWwn(text))
+        return kernelForm;
     static const QRegularExpression pattern(
         QStringLiteral("^[0-9A-Fa-f]{2}(?:([:.]?)[0-9A-Fa-f]{2})(?:\\1[0-9A-Fa-f]{2}){6}$"));
     if (!pattern.match(text).hasMatch())

@@ -1,4 +1,5 @@
 // velmora-cli: runs the program's discovery without a display and prints what it found.
+#include "app/instancedirectory.h"
 #include "app/sansource.h"
 #include "clioptions.h"
 #include "earlyend.h"
@@ -9,6 +10,8 @@
 #include "platform/computername.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTextStream>
 
@@ -71,9 +74,10 @@ int Run(const CliOptions& options)
     const KAVO_STATUS initStatus = Kavo_InitLib();
     CValueFormatter formatter;
     if (initStatus != KAVO_OK) {
+        // The library has already said why on stderr, naming the file or setting at fault; a
+        // second line would only repeat it less precisely.
         Kavo_ExitLib();
-        return Fail(kExitLibraryFailure,
-                    QStringLiteral("the management library did not start: %1").arg(formatter.FormatStatus(initStatus)));
+        return kExitLibraryFailure;
     }
 
     // Said on stderr, so the report itself stays the same: nobody takes the demo for their SAN.
@@ -101,6 +105,17 @@ int Run(const CliOptions& options)
     return 0;
 }
 
+// Qt asks for a runtime folder and, without XDG_RUNTIME_DIR, warns about it on stderr, where
+// only our own messages belong: name the same private folder the window uses.
+void ChooseRuntimeDirectory()
+{
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return;
+    const InstanceDirectory chosen = ChooseInstanceDirectory(QString(), QDir::tempPath());
+    if (chosen.problem.isEmpty())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(chosen.path));
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -109,6 +124,7 @@ int main(int argc, char* argv[])
     // No display needed: the tree is built exactly as the window builds it, off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    ChooseRuntimeDirectory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora-cli"));
     const CliParse parse = ParseCliArguments(QApplication::arguments());
