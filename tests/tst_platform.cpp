@@ -5,6 +5,7 @@
 #include "platform/productversion.h"
 #include "platform/settings.h"
 #include "platform/terminationsignals.h"
+#include "filefingerprint.h"
 #include "testutil.h"
 
 #include <QCryptographicHash>
@@ -43,19 +44,6 @@ bool MakeFile(const QString& path, FileKind kind, const QByteArray& text = "[Gen
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     }
     return false;
-}
-
-// What a file is made of, to show it was left alone.
-QByteArray Fingerprint(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return info.exists() ? QByteArrayLiteral("not a regular file") : QByteArrayLiteral("missing");
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return hash.result() + QByteArray::number(info.size());
 }
 
 // Settings of both scopes in a directory of their own.

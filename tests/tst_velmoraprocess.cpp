@@ -3,6 +3,7 @@
 // File, Exit does, a start during a close gets a window of its own, a second start hands over to
 // the running copy, and damaged settings never stop or hang a start.
 #include "app/windowplacement.h"
+#include "filefingerprint.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,18 +29,6 @@ constexpr int kRunMs = 90000;
 bool MakePrivateFolder(const QString& path)
 {
     return QDir().mkpath(path) && ::chmod(QFile::encodeName(path).constData(), 0700) == 0;
-}
-
-QByteArray Fingerprint(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return info.exists() ? QByteArrayLiteral("not a regular file") : QByteArrayLiteral("missing");
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return hash.result() + QByteArray::number(info.size());
 }
 
 // The folders one user's runs share: settings, the system-wide settings, the runtime folder and
