@@ -42,7 +42,9 @@ int main(int argc, char* argv[])
     const bool onlyText = AsksOnlyForText(argc, argv);
     if (onlyText && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    CUtilityApp app(argc, argv, onlyText ? InstanceDirectory{} : PrepareInstanceDirectory());
+    // Chosen even for --help, whose offscreen start would otherwise have Qt warn about the variable.
+    const InstanceDirectory instanceDirectory = PrepareInstanceDirectory();
+    CUtilityApp app(argc, argv, onlyText ? InstanceDirectory{} : instanceDirectory);
     if (!app.InitInstance())
         return app.ExitCode();
     return CUtilityApp::exec();

@@ -92,10 +92,11 @@ CUtilityApp::Arguments CUtilityApp::ParseCommandLine()
         m_nExitCode = 2;
         return Arguments::Failed;
     }
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("version"))) {
-        QTextStream(stdout) << (parser.isSet(QStringLiteral("help")) ? parser.helpText()
-                                                                     : applicationName() + QLatin1Char(' ') +
-                                                                           applicationVersion() + QLatin1Char('\n'));
+    // --help-all comes with the help option; without this it would start an invisible window.
+    const bool asksForHelp = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+    if (asksForHelp || parser.isSet(QStringLiteral("version"))) {
+        QTextStream(stdout) << (asksForHelp ? parser.helpText()
+                                            : applicationName() + QLatin1Char(' ') + applicationVersion() + QLatin1Char('\n'));
         return Arguments::Done;
     }
     m_bQuitAfterFirstPass = parser.isSet(kQuitAfterFirstPass);

@@ -12,6 +12,8 @@ class TestCli : public QObject
     Q_OBJECT
 
 private slots:
+    void commandLines_data();
+    void commandLines();
     void wwnForms_data();
     void wwnForms();
     void timeoutValues_data();
@@ -60,6 +62,40 @@ void TestCli::timeoutValues()
         QVERIFY2(!parsed, qPrintable(QString::number(parsed.value_or(0))));
     else
         QCOMPARE(parsed, std::optional<std::int64_t>(milliseconds));
+}
+
+void TestCli::commandLines_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("outcome");  // "run", "json", "help" or the start of the usage error
+
+    QTest::newRow("tree") << QStringList{"tree"} << "run";
+    QTest::newRow("-j") << QStringList{"tree", "-j"} << "json";
+    QTest::newRow("--json") << QStringList{"show", "10:00:00:00:c9:00:00:01", "--json"} << "json";
+    QTest::newRow("--help") << QStringList{"--help"} << "help";
+    QTest::newRow("--help-all") << QStringList{"--help-all"} << "help";
+    QTest::newRow("show without a WWN") << QStringList{"show"} << "show needs the adapter's PORT_WWN";
+    QTest::newRow("show with a bad WWN") << QStringList{"show", "10:00"} << "not a port WWN: 10:00";
+    QTest::newRow("no command") << QStringList{} << "no command given";
+    QTest::newRow("unknown command") << QStringList{"list"} << "unknown command or arguments: list";
+    QTest::newRow("unknown option") << QStringList{"tree", "-x"} << "Unknown option 'x'";
+}
+
+void TestCli::commandLines()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, outcome);
+    const CliParse parse = ParseCliArguments(QStringList{"velmora-cli"} + arguments);
+    if (outcome == QLatin1String("help")) {
+        QVERIFY(parse.helpText.contains(QLatin1String("--json")));
+    } else if (outcome == QLatin1String("run") || outcome == QLatin1String("json")) {
+        QVERIFY2(parse.options, qPrintable(parse.error));
+        QCOMPARE(parse.options->json, outcome == QLatin1String("json"));
+    } else {
+        QVERIFY(!parse.options);
+        QVERIFY(parse.helpText.isEmpty());
+        QVERIFY2(parse.error.startsWith(outcome), qPrintable(parse.error));
+    }
 }
 
 void TestCli::wwnForms_data()

@@ -68,7 +68,7 @@ CliParse ParseCliArguments(const QStringList& arguments)
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption byFabric(QStringLiteral("by-fabric"), QStringLiteral("Group adapters by fabric instead of by host."));
     const QCommandLineOption localOnly(QStringLiteral("local-only"), QStringLiteral("Discover this host's adapters only."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Print JSON."));
+    const QCommandLineOption json({QStringLiteral("j"), QStringLiteral("json")}, QStringLiteral("Print JSON."));
     const QCommandLineOption topology(QStringLiteral("topology"),
                                       QStringLiteral("Serve the simulated SAN described in FILE."),
                                       QStringLiteral("FILE"));
@@ -84,7 +84,7 @@ CliParse ParseCliArguments(const QStringList& arguments)
         result.error = parser.errorText();
         return result;
     }
-    if (parser.isSet(help)) {
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         result.helpText = parser.helpText();
         return result;
     }
@@ -118,6 +118,9 @@ CliParse ParseCliArguments(const QStringList& arguments)
         }
         options.command = CliOptions::Command::Show;
         options.portWwn = *wwn;
+    } else if (positional.value(0) == QLatin1String("show") && positional.size() == 1) {
+        result.error = QStringLiteral("show needs the adapter's PORT_WWN");
+        return result;
     } else {
         result.error = positional.isEmpty() ? QStringLiteral("no command given (tree or show)")
                                             : QStringLiteral("unknown command or arguments: %1").arg(positional.join(QLatin1Char(' ')));
