@@ -32,7 +32,7 @@ constexpr QSize kToolBarButtonSize(32, 32);
 CMainFrame::CMainFrame() : m_timers([this](std::uint32_t id) { OnReselectTimer(id); })
 {
     setObjectName(QStringLiteral("CMainFrame"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/200.svg")));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/128.svg")));
     m_urlOpener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     m_rediscoverPause.setSingleShot(true);
     m_rediscoverPause.setInterval(kRediscoverPauseMs);

@@ -68,6 +68,8 @@ CUtilityApp::CUtilityApp(int& argc, char** argv, InstanceDirectory instanceDirec
     setApplicationName(StringTable::Load(ids::IDS_APP_NAME));
     setOrganizationName(QStringLiteral("Ostrel"));
     setApplicationVersion(platform::productVersionText());
+    // The installed desktop file's name: the desktop takes the window's icon and name from it.
+    setDesktopFileName(QStringLiteral("example.ostrel.Velmora"));
 }
 
 CUtilityApp::~CUtilityApp()

@@ -4,6 +4,8 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ ccache pkg-config
+  # The Debian package: dpkg-shlibdeps computes its dependencies (tst_install builds it).
+  dpkg-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   # The fuzz build: clang 14 and its runtime libraries, libFuzzer among them.
   clang libclang-rt-14-dev

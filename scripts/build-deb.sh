@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the Debian package in build-deb/: optimised (Release), with Debian's hardening flags
+# (dpkg-buildflags: fortify, stack protector, relro, bind-now, PIE), stripped, its dependencies
+# computed by dpkg-shlibdeps, with a -dbgsym package beside it; then checks it with lintian.
+# Installs what it needs from Debian's packages first. Usage: scripts/build-deb.sh [BUILD_DIR]
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_dir=${1:-$root/build-deb}
+
+bash "$root/scripts/install-deps.sh"
+# dpkg-dev for dpkg-buildflags and dpkg-shlibdeps, lintian for the check.
+missing=()
+for package in dpkg-dev lintian; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+if [[ ${#missing[@]} -gt 0 ]]; then
+  as_root=()
+  [[ $(id -u) -eq 0 ]] || as_root=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# CMake reads no CPPFLAGS: the preprocessor's flags (_FORTIFY_SOURCE) go with the compiler's.
+# From the source tree, so that the file-prefix map names it.
+cd "$root"
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+flags() { dpkg-buildflags --get "$1"; }
+export CXXFLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)"
+export CFLAGS="$(flags CFLAGS) $(flags CPPFLAGS)"
+export LDFLAGS="$(flags LDFLAGS)"
+
+cmake -S "$root" -B "$build_dir" -G Ninja \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX=/usr \
+  -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF -DVELMORA_BUILD_SOAK=OFF >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)"
+(cd "$build_dir" && cpack --config CPackConfig.cmake >/dev/null)
+
+deb=$(ls "$build_dir"/velmora_*.deb)
+lintian --fail-on error,warning "$deb"
+echo "$deb"
