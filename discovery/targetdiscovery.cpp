@@ -106,6 +106,7 @@ void InquiryTexts(WWN adapterWwn, const KavoFcpScsiEntry& entry, TargetTexts& te
         return;
     }
     InquiryIds inquiry = ParseInquiry(response);
+    texts.inquiryRead = true;
     texts.vendorId = std::move(inquiry.vendorId);
     texts.productId = std::move(inquiry.productId);
     texts.revision = std::move(inquiry.revision);
@@ -123,6 +124,9 @@ void CapacityTexts(WWN adapterWwn, const KavoFcpScsiEntry& entry, TargetTexts& t
         return;
     }
     texts.blockLength = QString::number(static_cast<std::int32_t>(capacity->blockLength));
+    texts.capacityRead = true;
+    texts.capacityBlocks = capacity->blocks;
+    texts.capacityBlockLength = capacity->blockLength;
     texts.capacity = FormatCapacity(capacity->blocks, capacity->blockLength);
 }
 
@@ -167,6 +171,10 @@ void FillTarget(CTargetElement& target, const TargetTexts& texts)
     target.m_strScsiTarget = texts.scsiTarget;
     target.m_strCapacity = texts.capacity;
     target.m_strBlockLength = texts.blockLength;
+    target.m_bInquiryRead = texts.inquiryRead;
+    target.m_bCapacityRead = texts.capacityRead;
+    target.m_nBlocks = texts.capacityBlocks;
+    target.m_nBlockLength = texts.capacityBlockLength;
 }
 
 // Reads one mapping entry's target unless this adapter already reached its port in the pass.

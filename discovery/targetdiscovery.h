@@ -20,6 +20,12 @@ struct TargetTexts
 {
     QString fcId, fcpLun, nodeWwn, osDeviceName, portWwn, scsiBus, scsiOsLun, scsiTarget;
     QString vendorId, productId, revision, capacity, blockLength;
+    // What the texts cannot give back exactly: whether INQUIRY and READ CAPACITY answered, and the
+    // capacity as read.
+    bool inquiryRead = false;
+    bool capacityRead = false;
+    std::uint64_t capacityBlocks = 0;
+    std::uint32_t capacityBlockLength = 0;
 };
 
 struct LunTexts

@@ -195,6 +195,12 @@ public:
     QString m_strScsiTarget;
     QString m_strCapacity;
     QString m_strBlockLength;
+    // What the texts above cannot give back exactly, for velmora-cli's JSON: whether INQUIRY and
+    // READ CAPACITY answered, and the capacity as read.
+    bool m_bInquiryRead = false;
+    bool m_bCapacityRead = false;
+    std::uint64_t m_nBlocks = 0;
+    std::uint32_t m_nBlockLength = 0;
 };
 
 class CLunElement : public CElement

@@ -1,12 +1,17 @@
 #include "model/treereport.h"
 
+#include "model/jsonreport.h"
 #include "model/pagefields.h"
+
+#include <QCborArray>
+#include <QStringList>
 
 #include <QChar>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -35,34 +40,131 @@ void AppendText(const CElementTree& tree, HTREEITEM item, int depth, QString& ou
     ForEachChild(tree, item, [&](HTREEITEM child) { AppendText(tree, child, depth + 1, out); });
 }
 
-// 64-bit counters travel as decimal text (JSON numbers lose digits above 2^53); an unsupported
-// counter is null.
-QJsonValue CounterValue(std::uint64_t counter)
+// Text the library or a device left empty is null: nothing was said.
+QCborValue TextOrNull(const QString& text)
 {
-    return counter == ~std::uint64_t{0} ? QJsonValue() : QJsonValue(QString::number(counter));
-}
-
-QString HexBytes(std::span<const std::uint8_t> bytes)
-{
-    QString text;
-    for (const std::uint8_t byte : bytes)
-        text += QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-    return text;
-}
-
-// The %d text of a 32-bit block length, as the Target page shows it, gives back the word exactly;
-// JSON readers get the word, so a length of 2^31 or more is not negative there.
-QString UnsignedBlockLengthText(const QString& text)
-{
-    bool isNumber = false;
-    const int value = text.toInt(&isNumber);
-    return isNumber && value < 0 ? QString::number(static_cast<std::uint32_t>(value)) : text;
+    return text.isEmpty() ? QCborValue(nullptr) : QCborValue(text);
 }
 
 // All ones marks a number the library could not read: null, not 4294967295.
-QJsonValue NumberOrNull(std::uint32_t value)
+QCborValue NumberOrNull(std::uint32_t value)
 {
-    return CValueFormatter::IsAvailable(value) ? QJsonValue(static_cast<qint64>(value)) : QJsonValue();
+    return CValueFormatter::IsAvailable(value) ? QCborValue(static_cast<qint64>(value)) : QCborValue(nullptr);
+}
+
+// An unsupported counter is all ones.
+QCborValue CounterOrNull(std::uint64_t counter)
+{
+    return counter == ~std::uint64_t{0} ? QCborValue(nullptr) : JsonUnsigned(counter);
+}
+
+// Back from the "%02X.%02X..." text discovery stored; null for any other text.
+QCborValue WwnFromText(const QString& text)
+{
+    const QStringList bytes = text.split(QLatin1Char('.'));
+    WWN wwn{};
+    if (bytes.size() != static_cast<qsizetype>(sizeof wwn.wwn))
+        return QCborValue(nullptr);
+    for (std::size_t i = 0; i < sizeof wwn.wwn; ++i) {
+        bool ok = false;
+        const QString& byte = bytes[static_cast<qsizetype>(i)];
+        const uint value = byte.toUInt(&ok, 16);
+        if (!ok || byte.size() != 2)
+            return QCborValue(nullptr);
+        wwn.wwn[i] = static_cast<std::uint8_t>(value);
+    }
+    return JsonWwn(wwn);
+}
+
+bool IsZero(const WWN& wwn)
+{
+    return std::all_of(std::begin(wwn.wwn), std::end(wwn.wwn), [](std::uint8_t byte) { return byte == 0; });
+}
+
+// Back from a decimal or hexadecimal text discovery stored; the SCSI numbers were written as
+// signed 32-bit words. Null for an empty text or any other.
+QCborValue UnsignedFromText(const QString& text, int base)
+{
+    bool ok = false;
+    if (base == 10) {
+        const int value = text.toInt(&ok);
+        return ok ? QCborValue(static_cast<qint64>(static_cast<std::uint32_t>(value))) : QCborValue(nullptr);
+    }
+    const uint value = text.toUInt(&ok, base);
+    return ok ? QCborValue(static_cast<qint64>(value)) : QCborValue(nullptr);
+}
+
+struct NamedCode
+{
+    std::uint32_t code;
+    const char* name;
+};
+
+// The HBA API's port types and states under stable names.
+constexpr NamedCode kPortTypeNames[] = {
+    {1, "unknown"}, {2, "other"}, {3, "not-present"}, {5, "nport"}, {6, "nlport"}, {7, "flport"},
+    {8, "fport"},   {9, "eport"}, {10, "gport"},      {20, "lport"}, {21, "ptp"},
+};
+constexpr NamedCode kPortStateNames[] = {
+    {1, "unknown"}, {2, "online"}, {3, "offline"}, {4, "bypassed"},
+    {5, "diagnostics"}, {6, "link-down"}, {7, "error"}, {8, "loopback"},
+};
+
+QCborMap Enumeration(std::span<const NamedCode> names, std::uint32_t code, const QString& text)
+{
+    const auto named = std::find_if(names.begin(), names.end(), [code](const NamedCode& n) { return n.code == code; });
+    return {{QStringLiteral("code"), static_cast<qint64>(code)},
+            {QStringLiteral("name"), QLatin1String(named != names.end() ? named->name : "unknown")},
+            {QStringLiteral("text"), text}};
+}
+
+QCborMap SpeedJson(std::uint32_t code, const CValueFormatter& f)
+{
+    QCborArray gigabits;
+    for (const int speed : CValueFormatter::PortSpeedGigabits(code))
+        gigabits.append(speed);
+    return {{QStringLiteral("code"), static_cast<qint64>(code)},
+            {QStringLiteral("gbit"), gigabits},
+            {QStringLiteral("text"), f.FormatPortSpeed(code)}};
+}
+
+// Classes 1 to 3 by bits 0 to 2; a mask with other bits is one the program does not read.
+QCborMap ClassesOfServiceJson(std::uint32_t mask, const CValueFormatter& f)
+{
+    QCborValue classes;
+    if (mask <= 7) {
+        QCborArray numbers;
+        for (int bit = 0; bit < 3; ++bit) {
+            if (mask & (1u << bit))
+                numbers.append(bit + 1);
+        }
+        classes = numbers;
+    }
+    return {{QStringLiteral("mask"), static_cast<qint64>(mask)},
+            {QStringLiteral("classes"), classes},
+            {QStringLiteral("text"), f.FormatCos(mask)}};
+}
+
+// The FC-4 type map as FC-GS lays it out: eight big-endian 32-bit words, type T at bit T mod 32
+// of word T / 32.
+QCborArray Fc4TypesJson(const std::array<std::uint8_t, 32>& map)
+{
+    QCborArray types;
+    for (int type = 0; type < 256; ++type) {
+        const std::size_t byte = static_cast<std::size_t>((type / 32) * 4 + 3 - (type % 32) / 8);
+        if (map[byte] & (1u << (type % 8)))
+            types.append(type);
+    }
+    return types;
+}
+
+// The IEEE address is the first six bytes the library gave; all zeros is no address, what a
+// backend gives when the adapter does not tell it.
+QCborValue IeeeAddressJson(const std::array<std::uint8_t, 8>& address)
+{
+    WWN wwn{};
+    std::copy(address.begin(), address.begin() + 6, wwn.wwn);
+    return IsZero(wwn) ? QCborValue(nullptr) : QCborValue(JsonWwn(wwn).left(17));
 }
 
 const char* const kStatisticNames[] = {
@@ -73,70 +175,153 @@ const char* const kStatisticNames[] = {
 };
 static_assert(std::size(kStatisticNames) == CAdapterElement::kStatCount);
 
-QJsonObject AdapterFields(const CAdapterElement& a, const CValueFormatter& f)
+QCborValue HbaJson(const CAdapterElement& a)
 {
-    QJsonObject statistics;
-    for (std::size_t i = 0; i < CAdapterElement::kStatCount; ++i)
-        statistics.insert(QLatin1String(kStatisticNames[i]), CounterValue(a.m_anStats[i]));
-    return {
-        {QStringLiteral("attention"), a.m_nAttention},
-        {QStringLiteral("groupedByHost"), a.m_bGroupByHost},
-        {QStringLiteral("hbaAttributesValid"), a.m_bHbaValid},
-        {QStringLiteral("hostName"), a.m_strHostName},
-        {QStringLiteral("serialNumber"), a.m_strSerialNumber},
-        {QStringLiteral("model"), a.m_strModel},
-        {QStringLiteral("description"), a.m_strDescription},
-        {QStringLiteral("nodeWwn"), f.FormatWwn(a.m_wwnNode)},
-        {QStringLiteral("nodeSymbolicName"), a.m_strNodeSymbolicName},
-        {QStringLiteral("hardwareVersion"), a.m_strHardwareVersion},
-        {QStringLiteral("optionRomVersion"), a.m_strOptionRomVersion},
-        {QStringLiteral("firmwareVersion"), a.m_strFirmwareVersion},
+    if (!a.m_bHbaValid)
+        return QCborValue(nullptr);
+    return QCborMap{
+        {QStringLiteral("hostName"), TextOrNull(a.m_strHostName)},
+        {QStringLiteral("serialNumber"), TextOrNull(a.m_strSerialNumber)},
+        {QStringLiteral("model"), TextOrNull(a.m_strModel)},
+        {QStringLiteral("description"), TextOrNull(a.m_strDescription)},
+        {QStringLiteral("nodeWwn"), JsonWwn(a.m_wwnNode)},
+        {QStringLiteral("nodeSymbolicName"), TextOrNull(a.m_strNodeSymbolicName)},
+        {QStringLiteral("hardwareVersion"), TextOrNull(a.m_strHardwareVersion)},
+        {QStringLiteral("optionRomVersion"), TextOrNull(a.m_strOptionRomVersion)},
+        {QStringLiteral("firmwareVersion"), TextOrNull(a.m_strFirmwareVersion)},
         {QStringLiteral("ports"), NumberOrNull(a.m_nPorts)},
-        {QStringLiteral("driverName"), a.m_strDriverName},
-        {QStringLiteral("driverVersion"), a.m_strDriverVersion},
+        {QStringLiteral("driverName"), TextOrNull(a.m_strDriverName)},
+        {QStringLiteral("driverVersion"), TextOrNull(a.m_strDriverVersion)},
         {QStringLiteral("deviceId"), NumberOrNull(a.m_nDeviceId)},
-        {QStringLiteral("operationalFirmwareName"), a.m_strOperationalFwName},
-        {QStringLiteral("sli1FirmwareName"), a.m_strSli1FwName},
-        {QStringLiteral("sli2FirmwareName"), a.m_strSli2FwName},
-        {QStringLiteral("ieeeAddress"), IeeeAddressText(a.m_abIeeeAddress, f)},
-        {QStringLiteral("bootBiosEnabled"), a.m_bBootBiosReported ? QJsonValue(a.m_bBootBiosEnabled != 0) : QJsonValue()},
-        {QStringLiteral("portAttributesValid"), a.m_bPortValid},
-        {QStringLiteral("portWwn"), f.FormatWwn(a.m_wwnPort)},
-        {QStringLiteral("portSymbolicName"), a.m_strPortSymbolicName},
-        {QStringLiteral("portFcId"), CValueFormatter::IsAvailable(a.m_nPortFcId) ? QJsonValue(f.FormatFcId(a.m_nPortFcId)) : QJsonValue()},
-        {QStringLiteral("portType"), f.FormatPortType(a.m_nPortType)},
-        {QStringLiteral("portState"), f.FormatPortState(a.m_nPortState)},
-        {QStringLiteral("supportedClassesOfService"), f.FormatCos(a.m_nSupportedCos)},
-        {QStringLiteral("supportedFc4Types"), HexBytes(a.m_abFc4Types)},
-        {QStringLiteral("supportedSpeed"), f.FormatPortSpeed(a.m_nSupportedSpeed)},
-        {QStringLiteral("speed"), f.FormatPortSpeed(a.m_nSpeed)},
-        {QStringLiteral("maxFrameSize"), NumberOrNull(a.m_nMaxFrameSize)},
-        {QStringLiteral("osDeviceName"), a.m_strOsDeviceName},
-        {QStringLiteral("discoveredPorts"), NumberOrNull(a.m_nDiscoveredPorts)},
-        {QStringLiteral("fabricWwn"), f.FormatWwn(a.m_wwnFabric)},
-        {QStringLiteral("statisticsValid"), a.m_bStatsValid},
-        {QStringLiteral("statistics"), statistics},
+        {QStringLiteral("operationalFirmwareName"), TextOrNull(a.m_strOperationalFwName)},
+        {QStringLiteral("sli1FirmwareName"), TextOrNull(a.m_strSli1FwName)},
+        {QStringLiteral("sli2FirmwareName"), TextOrNull(a.m_strSli2FwName)},
+        {QStringLiteral("ieeeAddress"), IeeeAddressJson(a.m_abIeeeAddress)},
+        {QStringLiteral("bootBiosEnabled"), a.m_bBootBiosReported ? QCborValue(a.m_bBootBiosEnabled != 0) : QCborValue(nullptr)},
     };
 }
 
-QJsonObject ItemAsJson(const CElementTree& tree, HTREEITEM item, const CValueFormatter& formatter)
+QCborValue PortJson(const CAdapterElement& a, const CValueFormatter& f)
 {
-    QJsonObject object;
-    if (const CElement* element = tree.ItemElement(item))
-        object = ElementAsJson(*element, formatter);
-    object.insert(QStringLiteral("text"), tree.ItemText(item));
-    QJsonArray children;
-    ForEachChild(tree, item, [&](HTREEITEM child) { children.append(ItemAsJson(tree, child, formatter)); });
-    object.insert(QStringLiteral("children"), children);
-    return object;
+    if (!a.m_bPortValid)
+        return QCborValue(nullptr);
+    return QCborMap{
+        {QStringLiteral("portWwn"), JsonWwn(a.m_wwnPort)},
+        {QStringLiteral("symbolicName"), TextOrNull(a.m_strPortSymbolicName)},
+        {QStringLiteral("fcId"), NumberOrNull(a.m_nPortFcId)},
+        {QStringLiteral("type"), Enumeration(kPortTypeNames, a.m_nPortType, f.FormatPortType(a.m_nPortType))},
+        {QStringLiteral("state"), Enumeration(kPortStateNames, a.m_nPortState, f.FormatPortState(a.m_nPortState))},
+        {QStringLiteral("supportedClassesOfService"), ClassesOfServiceJson(a.m_nSupportedCos, f)},
+        {QStringLiteral("supportedFc4Types"), Fc4TypesJson(a.m_abFc4Types)},
+        {QStringLiteral("supportedSpeed"), SpeedJson(a.m_nSupportedSpeed, f)},
+        {QStringLiteral("speed"), SpeedJson(a.m_nSpeed, f)},
+        {QStringLiteral("maxFrameSize"), NumberOrNull(a.m_nMaxFrameSize)},
+        {QStringLiteral("osDeviceName"), TextOrNull(a.m_strOsDeviceName)},
+        {QStringLiteral("discoveredPorts"), NumberOrNull(a.m_nDiscoveredPorts)},
+        // All zeros: the port is not attached to a fabric.
+        {QStringLiteral("fabricWwn"), IsZero(a.m_wwnFabric) ? QCborValue(nullptr) : QCborValue(JsonWwn(a.m_wwnFabric))},
+    };
 }
 
-QString PageKey(const QString& label)
+QCborValue StatisticsJson(const CAdapterElement& a)
 {
-    QString key = label.trimmed();
-    if (key.endsWith(QLatin1Char(':')))
-        key.chop(1);
-    return key;
+    if (!a.m_bStatsValid)
+        return QCborValue(nullptr);
+    QCborMap statistics;
+    for (std::size_t i = 0; i < CAdapterElement::kStatCount; ++i)
+        statistics.insert(QLatin1String(kStatisticNames[i]), CounterOrNull(a.m_anStats[i]));
+    return statistics;
+}
+
+QCborValue CapacityJson(const CTargetElement& t)
+{
+    if (!t.m_bCapacityRead)
+        return QCborValue(nullptr);
+    return QCborMap{{QStringLiteral("blocks"), JsonUnsigned(t.m_nBlocks)},
+                    {QStringLiteral("blockLength"), static_cast<qint64>(t.m_nBlockLength)},
+                    {QStringLiteral("bytes"), JsonProduct(t.m_nBlocks, t.m_nBlockLength)},
+                    {QStringLiteral("text"), t.m_strCapacity}};
+}
+
+QCborMap TargetJson(const CTargetElement& t)
+{
+    const auto inquiry = [&t](const QString& text) { return t.m_bInquiryRead ? TextOrNull(text) : QCborValue(nullptr); };
+    return {{QStringLiteral("portWwn"), WwnFromText(t.m_strPortWwn)},
+            {QStringLiteral("nodeWwn"), WwnFromText(t.m_strNodeWwn)},
+            {QStringLiteral("fcId"), UnsignedFromText(t.m_strFcId, 16)},
+            {QStringLiteral("fcpLun"), TextOrNull(t.m_strFcpLun)},
+            {QStringLiteral("osDeviceName"), TextOrNull(t.m_strOsDeviceName)},
+            {QStringLiteral("scsiBus"), UnsignedFromText(t.m_strScsiBus, 10)},
+            {QStringLiteral("scsiTarget"), UnsignedFromText(t.m_strScsiTarget, 10)},
+            {QStringLiteral("scsiOsLun"), UnsignedFromText(t.m_strScsiOsLun, 10)},
+            {QStringLiteral("vendorId"), inquiry(t.m_strVendorId)},
+            {QStringLiteral("productId"), inquiry(t.m_strProductId)},
+            {QStringLiteral("revision"), inquiry(t.m_strRevision)},
+            {QStringLiteral("capacity"), CapacityJson(t)}};
+}
+
+QCborMap RootJson(const CRootElement& root, bool groupedByHost)
+{
+    // The grouping inserts only one kind of group: the other count says nothing.
+    return {{QStringLiteral("groupedBy"), groupedByHost ? QStringLiteral("host") : QStringLiteral("fabric")},
+            {QStringLiteral("fabrics"), groupedByHost ? QCborValue(nullptr) : QCborValue(root.m_nFabrics)},
+            {QStringLiteral("hosts"), groupedByHost ? QCborValue(root.m_nHosts) : QCborValue(nullptr)},
+            {QStringLiteral("adapters"), root.m_nAdapters},
+            {QStringLiteral("targets"), root.m_nTargets}};
+}
+
+QCborMap FabricJson(const CFabricElement& fabric)
+{
+    // All zeros groups the adapters without fabric attachment.
+    const QCborValue wwn = WwnFromText(fabric.m_strName);
+    return {{QStringLiteral("wwn"), wwn == QCborValue(QStringLiteral("00:00:00:00:00:00:00:00")) ? QCborValue(nullptr) : wwn}};
+}
+
+QCborMap HostJson(const CHostElement& host)
+{
+    return {{QStringLiteral("name"), TextOrNull(host.m_strName)},
+            {QStringLiteral("description"), TextOrNull(host.m_strDescription)},
+            {QStringLiteral("firmwareLocation"), TextOrNull(host.m_strFirmwareLocation)},
+            {QStringLiteral("driverLocation"), TextOrNull(host.m_strDriverLocation)}};
+}
+
+QCborMap LunJson(const CLunElement& lun)
+{
+    bool ok = false;
+    const int number = lun.m_strLun.toInt(&ok);
+    return {{QStringLiteral("lun"), ok ? QCborValue(number) : QCborValue(nullptr)},
+            {QStringLiteral("hierarchicalLun"), TextOrNull(lun.m_strHierLun)}};
+}
+
+QCborMap ElementFields(const CElement& element, bool groupedByHost, const CValueFormatter& formatter)
+{
+    switch (element.m_nKind) {
+    case kindRoot: return RootJson(static_cast<const CRootElement&>(element), groupedByHost);
+    case kindFabric: return FabricJson(static_cast<const CFabricElement&>(element));
+    case kindHost: return HostJson(static_cast<const CHostElement&>(element));
+    case kindAdapter: return AdapterAsJson(static_cast<const CAdapterElement&>(element), formatter);
+    case kindTarget: return TargetJson(static_cast<const CTargetElement&>(element));
+    case kindLun: return LunJson(static_cast<const CLunElement&>(element));
+    default: return {};
+    }
+}
+
+QCborMap ItemAsJson(const CElementTree& tree, HTREEITEM item, bool groupedByHost, const CValueFormatter& formatter)
+{
+    const CElement* element = tree.ItemElement(item);
+    QCborMap object{{QStringLiteral("kind"), QLatin1String(KindName(element ? element->m_nKind : 0))},
+                    {QStringLiteral("text"), tree.ItemText(item)}};
+    if (element) {
+        const QCborMap fields = ElementFields(*element, groupedByHost, formatter);
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+            if (it.key() != QCborValue(QStringLiteral("kind")))
+                object.insert(it.key(), it.value());
+        }
+    }
+    QCborArray children;
+    ForEachChild(tree, item, [&](HTREEITEM child) { children.append(ItemAsJson(tree, child, groupedByHost, formatter)); });
+    object.insert(QStringLiteral("children"), children);
+    return object;
 }
 
 struct Page
@@ -224,59 +409,19 @@ QString TreeAsText(const CElementTree& tree)
     return out;
 }
 
-QJsonObject TreeAsJson(const CElementTree& tree, const CValueFormatter& formatter)
+QCborMap TreeAsJson(const CElementTree& tree, bool groupedByHost, const CValueFormatter& formatter)
 {
     const HTREEITEM root = tree.RootItem();
-    return root ? ItemAsJson(tree, root, formatter) : QJsonObject();
+    return root ? ItemAsJson(tree, root, groupedByHost, formatter) : QCborMap();
 }
 
-QJsonObject ElementAsJson(const CElement& element, const CValueFormatter& formatter)
+QCborMap AdapterAsJson(const CAdapterElement& adapter, const CValueFormatter& formatter)
 {
-    QJsonObject object;
-    switch (element.m_nKind) {
-    case kindRoot: {
-        const auto& root = static_cast<const CRootElement&>(element);
-        object = {{QStringLiteral("fabrics"), root.m_nFabrics},
-                  {QStringLiteral("hosts"), root.m_nHosts},
-                  {QStringLiteral("adapters"), root.m_nAdapters},
-                  {QStringLiteral("targets"), root.m_nTargets}};
-        break;
-    }
-    case kindFabric:
-        object = {{QStringLiteral("name"), static_cast<const CFabricElement&>(element).m_strName}};
-        break;
-    case kindHost: {
-        const auto& host = static_cast<const CHostElement&>(element);
-        object = {{QStringLiteral("name"), host.m_strName},
-                  {QStringLiteral("description"), host.m_strDescription},
-                  {QStringLiteral("firmwareLocation"), host.m_strFirmwareLocation},
-                  {QStringLiteral("driverLocation"), host.m_strDriverLocation}};
-        break;
-    }
-    case kindAdapter:
-        object = AdapterFields(static_cast<const CAdapterElement&>(element), formatter);
-        break;
-    case kindTarget: {
-        const auto& t = static_cast<const CTargetElement&>(element);
-        object = {{QStringLiteral("vendorId"), t.m_strVendorId},       {QStringLiteral("productId"), t.m_strProductId},
-                  {QStringLiteral("revision"), t.m_strRevision},       {QStringLiteral("fcId"), t.m_strFcId},
-                  {QStringLiteral("fcpLun"), t.m_strFcpLun},           {QStringLiteral("nodeWwn"), t.m_strNodeWwn},
-                  {QStringLiteral("osDeviceName"), t.m_strOsDeviceName}, {QStringLiteral("portWwn"), t.m_strPortWwn},
-                  {QStringLiteral("scsiBus"), t.m_strScsiBus},         {QStringLiteral("scsiOsLun"), t.m_strScsiOsLun},
-                  {QStringLiteral("scsiTarget"), t.m_strScsiTarget},   {QStringLiteral("capacity"), t.m_strCapacity},
-                  {QStringLiteral("blockLength"), UnsignedBlockLengthText(t.m_strBlockLength)}};
-        break;
-    }
-    case kindLun: {
-        const auto& lun = static_cast<const CLunElement&>(element);
-        object = {{QStringLiteral("lun"), lun.m_strLun}, {QStringLiteral("hierarchicalLun"), lun.m_strHierLun}};
-        break;
-    }
-    default:
-        break;
-    }
-    object.insert(QStringLiteral("kind"), QLatin1String(KindName(element.m_nKind)));
-    return object;
+    return {{QStringLiteral("kind"), QStringLiteral("adapter")},
+            {QStringLiteral("needsAttention"), adapter.m_nAttention > 0},
+            {QStringLiteral("hba"), HbaJson(adapter)},
+            {QStringLiteral("port"), PortJson(adapter, formatter)},
+            {QStringLiteral("statistics"), StatisticsJson(adapter)}};
 }
 
 QString AdapterAsText(const CAdapterElement& adapter, const CValueFormatter& formatter)
@@ -291,20 +436,6 @@ QString AdapterAsText(const CAdapterElement& adapter, const CValueFormatter& for
         }
     }
     return out;
-}
-
-QJsonObject AdapterPagesAsJson(const CAdapterElement& adapter, const CValueFormatter& formatter)
-{
-    QJsonObject pages;
-    for (const Page& page : AdapterPages(adapter, formatter)) {
-        QJsonObject fields;
-        for (const PageField& field : page.fields) {
-            if (!field.hidden)
-                fields.insert(PageKey(field.label), field.text);
-        }
-        pages.insert(QLatin1String(page.caption), fields);
-    }
-    return pages;
 }
 
 QString EscapedForTerminal(const QString& text)

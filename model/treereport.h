@@ -5,8 +5,7 @@
 #include "model/elementtree.h"
 #include "model/valueformatter.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
+#include <QCborMap>
 #include <QString>
 
 // Text for a terminal: controls (C0, DEL, C1), format characters (bidi overrides, zero-width
@@ -16,15 +15,17 @@ QString EscapedForTerminal(const QString& text);
 
 // One line per item, indented two spaces per level; item texts escaped for a terminal.
 QString TreeAsText(const CElementTree& tree);
-// The root item with its children: {kind, text, <element fields>, children}.
-QJsonObject TreeAsJson(const CElementTree& tree, const CValueFormatter& formatter);
-// The element's fields under self-explaining names.
-QJsonObject ElementAsJson(const CElement& element, const CValueFormatter& formatter);
+// For velmora-cli's JSON (see docs/json-output.md): the root item with its children, each
+// {kind, text, <element fields>, children}. The grouping tells which of the root's group counts
+// means something.
+QCborMap TreeAsJson(const CElementTree& tree, bool groupedByHost, const CValueFormatter& formatter);
+// The adapter as show gives it: {kind, needsAttention, hba, port, statistics}, a set that could not
+// be read being null.
+QCborMap AdapterAsJson(const CAdapterElement& adapter, const CValueFormatter& formatter);
 
 // The adapter as its pages show it: General, Details, Port Attributes, Port Statistics, Firmware.
 // The text form escapes the values for a terminal; the FC-4 map keeps its lines.
 QString AdapterAsText(const CAdapterElement& adapter, const CValueFormatter& formatter);
-QJsonObject AdapterPagesAsJson(const CAdapterElement& adapter, const CValueFormatter& formatter);
 
 // The adapter item discovery found by this port WWN (its record's, which the item text shows), or
 // whose element read this port WWN; null when there is none.

@@ -174,6 +174,22 @@ QString CValueFormatter::FormatPortSpeed(std::uint32_t code) const
     return bits.isEmpty() ? StringTable::Load(lookup(kPortSpeedTexts, code)) : bits;
 }
 
+std::vector<int> CValueFormatter::PortSpeedGigabits(std::uint32_t code)
+{
+    std::vector<int> speeds;
+    if (SpeedBitsText(code).isEmpty()) {
+        // The codes below 8 that the table names: 1, 2 and 10 Gbit/s.
+        if (code == 1 || code == 2 || code == 4)
+            speeds.push_back(code == 4 ? 10 : static_cast<int>(code));
+        return speeds;
+    }
+    for (const SpeedBit& speed : kSpeedBits) {
+        if (code & speed.bit)
+            speeds.push_back(speed.gigabits);
+    }
+    return speeds;
+}
+
 QString CValueFormatter::FormatCos(std::uint32_t mask) const
 {
     if (mask > 7)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class CValueFormatter
 {
@@ -24,6 +25,9 @@ public:
     QString FormatPortType(std::uint32_t code) const;
     QString FormatPortState(std::uint32_t code) const;
     QString FormatPortSpeed(std::uint32_t code) const;
+    // The speeds a port speed code names, in Gbit/s, ascending; empty for "not reported", "not
+    // established" and codes of no known speed.
+    static std::vector<int> PortSpeedGigabits(std::uint32_t code);
     // Class-of-service names joined by ", " and ended by ".".
     QString FormatCos(std::uint32_t mask) const;
     // Four lines of eight "XX " groups, separated by "\r\n".

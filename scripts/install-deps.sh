@@ -4,6 +4,8 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ ccache pkg-config
+  # tst_cli_json_schema checks velmora-cli's JSON against its schema.
+  python3 python3-jsonschema
   # The Debian package: dpkg-shlibdeps computes its dependencies (tst_install builds it).
   dpkg-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev

@@ -1,8 +1,13 @@
-// velmora-cli's pieces that need no process: its options, the escaping of its text output, the
-// JSON of a target, and how show finds its adapter in the tree.
+// velmora-cli's pieces that need no process: its options, the escaping of its text output, its
+// JSON (exact numbers, escapes, null rules, names), and how show finds its adapter in the tree.
 #include "clioptions.h"
 #include "model/hbatreectrl.h"
+#include "model/jsonreport.h"
 #include "model/treereport.h"
+
+#include <QCborArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QRegularExpression>
 #include <QTest>
@@ -24,8 +29,17 @@ private slots:
     void adapterTextKeepsOnlyTheFc4MapOnSeveralLines();
     void targetJsonCarriesTheUnsignedBlockLength_data();
     void targetJsonCarriesTheUnsignedBlockLength();
+    void targetJsonSaysNullForWhatWasNotRead();
     void showFindsAnAdapterWhosePortAttributesFailed();
     void adapterJsonSaysNullForWhatWasNotRead();
+    void jsonIntegersAreExact_data();
+    void jsonIntegersAreExact();
+    void jsonTextsRoundTrip_data();
+    void jsonTextsRoundTrip();
+    void portEnumerationsHaveStableNames_data();
+    void portEnumerationsHaveStableNames();
+    void fc4TypesAreTypeCodes_data();
+    void fc4TypesAreTypeCodes();
 };
 
 void TestCli::timeoutValues_data()
@@ -201,26 +215,91 @@ void TestCli::adapterTextKeepsOnlyTheFc4MapOnSeveralLines()
         QVERIFY2(ch == QLatin1Char('\n') || ch.category() != QChar::Other_Control, "a raw control character");
 }
 
+namespace {
+
+// The value at a path of map keys in a CBOR value, as a JSON reader would see it.
+QCborValue At(const QCborValue& value, std::initializer_list<const char*> keys)
+{
+    QCborValue at = value;
+    for (const char* key : keys)
+        at = at.toMap().value(QLatin1String(key));
+    return at;
+}
+
+// The text velmora-cli writes for one value.
+QByteArray Written(const QCborValue& value)
+{
+    return JsonText(value).trimmed();
+}
+
+}  // namespace
+
+// READ CAPACITY's 32-bit block length: the page shows it as %d, JSON as the unsigned number, and the
+// bytes are the block count times it, exactly, past 64 bits too.
 void TestCli::targetJsonCarriesTheUnsignedBlockLength_data()
 {
-    QTest::addColumn<QString>("pageText");
-    QTest::addColumn<QString>("json");
-    QTest::newRow("512") << "512" << "512";
-    QTest::newRow("largest signed") << "2147483647" << "2147483647";
-    QTest::newRow("2^31") << "-2147483648" << "2147483648";
-    QTest::newRow("2^32-1") << "-1" << "4294967295";
-    QTest::newRow("unavailable") << "Unavailable" << "Unavailable";
+    QTest::addColumn<quint64>("blocks");
+    QTest::addColumn<uint>("blockLength");
+    QTest::addColumn<QByteArray>("writtenLength");
+    QTest::addColumn<QByteArray>("writtenBytes");
+    QTest::newRow("512") << quint64{4194304} << 512u << QByteArray("512") << QByteArray("2147483648");
+    QTest::newRow("2^31") << quint64{1} << 2147483648u << QByteArray("2147483648") << QByteArray("2147483648");
+    QTest::newRow("2^32-1") << quint64{2} << 4294967295u << QByteArray("4294967295") << QByteArray("8589934590");
+    QTest::newRow("largest") << ~quint64{0} << 4294967295u << QByteArray("4294967295")
+                             << QByteArray("79228162495817593515539431425");
 }
 
 void TestCli::targetJsonCarriesTheUnsignedBlockLength()
 {
-    QFETCH(QString, pageText);
-    QFETCH(QString, json);
-    CTargetElement target(nullptr);
-    target.m_nKind = kindTarget;
-    target.m_strBlockLength = pageText;
-    QCOMPARE(ElementAsJson(target, CValueFormatter()).value(QStringLiteral("blockLength")).toString(), json);
-    QCOMPARE(target.m_strBlockLength, pageText);  // the page keeps its text
+    QFETCH(quint64, blocks);
+    QFETCH(uint, blockLength);
+    QFETCH(QByteArray, writtenLength);
+    QFETCH(QByteArray, writtenBytes);
+    CHBATreeCtrl tree;
+    QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
+    const HTREEITEM host = tree.InsertHost(QStringLiteral("local"), true, 0);
+    const HTREEITEM adapter = tree.InsertAdapter(host, QStringLiteral("KV-2160 - 10.00.00.00.C9.00.00.01"), 0);
+    const HTREEITEM item = tree.InsertTarget(adapter, QStringLiteral("50.0A.09.81.00.00.00.01"), true, 0);
+    auto* target = static_cast<CTargetElement*>(tree.ItemElement(item));
+    QVERIFY(target);
+    target->m_strBlockLength = QString::number(static_cast<std::int32_t>(blockLength));
+    target->m_bCapacityRead = true;
+    target->m_nBlocks = blocks;
+    target->m_nBlockLength = blockLength;
+    const QCborMap json = TreeAsJson(tree, true, CValueFormatter());
+    const QCborValue targetJson = json.value(QStringLiteral("children"))[0][QStringLiteral("children")][0]
+                                      [QStringLiteral("children")][0];
+    QCOMPARE(targetJson[QStringLiteral("kind")].toString(), QStringLiteral("target"));
+    QCOMPARE(Written(At(targetJson, {"capacity", "blockLength"})), writtenLength);
+    QCOMPARE(Written(At(targetJson, {"capacity", "bytes"})), writtenBytes);
+    QCOMPARE(Written(At(targetJson, {"capacity", "blocks"})), QByteArray::number(blocks));
+}
+
+// An INQUIRY or READ CAPACITY that did not answer leaves "Unavailable" on the page; JSON says null
+// rather than pass the page's word off as a vendor. The WWN texts come back in JSON's one form.
+void TestCli::targetJsonSaysNullForWhatWasNotRead()
+{
+    CHBATreeCtrl tree;
+    QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
+    const HTREEITEM host = tree.InsertHost(QStringLiteral("local"), true, 0);
+    const HTREEITEM adapter = tree.InsertAdapter(host, QStringLiteral("KV-2160 - 10.00.00.00.C9.00.00.01"), 0);
+    auto* target = static_cast<CTargetElement*>(
+        tree.ItemElement(tree.InsertTarget(adapter, QStringLiteral("50.0A.09.81.00.00.00.01"), true, 0)));
+    QVERIFY(target);
+    target->m_strVendorId = target->m_strCapacity = target->m_strBlockLength = QStringLiteral("Unavailable");
+    target->m_strPortWwn = QStringLiteral("50.0A.09.81.00.00.00.01");
+    target->m_strFcId = QStringLiteral("EF");
+    target->m_strScsiTarget = QString();  // a target without a SCSI target number
+    target->m_strScsiBus = QStringLiteral("-1");
+    const QCborValue json = TreeAsJson(tree, true, CValueFormatter())[QStringLiteral("children")][0]
+                                [QStringLiteral("children")][0][QStringLiteral("children")][0];
+    QVERIFY(json[QStringLiteral("vendorId")].isNull());
+    QVERIFY(json[QStringLiteral("capacity")].isNull());
+    QVERIFY(json[QStringLiteral("scsiTarget")].isNull());
+    QCOMPARE(json[QStringLiteral("scsiBus")].toInteger(), qint64{4294967295});
+    QCOMPARE(json[QStringLiteral("fcId")].toInteger(), qint64{0xEF});
+    QCOMPARE(json[QStringLiteral("portWwn")].toString(), QStringLiteral("50:0a:09:81:00:00:00:01"));
+    QCOMPARE(target->m_strVendorId, QStringLiteral("Unavailable"));  // the page keeps its text
 }
 
 void TestCli::showFindsAnAdapterWhosePortAttributesFailed()
@@ -242,29 +321,152 @@ void TestCli::showFindsAnAdapterWhosePortAttributesFailed()
     QCOMPARE(FindAdapterItem(tree, WWN{}), HTREEITEM{});
 }
 
-// A number the library marks as unread (all ones) and a boot BIOS state nobody reported are null,
-// not 4294967295 and false; a number that was read stays a number, zero included.
+// A set that could not be read is null as a whole; within a read set, a number the library marks
+// as unread (all ones), a boot BIOS state nobody reported, an all-ones counter and a zero fabric
+// are null, not 4294967295, false or a zero WWN; a number that was read stays a number, zero
+// included.
 void TestCli::adapterJsonSaysNullForWhatWasNotRead()
 {
     CAdapterElement adapter(nullptr);
     adapter.m_nKind = kindAdapter;
+    const QCborMap unreadSets = AdapterAsJson(adapter, CValueFormatter());
+    for (const char* key : {"hba", "port", "statistics"})
+        QVERIFY2(unreadSets.value(QLatin1String(key)).isNull(), key);
+
+    adapter.m_bHbaValid = adapter.m_bPortValid = adapter.m_bStatsValid = true;
     adapter.m_nPorts = 0xFFFFFFFFu;
     adapter.m_nDeviceId = 0xFFFFFFFFu;
     adapter.m_nMaxFrameSize = 0xFFFFFFFFu;
     adapter.m_nDiscoveredPorts = 0;
     adapter.m_nPortFcId = 0xFFFFFFFFu;
     adapter.m_bBootBiosReported = false;
-    const QJsonObject unread = ElementAsJson(adapter, CValueFormatter());
-    for (const char* key : {"ports", "deviceId", "maxFrameSize", "portFcId", "bootBiosEnabled"})
-        QVERIFY2(unread.value(QLatin1String(key)).isNull(), key);
-    QCOMPARE(unread.value(QStringLiteral("discoveredPorts")), QJsonValue(0));
+    adapter.m_anStats[5] = ~std::uint64_t{0};
+    const QCborMap unread = AdapterAsJson(adapter, CValueFormatter());
+    for (const char* key : {"ports", "deviceId", "bootBiosEnabled", "ieeeAddress", "model"})
+        QVERIFY2(At(unread, {"hba", key}).isNull(), key);
+    for (const char* key : {"maxFrameSize", "fcId", "fabricWwn"})
+        QVERIFY2(At(unread, {"port", key}).isNull(), key);
+    QVERIFY(At(unread, {"statistics", "txFrames"}).isNull());
+    QCOMPARE(At(unread, {"statistics", "rxFrames"}).toInteger(-1), 0);
+    QCOMPARE(At(unread, {"port", "discoveredPorts"}).toInteger(-1), 0);
 
     adapter.m_nPorts = 2;
     adapter.m_bBootBiosReported = true;
     adapter.m_bBootBiosEnabled = 0;
-    const QJsonObject read = ElementAsJson(adapter, CValueFormatter());
-    QCOMPARE(read.value(QStringLiteral("ports")), QJsonValue(2));
-    QCOMPARE(read.value(QStringLiteral("bootBiosEnabled")), QJsonValue(false));
+    adapter.m_wwnFabric = WWN{{0x10, 0, 0, 0x05, 0x1E, 0xAA, 0, 0x01}};
+    adapter.m_abIeeeAddress = {0, 0, 0xC9, 0x1E, 0x03, 0x22, 0, 0};
+    const QCborMap read = AdapterAsJson(adapter, CValueFormatter());
+    QCOMPARE(At(read, {"hba", "ports"}).toInteger(), 2);
+    QCOMPARE(At(read, {"hba", "bootBiosEnabled"}), QCborValue(false));
+    QCOMPARE(At(read, {"hba", "ieeeAddress"}).toString(), QStringLiteral("00:00:c9:1e:03:22"));
+    QCOMPARE(At(read, {"port", "fabricWwn"}).toString(), QStringLiteral("10:00:00:05:1e:aa:00:01"));
+}
+
+void TestCli::jsonIntegersAreExact_data()
+{
+    QTest::addColumn<QCborValue>("value");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("0") << JsonUnsigned(0) << QByteArray("0");
+    QTest::newRow("2^53+1") << JsonUnsigned((std::uint64_t{1} << 53) + 1) << QByteArray("9007199254740993");
+    QTest::newRow("2^63-1") << JsonUnsigned(INT64_MAX) << QByteArray("9223372036854775807");
+    QTest::newRow("2^63") << JsonUnsigned(std::uint64_t{1} << 63) << QByteArray("9223372036854775808");
+    QTest::newRow("2^63+1") << JsonUnsigned((std::uint64_t{1} << 63) + 1) << QByteArray("9223372036854775809");
+    QTest::newRow("2^64-1") << JsonUnsigned(~std::uint64_t{0}) << QByteArray("18446744073709551615");
+    QTest::newRow("product past 2^64") << JsonProduct(~std::uint64_t{0}, 4294967295u)
+                                       << QByteArray("79228162495817593515539431425");
+    QTest::newRow("product of zero") << JsonProduct(0, 512) << QByteArray("0");
+}
+
+void TestCli::jsonIntegersAreExact()
+{
+    QFETCH(QCborValue, value);
+    QFETCH(QByteArray, written);
+    QCOMPARE(Written(value), written);
+    // Inside a document too, where a reader meets it.
+    const QByteArray document = JsonText(QCborMap{{QStringLiteral("n"), value}});
+    QVERIFY2(document.contains("\"n\": " + written + "\n"), document.constData());
+}
+
+// Whatever a library or a device names things, the text parses back to the same string.
+void TestCli::jsonTextsRoundTrip_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain") << QStringLiteral("KV-1050");
+    QTest::newRow("quote and backslash") << QStringLiteral("a\"b\\c\\");
+    QTest::newRow("controls") << QStringLiteral("tab\there\nline\r\x01\x1f\x7f end");
+    QTest::newRow("NUL") << QString(QStringLiteral("a%1b")).arg(QChar(0));
+    QTest::newRow("line separator and bidi") << QStringLiteral("x\u2028y\u202Ez");
+    QTest::newRow("beyond the BMP") << QString::fromUtf8("\xF0\x9F\x92\xBE disk");
+    QTest::newRow("empty") << QString();
+}
+
+void TestCli::jsonTextsRoundTrip()
+{
+    QFETCH(QString, text);
+    const QByteArray json = JsonText(QCborMap{{QStringLiteral("text"), text}, {QStringLiteral("list"), QCborArray{text}}});
+    QJsonParseError error{};
+    const QJsonDocument parsed = QJsonDocument::fromJson(json, &error);
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString() + QString::fromUtf8(json)));
+    QCOMPARE(parsed.object().value(QStringLiteral("text")).toString(), text);
+    QCOMPARE(parsed.object().value(QStringLiteral("list"))[0].toString(), text);
+}
+
+void TestCli::portEnumerationsHaveStableNames_data()
+{
+    QTest::addColumn<uint>("type");
+    QTest::addColumn<QString>("typeName");
+    QTest::addColumn<uint>("state");
+    QTest::addColumn<QString>("stateName");
+    QTest::newRow("fabric, online") << 5u << "nport" << 2u << "online";
+    QTest::newRow("public loop, link down") << 6u << "nlport" << 6u << "link-down";
+    QTest::newRow("fabric loop port, offline") << 7u << "flport" << 3u << "offline";
+    QTest::newRow("point-to-point, error") << 21u << "ptp" << 7u << "error";
+    QTest::newRow("private loop, loopback") << 20u << "lport" << 8u << "loopback";
+    QTest::newRow("codes nobody knows") << 99u << "unknown" << 0u << "unknown";
+}
+
+void TestCli::portEnumerationsHaveStableNames()
+{
+    QFETCH(uint, type);
+    QFETCH(QString, typeName);
+    QFETCH(uint, state);
+    QFETCH(QString, stateName);
+    CAdapterElement adapter(nullptr);
+    adapter.m_bPortValid = true;
+    adapter.m_nPortType = type;
+    adapter.m_nPortState = state;
+    const CValueFormatter formatter;
+    const QCborMap json = AdapterAsJson(adapter, formatter);
+    QCOMPARE(At(json, {"port", "type", "name"}).toString(), typeName);
+    QCOMPARE(At(json, {"port", "type", "code"}).toInteger(), qint64{type});
+    QCOMPARE(At(json, {"port", "type", "text"}).toString(), formatter.FormatPortType(type));
+    QCOMPARE(At(json, {"port", "state", "name"}).toString(), stateName);
+    QCOMPARE(At(json, {"port", "state", "text"}).toString(), formatter.FormatPortState(state));
+}
+
+// The FC-GS bitmap: type T at bit T mod 32 of big-endian word T / 32.
+void TestCli::fc4TypesAreTypeCodes_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("type");
+    QTest::newRow("FCP") << 2 << 0x01 << 8;
+    QTest::newRow("FC-CT") << 7 << 0x01 << 0x20;
+    QTest::newRow("type 0") << 3 << 0x01 << 0;
+    QTest::newRow("type 31") << 0 << 0x80 << 31;
+    QTest::newRow("type 255") << 28 << 0x80 << 255;
+}
+
+void TestCli::fc4TypesAreTypeCodes()
+{
+    QFETCH(int, byte);
+    QFETCH(int, mask);
+    QFETCH(int, type);
+    CAdapterElement adapter(nullptr);
+    adapter.m_bPortValid = true;
+    adapter.m_abFc4Types[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(mask);
+    const QCborArray types = At(AdapterAsJson(adapter, CValueFormatter()), {"port", "supportedFc4Types"}).toArray();
+    QCOMPARE(types, QCborArray{type});
 }
 
 QTEST_MAIN(TestCli)

@@ -397,11 +397,19 @@ void TestCliProcess::capacitiesPast64BitsInJson()
     cli.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("tree"), QStringLiteral("--json"), QStringLiteral("--topology"), WriteTopology(san)});
     QVERIFY(cli.waitForFinished(kRunMs));
     QCOMPARE(cli.exitCode(), 0);
-    const QJsonObject root = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
-    const QJsonObject target = root.value(QStringLiteral("children"))[0][QStringLiteral("children")][0][QStringLiteral("children")][0].toObject();
+    // Read as text: a JSON reader that keeps numbers as doubles would round the bytes.
+    const QByteArray json = cli.readAllStandardOutput();
+    const QJsonObject target = QJsonDocument::fromJson(json)
+                                   .object()
+                                   .value(QStringLiteral("tree"))[QStringLiteral("children")][0][QStringLiteral("children")][0]
+                                                                [QStringLiteral("children")][0]
+                                   .toObject();
     QCOMPARE(target.value(QStringLiteral("kind")).toString(), QStringLiteral("target"));
-    QCOMPARE(target.value(QStringLiteral("capacity")).toString(), QStringLiteral("75557863708322137370,624 Mbytes"));
-    QCOMPARE(target.value(QStringLiteral("blockLength")).toString(), QStringLiteral("4294967295"));
+    const QJsonObject capacity = target.value(QStringLiteral("capacity")).toObject();
+    QCOMPARE(capacity.value(QStringLiteral("text")).toString(), QStringLiteral("75557863708322137370,624 Mbytes"));
+    QCOMPARE(capacity.value(QStringLiteral("blockLength")).toInteger(), qint64{4294967295});
+    QVERIFY2(json.contains("\"blocks\": 18446744073709551615,\n"), json.constData());
+    QVERIFY2(json.contains("\"bytes\": 79228162495817593515539431425,\n"), json.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliProcess)

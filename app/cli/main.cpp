@@ -6,13 +6,13 @@
 #include "discovery/passrunner.h"
 #include "kavoapi.h"
 #include "model/hbatreectrl.h"
+#include "model/jsonreport.h"
 #include "model/treereport.h"
 #include "platform/computername.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QTextStream>
 
 #include <cerrno>
@@ -43,12 +43,14 @@ QByteArray TimeoutReason(std::int64_t timeoutMs)
         .toUtf8();
 }
 
-QString Report(const CliOptions& options, CHBATreeCtrl& tree, const CValueFormatter& formatter, bool& found)
+QByteArray Report(const CliOptions& options, const QCborValue& source, CHBATreeCtrl& tree,
+                  const CValueFormatter& formatter, bool& found)
 {
     found = true;
     if (options.command == CliOptions::Command::Tree) {
-        return options.json ? QString::fromUtf8(QJsonDocument(TreeAsJson(tree, formatter)).toJson())
-                            : TreeAsText(tree);
+        return options.json ? JsonText(JsonReport(QStringLiteral("tree"), source, QStringLiteral("tree"),
+                                                  TreeAsJson(tree, !options.byFabric, formatter)))
+                            : TreeAsText(tree).toUtf8();
     }
     const HTREEITEM item = FindAdapterItem(tree, options.portWwn);
     auto* adapter = static_cast<CAdapterElement*>(tree.ItemElement(item));
@@ -61,8 +63,9 @@ QString Report(const CliOptions& options, CHBATreeCtrl& tree, const CValueFormat
     adapter->RefreshHbaAttributes(options.portWwn);
     adapter->RefreshPortAttributes(options.portWwn);
     adapter->RefreshPortStatistics(options.portWwn);
-    return options.json ? QString::fromUtf8(QJsonDocument(AdapterPagesAsJson(*adapter, formatter)).toJson())
-                        : AdapterAsText(*adapter, formatter);
+    return options.json ? JsonText(JsonReport(QStringLiteral("show"), source, QStringLiteral("adapter"),
+                                              AdapterAsJson(*adapter, formatter)))
+                        : AdapterAsText(*adapter, formatter).toUtf8();
 }
 
 int Run(const CliOptions& options)
@@ -82,8 +85,10 @@ int Run(const CliOptions& options)
 
     // Said on stderr, so the report itself stays the same: nobody takes the demo for their SAN.
     KavoSanSource source{};
-    if (Kavo_GetSanSource(&source) == KAVO_OK)
+    const bool sourceKnown = Kavo_GetSanSource(&source) == KAVO_OK;
+    if (sourceKnown)
         QTextStream(stderr) << "velmora-cli: showing " << EscapedForTerminal(SanSourceDocumentName(source)) << '\n';
+    const QCborValue sourceJson = sourceKnown ? SanSourceAsJson(source) : QCborValue(nullptr);
 
     CHBATreeCtrl tree;
     CDiscoveryPassRunner discovery(&tree, LocalHostName());
@@ -95,12 +100,12 @@ int Run(const CliOptions& options)
     discovery.RunPass();
 
     bool found = false;
-    const QString report = Report(options, tree, formatter, found);
+    const QByteArray report = Report(options, sourceJson, tree, formatter, found);
     discovery.Finish();
     deadline.Disarm();
     if (!found)
         return Fail(kExitLibraryFailure, QStringLiteral("no adapter with port WWN %1").arg(formatter.FormatWwn(options.portWwn)));
-    if (!WriteReport(report.toUtf8()))
+    if (!WriteReport(report))
         return Fail(kExitLibraryFailure, QStringLiteral("the report could not be written: %1").arg(qt_error_string(errno)));
     return 0;
 }

@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""velmora-cli's JSON against the schema it ships: tree and show of the demo SAN, of a topology with
+faults (unread sets and values) and of every real sysfs capture; numbers past 2^53 exact; and the
+schema refusing the faults it exists to catch.
+
+Usage: tst_cli_json_schema.py VELMORA_CLI SCHEMA TEST_DATA_DIR
+"""
+import copy
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+try:
+    import jsonschema
+except ImportError:
+    sys.exit("tst_cli_json_schema: needs python3-jsonschema (scripts/install-deps.sh installs it)")
+
+CLI, SCHEMA_PATH, DATA = sys.argv[1:4] if len(sys.argv) >= 4 else (None, None, None)
+RUN_SECONDS = 120  # one pass over a small SAN on a loaded machine
+
+
+def run_cli(args, env_extra):
+    env = dict(os.environ)
+    env.update(env_extra)
+    with tempfile.TemporaryDirectory() as runtime:
+        env.setdefault("XDG_RUNTIME_DIR", runtime)
+        done = subprocess.run([CLI] + args, env=env, capture_output=True, timeout=RUN_SECONDS)
+    if done.returncode != 0:
+        raise AssertionError("velmora-cli %s: exit %d: %s" % (" ".join(args), done.returncode, done.stderr.decode()))
+    return done.stdout.decode("utf-8")
+
+
+def sources():
+    """(name, extra arguments, environment, expected source kind) of every SAN the test reads."""
+    yield "demo", [], {"KAVO_BACKEND": "sim"}, "demo"
+    yield "faults", ["--topology", os.path.join(DATA, "json-faults-topology.json")], {}, "topology-file"
+    sysfs = os.path.join(DATA, "sysfs")
+    for capture in sorted(os.listdir(sysfs)):
+        root = os.path.join(sysfs, capture)
+        if os.path.isdir(root):
+            env = {"KAVO_BACKEND": "linux", "KAVO_SYSFS_ROOT": os.path.join(root, "sys"),
+                   "KAVO_DEV_DIR": os.path.join(root, "dev")}
+            yield capture, [], env, "local-adapters"
+
+
+def items(item, kind):
+    if item["kind"] == kind:
+        yield item
+    for child in item["children"]:
+        yield from items(child, kind)
+
+
+def found_by(adapter):
+    """The port WWN discovery found the adapter by: its item text ends with it, as the tree shows it."""
+    return adapter["text"].rsplit(" - ", 1)[1].replace(".", ":").lower()
+
+
+class CliJsonSchema(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with open(SCHEMA_PATH, encoding="utf-8") as f:
+            schema = json.load(f)
+        jsonschema.Draft202012Validator.check_schema(schema)
+        cls.validator = jsonschema.Draft202012Validator(schema)
+
+    def assertValid(self, document, what):
+        errors = sorted(self.validator.iter_errors(document), key=lambda e: list(e.absolute_path))
+        self.assertFalse(errors, "%s: %s" % (what, "; ".join(
+            "/".join(map(str, e.absolute_path)) + ": " + e.message[:200] for e in errors[:5])))
+
+    def test_every_output_follows_the_schema(self):
+        for name, args, env, kind in sources():
+            for grouping in ([], ["--by-fabric"]):
+                with self.subTest(source=name, grouping=grouping):
+                    tree = json.loads(run_cli(["tree", "--json"] + grouping + args, env))
+                    self.assertValid(tree, "%s tree %s" % (name, grouping))
+                    self.assertEqual(tree["source"]["kind"], kind)
+            adapters = list(items(tree["tree"], "adapter"))
+            self.assertTrue(adapters, name)
+            # One show per shape (which sets could be read) keeps the run short and sees each.
+            shapes = {}
+            for adapter in adapters:
+                shapes.setdefault(tuple(adapter[key] is None for key in ("hba", "port", "statistics")), adapter)
+            for adapter in shapes.values():
+                with self.subTest(source=name, adapter=adapter["text"]):
+                    show = json.loads(run_cli(["show", found_by(adapter), "--json"] + args, env))
+                    self.assertValid(show, "%s show %s" % (name, adapter["text"]))
+                    self.assertEqual(show["adapter"]["hba"] is None, adapter["hba"] is None)
+
+    def test_numbers_past_2_to_the_53_are_exact(self):
+        args = ["--topology", os.path.join(DATA, "json-faults-topology.json")]
+        text = run_cli(["tree", "--json"] + args, {})
+        self.assertIn('"txWords": 9223372036854775809,', text)   # 2^63 + 1
+        self.assertIn('"rxWords": 9007199254740993,', text)      # 2^53 + 1
+        self.assertIn('"txKbCount": 18446744073709551614,', text)  # 2^64 - 2, the largest counter
+        tree = json.loads(text)["tree"]
+        capacity = next(t for t in items(tree, "target") if t["capacity"])["capacity"]
+        self.assertEqual(capacity["blocks"], 2**64 - 1)
+        self.assertEqual(capacity["blockLength"], 2**32 - 1)
+        self.assertEqual(capacity["bytes"], (2**64 - 1) * (2**32 - 1))
+
+    def test_what_was_not_read_is_null(self):
+        args = ["--topology", os.path.join(DATA, "json-faults-topology.json")]
+        tree = json.loads(run_cli(["tree", "--json", "--by-fabric"] + args, {}))["tree"]
+        self.assertIsNone(tree["hosts"])
+        adapters = {a["text"].rsplit(" - ", 1)[1]: a for a in items(tree, "adapter")}
+        counters = adapters["10.00.00.00.C9.00.00.01"]
+        self.assertIsNone(counters["statistics"]["lipCount"])
+        self.assertEqual(counters["port"]["supportedFc4Types"], [8, 32])
+        self.assertEqual(counters["port"]["speed"]["gbit"], [16])
+        self.assertEqual(counters["port"]["supportedSpeed"]["gbit"], [4, 8, 16])
+        self.assertIsNone(counters["port"]["supportedClassesOfService"]["classes"])
+        unread_port = adapters["10.00.00.00.C9.00.00.02"]
+        self.assertIsNone(unread_port["port"])
+        self.assertIsNone(unread_port["statistics"])
+        self.assertIsNone(adapters["10.00.00.00.C9.00.00.03"]["hba"])
+        fabrics = {f["wwn"]: f for f in items(tree, "fabric")}
+        self.assertEqual(set(fabrics), {"10:00:00:05:1e:aa:00:01", None})
+        targets = {t["portWwn"]: t for t in items(tree, "target")}
+        failed = targets["50:0a:09:81:00:00:00:02"]
+        self.assertIsNone(failed["vendorId"])
+        self.assertIsNone(failed["capacity"])
+        self.assertEqual(targets["50:0a:09:81:00:00:00:01"]["fcId"], 66048)
+
+    def test_the_schema_refuses_what_it_must(self):
+        good = json.loads(run_cli(["tree", "--json", "--topology", os.path.join(DATA, "json-faults-topology.json")], {}))
+        self.assertValid(good, "faults tree")
+        first = lambda d: next(items(d["tree"], "adapter"))  # noqa: E731
+
+        def counter_as_text(d): first(d)["statistics"]["txFrames"] = "145152012"
+        def dotted_wwn(d): first(d)["port"]["portWwn"] = "10.00.00.00.C9.00.00.01"
+        def zero_fabric(d): first(d)["port"]["fabricWwn"] = "00:00:00:00:00:00:00:00"
+        def unknown_field(d): first(d)["port"]["portFcId"] = 1
+        def no_version(d): del d["schemaVersion"]
+        def empty_text(d): first(d)["hba"]["model"] = ""
+        def speed_as_text(d): first(d)["port"]["speed"] = "1 GBit/sec."
+        def capacity_as_text(d): next(t for t in items(d["tree"], "target") if t["capacity"])["capacity"] = "2097,152 Mbytes"
+        def unknown_source(d): d["source"]["kind"] = "file"
+        for fault in (counter_as_text, dotted_wwn, zero_fabric, unknown_field, no_version, empty_text,
+                      speed_as_text, capacity_as_text, unknown_source):
+            with self.subTest(fault=fault.__name__):
+                bad = copy.deepcopy(good)
+                fault(bad)
+                self.assertFalse(self.validator.is_valid(bad))
+
+
+if __name__ == "__main__":
+    if CLI is None:
+        sys.exit(__doc__)
+    unittest.main(argv=sys.argv[:1], verbosity=2)
