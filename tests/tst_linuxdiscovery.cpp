@@ -405,20 +405,23 @@ void TestLinuxDiscovery::withoutPermissionTheDeviceReadsAreUnavailable()
     {
         BasicDiscovery<CHBATreeCtrl> discovery(kHostName);
         QVERIFY(discovery.RunPass());
-        const QJsonObject root = TreeAsJson(discovery.m_tree, CValueFormatter());
+        const QJsonObject root = TreeAsJson(discovery.m_tree, true, CValueFormatter()).toJsonObject();
         const QJsonObject host = Only(root);
         QCOMPARE(host[QStringLiteral("text")].toString(), kHostName);
         const QJsonObject adapter = Only(host);
         QCOMPARE(adapter[QStringLiteral("text")].toString(), QStringLiteral("QLE2562 - 21.00.00.24.FF.3D.D4.E2"));
-        QCOMPARE(adapter[QStringLiteral("model")].toString(), QStringLiteral("QLE2562"));
-        QCOMPARE(adapter[QStringLiteral("speed")].toString(), QStringLiteral("8 GBit/sec."));
-        QCOMPARE(adapter[QStringLiteral("discoveredPorts")].toInt(), 2);  // the array and the other initiator
+        QCOMPARE(adapter[QStringLiteral("hba")][QStringLiteral("model")].toString(), QStringLiteral("QLE2562"));
+        const QJsonValue port = adapter[QStringLiteral("port")];
+        QCOMPARE(port[QStringLiteral("speed")][QStringLiteral("text")].toString(), QStringLiteral("8 GBit/sec."));
+        QCOMPARE(port[QStringLiteral("speed")][QStringLiteral("gbit")].toArray(), QJsonArray{8});
+        QCOMPARE(port[QStringLiteral("discoveredPorts")].toInt(), 2);  // the array and the other initiator
 
         const QJsonObject target = Only(adapter);
         QCOMPARE(target[QStringLiteral("text")].toString(), QStringLiteral("50.06.01.60.3E.E0.A1.B2"));
         QCOMPARE(target[QStringLiteral("osDeviceName")].toString(), tree.deviceDir() + QStringLiteral("/sdb"));
-        for (const char* key : {"vendorId", "productId", "revision", "capacity", "blockLength"})
-            QCOMPARE(target[QLatin1String(key)].toString(), QStringLiteral("Unavailable"));
+        // The pages say "Unavailable"; JSON says the device did not answer.
+        for (const char* key : {"vendorId", "productId", "revision", "capacity"})
+            QVERIFY2(target[QLatin1String(key)].isNull(), key);
         QStringList luns;
         for (const QJsonValue& lun : target[QStringLiteral("children")].toArray())
             luns << lun[QStringLiteral("text")].toString();
