@@ -40,6 +40,8 @@ private slots:
     void portEnumerationsHaveStableNames();
     void fc4TypesAreTypeCodes_data();
     void fc4TypesAreTypeCodes();
+    void speedsAreGigabits_data();
+    void speedsAreGigabits();
 };
 
 void TestCli::timeoutValues_data()
@@ -467,6 +469,38 @@ void TestCli::fc4TypesAreTypeCodes()
     adapter.m_abFc4Types[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(mask);
     const QCborArray types = At(AdapterAsJson(adapter, CValueFormatter()), {"port", "supportedFc4Types"}).toArray();
     QCOMPARE(types, QCborArray{type});
+}
+
+// The codes below 8 name one speed each, or none; from 8 up every bit is a speed of its own.
+void TestCli::speedsAreGigabits_data()
+{
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<QList<int>>("gigabits");
+    QTest::newRow("not reported") << 0u << QList<int>{};
+    QTest::newRow("1 Gbit/s") << 1u << QList<int>{1};
+    QTest::newRow("2 Gbit/s") << 2u << QList<int>{2};
+    QTest::newRow("3, unknown") << 3u << QList<int>{};
+    QTest::newRow("10 Gbit/s") << 4u << QList<int>{10};
+    QTest::newRow("not established") << 5u << QList<int>{};
+    QTest::newRow("4, 8 and 16 Gbit/s") << 0x38u << QList<int>{4, 8, 16};
+    QTest::newRow("1, 2, 4 and 8 Gbit/s") << 0x1Bu << QList<int>{1, 2, 4, 8};
+    QTest::newRow("128 Gbit/s") << 0x2000u << QList<int>{128};
+    QTest::newRow("a bit past the table") << 0x8010u << QList<int>{};
+}
+
+void TestCli::speedsAreGigabits()
+{
+    QFETCH(uint, code);
+    QFETCH(QList<int>, gigabits);
+    CAdapterElement adapter(nullptr);
+    adapter.m_bPortValid = true;
+    adapter.m_nSpeed = code;
+    const QCborValue speed = At(AdapterAsJson(adapter, CValueFormatter()), {"port", "speed"});
+    QList<int> written;
+    for (const QCborValue& value : speed[QStringLiteral("gbit")].toArray())
+        written << static_cast<int>(value.toInteger());
+    QCOMPARE(written, gigabits);
+    QCOMPARE(speed[QStringLiteral("text")].toString(), CValueFormatter().FormatPortSpeed(code));
 }
 
 QTEST_MAIN(TestCli)
