@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package in build-deb/: optimised (Release), with Debian's hardening flags
 # (dpkg-buildflags: fortify, stack protector, relro, bind-now, PIE), stripped, its dependencies
-# computed by dpkg-shlibdeps, with a -dbgsym package beside it; then checks it with lintian.
+# computed by dpkg-shlibdeps, with a -dbgsym package beside it; then checks both with lintian.
 # Installs what it needs from Debian's packages first. Usage: scripts/build-deb.sh [BUILD_DIR]
 set -euo pipefail
 
@@ -39,6 +39,6 @@ cmake -S "$root" -B "$build_dir" -G Ninja \
 cmake --build "$build_dir" --parallel "$(nproc)"
 (cd "$build_dir" && cpack --config CPackConfig.cmake >/dev/null)
 
-deb=$(ls "$build_dir"/velmora_*.deb)
-lintian --fail-on error,warning "$deb"
-echo "$deb"
+packages=("$build_dir"/velmora_*.deb "$build_dir"/velmora-dbgsym_*.ddeb)
+lintian --fail-on error,warning "${packages[@]}"
+printf '%s\n' "${packages[@]}"

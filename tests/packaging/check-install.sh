@@ -83,6 +83,9 @@ out=$(env -u LD_LIBRARY_PATH -u KAVO_TOPOLOGY KAVO_BACKEND=sim QT_QPA_PLATFORM=o
 (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null) || fail "cpack"
 deb=$(ls "$work"/package/*.deb)
 ls "$work"/package/velmora-dbgsym_*.ddeb >/dev/null 2>&1 || fail "no debugging symbols package"
+# Its checksums name its own files.
+dpkg-deb --ctrl-tarfile "$work"/package/velmora-dbgsym_*.ddeb | tar -xO ./md5sums | grep -q '^[0-9a-f]\{32\}  usr/lib/debug/\.build-id/' \
+  || fail "debugging symbols package: md5sums"
 # Only the package itself calls for ldconfig when its library is not private.
 [[ -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -e postinst -e postrm)" ]] || fail "maintainer scripts in the package"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/contents"
@@ -108,7 +111,8 @@ for file in usr/bin/velmora usr/bin/velmora-cli usr/$library; do
   ! readelf -S "$work/unpacked/$file" | grep -q -e '\.debug_info' -e '\.symtab' || fail "$file is not stripped"
 done
 if command -v lintian >/dev/null; then
-  lintian --fail-on error,warning "$deb" >"$work/lintian.out" 2>&1 || fail "lintian: $(cat "$work/lintian.out")"
+  lintian --fail-on error,warning "$deb" "$work"/package/velmora-dbgsym_*.ddeb >"$work/lintian.out" 2>&1 \
+    || fail "lintian: $(cat "$work/lintian.out")"
 fi
 
 # Installs and removes cleanly, in a dpkg root of its own (its dependencies are the host's).
