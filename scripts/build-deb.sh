@@ -41,4 +41,8 @@ cmake --build "$build_dir" --parallel "$(nproc)"
 
 packages=("$build_dir"/velmora_*.deb "$build_dir"/velmora-dbgsym_*.ddeb)
 lintian --fail-on error,warning "${packages[@]}"
+# Lintian only informs about these; here they fail the build.
+hardening=$(lintian -I --tags hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-pie,hardening-no-relro \
+            "${packages[0]}" 2>/dev/null)
+[[ -z "$hardening" ]] || { echo "$hardening" >&2; exit 1; }
 printf '%s\n' "${packages[@]}"
