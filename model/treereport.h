@@ -1,11 +1,10 @@
-// The element tree and one adapter as text or JSON, for velmora-cli. Reads the tree through its
+// The element tree and one adapter as text, for velmora-cli. Reads the tree through its
 // interface, on the thread that owns it.
 #pragma once
 
 #include "model/elementtree.h"
 #include "model/valueformatter.h"
 
-#include <QCborMap>
 #include <QString>
 
 // Text for a terminal: controls (C0, DEL, C1), format characters (bidi overrides, zero-width
@@ -15,13 +14,6 @@ QString EscapedForTerminal(const QString& text);
 
 // One line per item, indented two spaces per level; item texts escaped for a terminal.
 QString TreeAsText(const CElementTree& tree);
-// For velmora-cli's JSON (see docs/json-output.md): the root item with its children, each
-// {kind, text, <element fields>, children}. The grouping tells which of the root's group counts
-// means something.
-QCborMap TreeAsJson(const CElementTree& tree, bool groupedByHost, const CValueFormatter& formatter);
-// The adapter as show gives it: {kind, needsAttention, hba, port, statistics}, a set that could not
-// be read being null.
-QCborMap AdapterAsJson(const CAdapterElement& adapter, const CValueFormatter& formatter);
 
 // The adapter as its pages show it: General, Details, Port Attributes, Port Statistics, Firmware.
 // The text form escapes the values for a terminal; the FC-4 map keeps its lines.

@@ -3,6 +3,7 @@
 #include "clioptions.h"
 #include "model/hbatreectrl.h"
 #include "model/jsonreport.h"
+#include "model/treejson.h"
 #include "model/treereport.h"
 
 #include <QCborArray>

@@ -6,6 +6,7 @@
 #include "discoveryharness.h"
 #include "linux/linuxbackend.h"
 #include "model/pagefields.h"
+#include "model/treejson.h"
 #include "model/treereport.h"
 #include "model/valueformatter.h"
 #include "platform/clock.h"

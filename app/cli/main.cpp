@@ -7,6 +7,7 @@
 #include "kavoapi.h"
 #include "model/hbatreectrl.h"
 #include "model/jsonreport.h"
+#include "model/treejson.h"
 #include "model/treereport.h"
 #include "platform/computername.h"
 

@@ -1,0 +1,327 @@
+#include "model/treejson.h"
+
+#include "model/jsonreport.h"
+
+#include <QCborArray>
+#include <QStringList>
+
+#include <algorithm>
+#include <iterator>
+#include <span>
+
+namespace {
+
+const char* KindName(std::int32_t kind)
+{
+    switch (kind) {
+    case kindRoot: return "root";
+    case kindFabric: return "fabric";
+    case kindHost: return "host";
+    case kindAdapter: return "adapter";
+    case kindTarget: return "target";
+    case kindLun: return "lun";
+    default: return "unknown";
+    }
+}
+
+// Text the library or a device left empty is null: nothing was said.
+QCborValue TextOrNull(const QString& text)
+{
+    return text.isEmpty() ? QCborValue(nullptr) : QCborValue(text);
+}
+
+// All ones marks a number the library could not read: null, not 4294967295.
+QCborValue NumberOrNull(std::uint32_t value)
+{
+    return CValueFormatter::IsAvailable(value) ? QCborValue(static_cast<qint64>(value)) : QCborValue(nullptr);
+}
+
+// An unsupported counter is all ones.
+QCborValue CounterOrNull(std::uint64_t counter)
+{
+    return counter == ~std::uint64_t{0} ? QCborValue(nullptr) : JsonUnsigned(counter);
+}
+
+// Back from the "%02X.%02X..." text discovery stored; null for any other text.
+QCborValue WwnFromText(const QString& text)
+{
+    const QStringList bytes = text.split(QLatin1Char('.'));
+    WWN wwn{};
+    if (bytes.size() != static_cast<qsizetype>(sizeof wwn.wwn))
+        return QCborValue(nullptr);
+    for (std::size_t i = 0; i < sizeof wwn.wwn; ++i) {
+        bool ok = false;
+        const QString& byte = bytes[static_cast<qsizetype>(i)];
+        const uint value = byte.toUInt(&ok, 16);
+        if (!ok || byte.size() != 2)
+            return QCborValue(nullptr);
+        wwn.wwn[i] = static_cast<std::uint8_t>(value);
+    }
+    return JsonWwn(wwn);
+}
+
+bool IsZero(const WWN& wwn)
+{
+    return std::all_of(std::begin(wwn.wwn), std::end(wwn.wwn), [](std::uint8_t byte) { return byte == 0; });
+}
+
+// Back from a decimal or hexadecimal text discovery stored; the SCSI numbers were written as
+// signed 32-bit words. Null for an empty text or any other.
+QCborValue UnsignedFromText(const QString& text, int base)
+{
+    bool ok = false;
+    if (base == 10) {
+        const int value = text.toInt(&ok);
+        return ok ? QCborValue(static_cast<qint64>(static_cast<std::uint32_t>(value))) : QCborValue(nullptr);
+    }
+    const uint value = text.toUInt(&ok, base);
+    return ok ? QCborValue(static_cast<qint64>(value)) : QCborValue(nullptr);
+}
+
+struct NamedCode
+{
+    std::uint32_t code;
+    const char* name;
+};
+
+// The HBA API's port types and states under stable names.
+constexpr NamedCode kPortTypeNames[] = {
+    {1, "unknown"}, {2, "other"}, {3, "not-present"}, {5, "nport"}, {6, "nlport"}, {7, "flport"},
+    {8, "fport"},   {9, "eport"}, {10, "gport"},      {20, "lport"}, {21, "ptp"},
+};
+constexpr NamedCode kPortStateNames[] = {
+    {1, "unknown"}, {2, "online"}, {3, "offline"}, {4, "bypassed"},
+    {5, "diagnostics"}, {6, "link-down"}, {7, "error"}, {8, "loopback"},
+};
+
+QCborMap Enumeration(std::span<const NamedCode> names, std::uint32_t code, const QString& text)
+{
+    const auto named = std::find_if(names.begin(), names.end(), [code](const NamedCode& n) { return n.code == code; });
+    return {{QStringLiteral("code"), static_cast<qint64>(code)},
+            {QStringLiteral("name"), QLatin1String(named != names.end() ? named->name : "unknown")},
+            {QStringLiteral("text"), text}};
+}
+
+QCborMap SpeedJson(std::uint32_t code, const CValueFormatter& f)
+{
+    QCborArray gigabits;
+    for (const int speed : CValueFormatter::PortSpeedGigabits(code))
+        gigabits.append(speed);
+    return {{QStringLiteral("code"), static_cast<qint64>(code)},
+            {QStringLiteral("gbit"), gigabits},
+            {QStringLiteral("text"), f.FormatPortSpeed(code)}};
+}
+
+// Classes 1 to 3 by bits 0 to 2; a mask with other bits is one the program does not read.
+QCborMap ClassesOfServiceJson(std::uint32_t mask, const CValueFormatter& f)
+{
+    QCborValue classes;
+    if (mask <= 7) {
+        QCborArray numbers;
+        for (int bit = 0; bit < 3; ++bit) {
+            if (mask & (1u << bit))
+                numbers.append(bit + 1);
+        }
+        classes = numbers;
+    }
+    return {{QStringLiteral("mask"), static_cast<qint64>(mask)},
+            {QStringLiteral("classes"), classes},
+            {QStringLiteral("text"), f.FormatCos(mask)}};
+}
+
+// The FC-4 type map as FC-GS lays it out: eight big-endian 32-bit words, type T at bit T mod 32
+// of word T / 32.
+QCborArray Fc4TypesJson(const std::array<std::uint8_t, 32>& map)
+{
+    QCborArray types;
+    for (int type = 0; type < 256; ++type) {
+        const std::size_t byte = static_cast<std::size_t>((type / 32) * 4 + 3 - (type % 32) / 8);
+        if (map[byte] & (1u << (type % 8)))
+            types.append(type);
+    }
+    return types;
+}
+
+// The IEEE address is the first six bytes the library gave; all zeros is no address, what a
+// backend gives when the adapter does not tell it.
+QCborValue IeeeAddressJson(const std::array<std::uint8_t, 8>& address)
+{
+    WWN wwn{};
+    std::copy(address.begin(), address.begin() + 6, wwn.wwn);
+    return IsZero(wwn) ? QCborValue(nullptr) : QCborValue(JsonWwn(wwn).left(17));
+}
+
+const char* const kStatisticNames[] = {
+    "secondsSinceLastReset", "exCountOrig", "exCountResp", "txSequences", "rxSequences", "txFrames",
+    "rxFrames", "txWords", "rxWords", "txKbCount", "rxKbCount", "lipCount", "nosCount", "errorFrames",
+    "dumpedFrames", "linkFailures", "lossOfSync", "lossOfSignal", "primSeqProtErrs", "invalidTxWords",
+    "invalidCrcs",
+};
+static_assert(std::size(kStatisticNames) == CAdapterElement::kStatCount);
+
+QCborValue HbaJson(const CAdapterElement& a)
+{
+    if (!a.m_bHbaValid)
+        return QCborValue(nullptr);
+    return QCborMap{
+        {QStringLiteral("hostName"), TextOrNull(a.m_strHostName)},
+        {QStringLiteral("serialNumber"), TextOrNull(a.m_strSerialNumber)},
+        {QStringLiteral("model"), TextOrNull(a.m_strModel)},
+        {QStringLiteral("description"), TextOrNull(a.m_strDescription)},
+        {QStringLiteral("nodeWwn"), JsonWwn(a.m_wwnNode)},
+        {QStringLiteral("nodeSymbolicName"), TextOrNull(a.m_strNodeSymbolicName)},
+        {QStringLiteral("hardwareVersion"), TextOrNull(a.m_strHardwareVersion)},
+        {QStringLiteral("optionRomVersion"), TextOrNull(a.m_strOptionRomVersion)},
+        {QStringLiteral("firmwareVersion"), TextOrNull(a.m_strFirmwareVersion)},
+        {QStringLiteral("ports"), NumberOrNull(a.m_nPorts)},
+        {QStringLiteral("driverName"), TextOrNull(a.m_strDriverName)},
+        {QStringLiteral("driverVersion"), TextOrNull(a.m_strDriverVersion)},
+        {QStringLiteral("deviceId"), NumberOrNull(a.m_nDeviceId)},
+        {QStringLiteral("operationalFirmwareName"), TextOrNull(a.m_strOperationalFwName)},
+        {QStringLiteral("sli1FirmwareName"), TextOrNull(a.m_strSli1FwName)},
+        {QStringLiteral("sli2FirmwareName"), TextOrNull(a.m_strSli2FwName)},
+        {QStringLiteral("ieeeAddress"), IeeeAddressJson(a.m_abIeeeAddress)},
+        {QStringLiteral("bootBiosEnabled"), a.m_bBootBiosReported ? QCborValue(a.m_bBootBiosEnabled != 0) : QCborValue(nullptr)},
+    };
+}
+
+QCborValue PortJson(const CAdapterElement& a, const CValueFormatter& f)
+{
+    if (!a.m_bPortValid)
+        return QCborValue(nullptr);
+    return QCborMap{
+        {QStringLiteral("portWwn"), JsonWwn(a.m_wwnPort)},
+        {QStringLiteral("symbolicName"), TextOrNull(a.m_strPortSymbolicName)},
+        {QStringLiteral("fcId"), NumberOrNull(a.m_nPortFcId)},
+        {QStringLiteral("type"), Enumeration(kPortTypeNames, a.m_nPortType, f.FormatPortType(a.m_nPortType))},
+        {QStringLiteral("state"), Enumeration(kPortStateNames, a.m_nPortState, f.FormatPortState(a.m_nPortState))},
+        {QStringLiteral("supportedClassesOfService"), ClassesOfServiceJson(a.m_nSupportedCos, f)},
+        {QStringLiteral("supportedFc4Types"), Fc4TypesJson(a.m_abFc4Types)},
+        {QStringLiteral("supportedSpeed"), SpeedJson(a.m_nSupportedSpeed, f)},
+        {QStringLiteral("speed"), SpeedJson(a.m_nSpeed, f)},
+        {QStringLiteral("maxFrameSize"), NumberOrNull(a.m_nMaxFrameSize)},
+        {QStringLiteral("osDeviceName"), TextOrNull(a.m_strOsDeviceName)},
+        {QStringLiteral("discoveredPorts"), NumberOrNull(a.m_nDiscoveredPorts)},
+        // All zeros: the port is not attached to a fabric.
+        {QStringLiteral("fabricWwn"), IsZero(a.m_wwnFabric) ? QCborValue(nullptr) : QCborValue(JsonWwn(a.m_wwnFabric))},
+    };
+}
+
+QCborValue StatisticsJson(const CAdapterElement& a)
+{
+    if (!a.m_bStatsValid)
+        return QCborValue(nullptr);
+    QCborMap statistics;
+    for (std::size_t i = 0; i < CAdapterElement::kStatCount; ++i)
+        statistics.insert(QLatin1String(kStatisticNames[i]), CounterOrNull(a.m_anStats[i]));
+    return statistics;
+}
+
+QCborValue CapacityJson(const CTargetElement& t)
+{
+    if (!t.m_bCapacityRead)
+        return QCborValue(nullptr);
+    return QCborMap{{QStringLiteral("blocks"), JsonUnsigned(t.m_nBlocks)},
+                    {QStringLiteral("blockLength"), static_cast<qint64>(t.m_nBlockLength)},
+                    {QStringLiteral("bytes"), JsonProduct(t.m_nBlocks, t.m_nBlockLength)},
+                    {QStringLiteral("text"), t.m_strCapacity}};
+}
+
+QCborMap TargetJson(const CTargetElement& t)
+{
+    const auto inquiry = [&t](const QString& text) { return t.m_bInquiryRead ? TextOrNull(text) : QCborValue(nullptr); };
+    return {{QStringLiteral("portWwn"), WwnFromText(t.m_strPortWwn)},
+            {QStringLiteral("nodeWwn"), WwnFromText(t.m_strNodeWwn)},
+            {QStringLiteral("fcId"), UnsignedFromText(t.m_strFcId, 16)},
+            {QStringLiteral("fcpLun"), TextOrNull(t.m_strFcpLun)},
+            {QStringLiteral("osDeviceName"), TextOrNull(t.m_strOsDeviceName)},
+            {QStringLiteral("scsiBus"), UnsignedFromText(t.m_strScsiBus, 10)},
+            {QStringLiteral("scsiTarget"), UnsignedFromText(t.m_strScsiTarget, 10)},
+            {QStringLiteral("scsiOsLun"), UnsignedFromText(t.m_strScsiOsLun, 10)},
+            {QStringLiteral("vendorId"), inquiry(t.m_strVendorId)},
+            {QStringLiteral("productId"), inquiry(t.m_strProductId)},
+            {QStringLiteral("revision"), inquiry(t.m_strRevision)},
+            {QStringLiteral("capacity"), CapacityJson(t)}};
+}
+
+QCborMap RootJson(const CRootElement& root, bool groupedByHost)
+{
+    // The grouping inserts only one kind of group: the other count says nothing.
+    return {{QStringLiteral("groupedBy"), groupedByHost ? QStringLiteral("host") : QStringLiteral("fabric")},
+            {QStringLiteral("fabrics"), groupedByHost ? QCborValue(nullptr) : QCborValue(root.m_nFabrics)},
+            {QStringLiteral("hosts"), groupedByHost ? QCborValue(root.m_nHosts) : QCborValue(nullptr)},
+            {QStringLiteral("adapters"), root.m_nAdapters},
+            {QStringLiteral("targets"), root.m_nTargets}};
+}
+
+QCborMap FabricJson(const CFabricElement& fabric)
+{
+    // All zeros groups the adapters without fabric attachment.
+    const QCborValue wwn = WwnFromText(fabric.m_strName);
+    return {{QStringLiteral("wwn"), wwn == QCborValue(QStringLiteral("00:00:00:00:00:00:00:00")) ? QCborValue(nullptr) : wwn}};
+}
+
+QCborMap HostJson(const CHostElement& host)
+{
+    return {{QStringLiteral("name"), TextOrNull(host.m_strName)},
+            {QStringLiteral("description"), TextOrNull(host.m_strDescription)},
+            {QStringLiteral("firmwareLocation"), TextOrNull(host.m_strFirmwareLocation)},
+            {QStringLiteral("driverLocation"), TextOrNull(host.m_strDriverLocation)}};
+}
+
+QCborMap LunJson(const CLunElement& lun)
+{
+    bool ok = false;
+    const int number = lun.m_strLun.toInt(&ok);
+    return {{QStringLiteral("lun"), ok ? QCborValue(number) : QCborValue(nullptr)},
+            {QStringLiteral("hierarchicalLun"), TextOrNull(lun.m_strHierLun)}};
+}
+
+QCborMap ElementFields(const CElement& element, bool groupedByHost, const CValueFormatter& formatter)
+{
+    switch (element.m_nKind) {
+    case kindRoot: return RootJson(static_cast<const CRootElement&>(element), groupedByHost);
+    case kindFabric: return FabricJson(static_cast<const CFabricElement&>(element));
+    case kindHost: return HostJson(static_cast<const CHostElement&>(element));
+    case kindAdapter: return AdapterAsJson(static_cast<const CAdapterElement&>(element), formatter);
+    case kindTarget: return TargetJson(static_cast<const CTargetElement&>(element));
+    case kindLun: return LunJson(static_cast<const CLunElement&>(element));
+    default: return {};
+    }
+}
+
+QCborMap ItemAsJson(const CElementTree& tree, HTREEITEM item, bool groupedByHost, const CValueFormatter& formatter)
+{
+    const CElement* element = tree.ItemElement(item);
+    QCborMap object{{QStringLiteral("kind"), QLatin1String(KindName(element ? element->m_nKind : 0))},
+                    {QStringLiteral("text"), tree.ItemText(item)}};
+    if (element) {
+        const QCborMap fields = ElementFields(*element, groupedByHost, formatter);
+        for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+            if (it.key() != QCborValue(QStringLiteral("kind")))
+                object.insert(it.key(), it.value());
+        }
+    }
+    QCborArray children;
+    for (HTREEITEM child = tree.FirstChildItem(item); child; child = tree.NextSiblingItem(child))
+        children.append(ItemAsJson(tree, child, groupedByHost, formatter));
+    object.insert(QStringLiteral("children"), children);
+    return object;
+}
+
+}  // namespace
+
+QCborMap TreeAsJson(const CElementTree& tree, bool groupedByHost, const CValueFormatter& formatter)
+{
+    const HTREEITEM root = tree.RootItem();
+    return root ? ItemAsJson(tree, root, groupedByHost, formatter) : QCborMap();
+}
+
+QCborMap AdapterAsJson(const CAdapterElement& adapter, const CValueFormatter& formatter)
+{
+    return {{QStringLiteral("kind"), QStringLiteral("adapter")},
+            {QStringLiteral("needsAttention"), adapter.m_nAttention > 0},
+            {QStringLiteral("hba"), HbaJson(adapter)},
+            {QStringLiteral("port"), PortJson(adapter, formatter)},
+            {QStringLiteral("statistics"), StatisticsJson(adapter)}};
+}

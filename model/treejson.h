@@ -1,0 +1,16 @@
+// The element tree and one adapter as velmora-cli's JSON (docs/json-output.md describes it):
+// numbers as numbers, WWNs as 10:00:00:00:c9:3c:02:7e, null for what was not read. Reads the tree
+// through its interface, on the thread that owns it.
+#pragma once
+
+#include "model/elementtree.h"
+#include "model/valueformatter.h"
+
+#include <QCborMap>
+
+// The root item with its children, each {kind, text, <element fields>, children}. The grouping
+// tells which of the root's group counts means something.
+QCborMap TreeAsJson(const CElementTree& tree, bool groupedByHost, const CValueFormatter& formatter);
+// The adapter as show gives it: {kind, needsAttention, hba, port, statistics}, a set that could not
+// be read being null.
+QCborMap AdapterAsJson(const CAdapterElement& adapter, const CValueFormatter& formatter);
