@@ -5,6 +5,7 @@
 #include "testutil.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -86,6 +87,7 @@ private slots:
     void timeoutEndsAHungRun_data();
     void timeoutEndsAHungRun();
     void badTimeoutIsAUsageError();
+    void topologyOptionWinsOverTheBackendSetting();
     void unusableTopologyFileIsOneLine_data();
     void unusableTopologyFileIsOneLine();
     void hostileNamesStayOnTheirLines();
@@ -269,6 +271,23 @@ void TestCliProcess::badTimeoutIsAUsageError()
     QVERIFY(cli.waitForFinished(kRunMs));
     QCOMPARE(cli.exitCode(), 2);
     QVERIFY(cli.readAllStandardError().contains("--timeout"));
+}
+
+// --topology names the SAN wanted even where KAVO_BACKEND asks for the host's own adapters.
+void TestCliProcess::topologyOptionWinsOverTheBackendSetting()
+{
+    const QString topology = WriteTopology(SmallSan({}));
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KAVO_BACKEND"), QStringLiteral("linux"));
+    environment.insert(QStringLiteral("KAVO_SYSFS_ROOT"), m_dir.filePath(QStringLiteral("no-sysfs")));
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("tree"), QStringLiteral("--topology"), topology});
+    QVERIFY(cli.waitForFinished(kRunMs));
+    QCOMPARE(cli.exitCode(), 0);
+    const QByteArray said = cli.readAllStandardError();
+    QVERIFY2(said.contains(QFileInfo(topology).fileName().toUtf8() + " (simulated)"), said.constData());
+    QVERIFY(cli.readAllStandardOutput().contains("10.00.00.00.C9.00.00.01"));
 }
 
 void TestCliProcess::unusableTopologyFileIsOneLine_data()

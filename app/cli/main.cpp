@@ -73,8 +73,11 @@ int Run(const CliOptions& options)
 {
     // From the start: the library may already hang while it starts.
     CRunDeadline deadline(std::chrono::milliseconds(options.timeoutMs), TimeoutReason(options.timeoutMs));
-    if (!options.topology.isEmpty())
-        qputenv("KAVO_TOPOLOGY", options.topology.toLocal8Bit());
+    // A file named on the command line is the SAN wanted, whatever KAVO_BACKEND says.
+    if (!options.topology.isEmpty()) {
+        qputenv("KAVO_BACKEND", "sim");
+        qputenv("KAVO_TOPOLOGY", QFile::encodeName(options.topology));
+    }
     const KAVO_STATUS initStatus = Kavo_InitLib();
     CValueFormatter formatter;
     if (initStatus != KAVO_OK) {
