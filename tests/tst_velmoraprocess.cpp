@@ -313,7 +313,9 @@ void TestVelmoraProcess::damagedSettingsDoNotStopTheStart()
     Run run(home.Environment(), {QStringLiteral("--quit-after-first-pass")});
     QVERIFY2(run.Finish(), "the start hung");
     QVERIFY2(run.ExitedCleanly(), qPrintable(run.Errors()));
-    QVERIFY(run.Output().contains(QStringLiteral("first pass ended after")));
+    const QString output = run.Output();
+    QVERIFY2(output.contains(QStringLiteral("first pass ended after")),
+             qPrintable(QStringLiteral("stdout: \"%1\"; %2").arg(output, run.Describe())));
     if (damage == Damage::GiantPlacement) {
         // The window came up cut to the screen, and that is what is kept for the next start.
         const auto placement = DecodeWindowPlacement(home.Setting(QStringLiteral("WindowPlacement")).toByteArray());
