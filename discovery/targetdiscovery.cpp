@@ -2,6 +2,7 @@
 
 #include "discovery/discoverycontext.h"
 #include "discovery/scsiresponses.h"
+#include "model/uint128text.h"
 #include "resources/stringids.h"
 #include "resources/stringtable.h"
 
@@ -12,21 +13,6 @@
 #include <vector>
 
 namespace {
-
-// A 64-bit block count times the block length may not fit 64 bits.
-__extension__ using Uint128 = unsigned __int128;
-
-// QString::number stops at 64 bits.
-QString DecimalText(Uint128 value)
-{
-    char digits[40];  // 2^128 has 39 digits
-    char* first = std::end(digits);
-    do {
-        *--first = static_cast<char>('0' + static_cast<int>(value % 10));
-        value /= 10;
-    } while (value != 0);
-    return QString::fromLatin1(first, std::end(digits) - first);
-}
 
 // Caps on what a library answer may make us allocate; real adapters stay far below them.
 constexpr std::uint32_t kMaxMappingEntries = 16384;
@@ -223,7 +209,7 @@ QString FormatCapacity(std::uint64_t blocks, std::uint32_t blockLength)
     if (megabytes < 1000)
         return QStringLiteral("%1 Mbytes").arg(static_cast<std::uint32_t>(megabytes));
     return QStringLiteral("%1,%2 Mbytes")
-        .arg(DecimalText(megabytes / 1000))
+        .arg(QString::fromLatin1(DecimalText(megabytes / 1000)))
         .arg(static_cast<std::uint32_t>(megabytes % 1000), 3, 10, QLatin1Char('0'));
 }
 

@@ -1,4 +1,5 @@
 #include "model/jsonreport.h"
+#include "model/uint128text.h"
 
 #include <QCborArray>
 
@@ -6,19 +7,6 @@
 #include <iterator>
 
 namespace {
-
-__extension__ using Uint128 = unsigned __int128;
-
-QByteArray DecimalText(Uint128 value)
-{
-    char digits[40];  // 2^128 has 39 digits
-    char* first = std::end(digits);
-    do {
-        *--first = static_cast<char>('0' + static_cast<int>(value % 10));
-        value /= 10;
-    } while (value != 0);
-    return QByteArray(first, std::end(digits) - first);
-}
 
 QCborValue Bignum(Uint128 value)
 {
