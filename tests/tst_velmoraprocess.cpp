@@ -60,6 +60,14 @@ public:
         return environment;
     }
 
+    // The program holds its close for `ms` once it begins, so a test can act during it.
+    QProcessEnvironment EnvironmentHoldingTheClose(int ms) const
+    {
+        QProcessEnvironment environment = Environment();
+        environment.insert(QStringLiteral("VELMORA_TEST_CLOSE_PAUSE_MS"), QString::number(ms));
+        return environment;
+    }
+
     QVariant Setting(const QString& name) const
     {
         return QSettings(SettingsFile(), QSettings::IniFormat).value(name);
@@ -129,6 +137,13 @@ bool WaitUntilUp(Run& run, const Home& home)
 {
     return QTest::qWaitFor([&] { return QFileInfo::exists(home.SocketPath()) || !run.Running(); }, kStartMs) &&
            run.Running();
+}
+
+// Asks a copy started with a held close to close, and waits until it is held there.
+bool CloseAndHold(Run& run)
+{
+    run.Signal(SIGTERM);
+    return run.WaitForError(QStringLiteral("closing, held"));
 }
 
 QByteArray PlacementRecord(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom)
@@ -209,12 +224,9 @@ void TestVelmoraProcess::moreSignalsDuringTheClose()
     QFETCH(int, count);
     QFETCH(bool, saved);
     Home home;
-    QProcessEnvironment environment = home.Environment();
-    environment.insert(QStringLiteral("VELMORA_TEST_CLOSE_PAUSE_MS"), QStringLiteral("4000"));
-    Run run(environment);
+    Run run(home.EnvironmentHoldingTheClose(4000));
     QVERIFY2(WaitUntilUp(run, home), qPrintable(run.Describe()));
-    run.Signal(SIGTERM);
-    QVERIFY(run.WaitForError(QStringLiteral("closing, held")));
+    QVERIFY(CloseAndHold(run));
     for (int i = 1; i < count; ++i) {
         QTest::qWait(200);  // two signals pending at once would arrive as one
         run.Signal(SIGTERM);
@@ -234,12 +246,9 @@ void TestVelmoraProcess::startDuringACloseGetsAWindowOfItsOwn()
     // The first copy is held in its close; a start meanwhile must not hand over to it and end
     // with no window.
     Home home;
-    QProcessEnvironment closing = home.Environment();
-    closing.insert(QStringLiteral("VELMORA_TEST_CLOSE_PAUSE_MS"), QStringLiteral("6000"));
-    Run first(closing);
+    Run first(home.EnvironmentHoldingTheClose(6000));
     QVERIFY2(WaitUntilUp(first, home), qPrintable(first.Describe()));
-    first.Signal(SIGTERM);
-    QVERIFY(first.WaitForError(QStringLiteral("closing, held")));
+    QVERIFY(CloseAndHold(first));
 
     Run second(home.Environment());
     QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(home.SocketPath()) || !second.Running(); }, kStartMs));
