@@ -6,6 +6,7 @@
 #pragma once
 
 #include "backend.h"
+#include "cttransport.h"
 #include "localports.h"
 #include "remoteports.h"
 #include "scsitransport.h"
@@ -29,6 +30,7 @@ struct LinuxBackendConfig
     QString hostName;                         // the local host's name, as the lists give it
     std::shared_ptr<const SysfsIo> sysfs;     // null: the real files
     std::shared_ptr<ScsiTransport> scsi;      // null: SG_IO
+    std::shared_ptr<CtTransport> fabric;      // null: the FC transport's bsg nodes
 };
 
 class LinuxBackend : public Backend

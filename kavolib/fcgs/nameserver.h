@@ -1,0 +1,65 @@
+// Requests to the fabric's Directory Server (name server, GS type FCh, subtype 02h) and their
+// answers, as payloads after the CT_IU preamble: the port identifiers of an FC-4 type (GID_FT),
+// then per port its port name (GPN_ID), node name (GNN_ID), FC-4 features (GFF_ID) and
+// symbolic names (GSPN_ID, GSNN_NN). Every parser refuses a payload that is short or
+// inconsistent (none) rather than guess.
+#pragma once
+
+#include "kavotypes.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace kavo::fcgs::ns {
+
+enum Command : std::uint16_t {
+    kGpnId = 0x0112,
+    kGnnId = 0x0113,
+    kGspnId = 0x0118,
+    kGffId = 0x011F,
+    kGsnnNn = 0x0139,
+    kGidFt = 0x0171,
+};
+
+inline constexpr std::uint8_t kFc4TypeFcp = 0x08;
+
+// Requests.
+std::vector<std::uint8_t> gidFtRequest(std::uint8_t fc4Type);
+// GPN_ID, GNN_ID, GFF_ID and GSPN_ID name one port by its 24-bit identifier.
+std::vector<std::uint8_t> portIdRequest(std::uint32_t portId);
+std::vector<std::uint8_t> nodeNameRequest(const WWN& nodeName);  // GSNN_NN
+
+// Answers.
+struct PortIdList
+{
+    std::vector<std::uint32_t> ids;
+    bool complete = false;  // the last entry carried the "last" flag
+};
+std::optional<PortIdList> parseGidFt(std::span<const std::uint8_t> payload);
+std::optional<WWN> parseName(std::span<const std::uint8_t> payload);  // GPN_ID, GNN_ID
+
+struct FcpFeatures
+{
+    bool target = false;
+    bool initiator = false;
+};
+// The FCP (type 08h) nibble of the FC-4 Features.
+std::optional<FcpFeatures> parseGffId(std::span<const std::uint8_t> payload);
+// GSPN_ID, GSNN_NN: a length byte, then that many bytes of text (at most 255).
+std::optional<QByteArray> parseSymbolicName(std::span<const std::uint8_t> payload);
+
+// The server side, for the emulator and the tests.
+std::optional<std::uint8_t> parseGidFtRequest(std::span<const std::uint8_t> payload);
+std::optional<std::uint32_t> parsePortIdRequest(std::span<const std::uint8_t> payload);
+std::optional<WWN> parseNodeNameRequest(std::span<const std::uint8_t> payload);
+// The "last" flag goes on the last id; an empty list is not an accept (the server rejects).
+std::vector<std::uint8_t> encodeGidFt(std::span<const std::uint32_t> ids);
+std::vector<std::uint8_t> encodeName(const WWN& name);
+std::vector<std::uint8_t> encodeGffId(const FcpFeatures& features);
+std::vector<std::uint8_t> encodeSymbolicName(const QByteArray& name);  // cut to 255 bytes
+
+}  // namespace kavo::fcgs::ns
