@@ -14,3 +14,4 @@ target_sources(kavosim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linux/linuxbackend.h ${CMAKE_CURRENT_LIST_DIR}/linux/linuxbackend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linux/linuxbackend_scsi.cpp
 )
+include(${CMAKE_CURRENT_LIST_DIR}/linux/emulator_sources.cmake)

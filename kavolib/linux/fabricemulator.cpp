@@ -1,0 +1,179 @@
+#include "fabricemulator.h"
+
+#include "fabricemulator_model.h"
+#include "fabricemulator_services.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <thread>
+
+namespace kavo::linux_fc {
+
+namespace {
+
+constexpr std::size_t kCommandOffset = 8;  // the command code's place in the CT_IU preamble
+
+struct Service
+{
+    std::uint8_t gsType = 0;
+    std::uint8_t gsSubtype = 0;
+    ServiceBehaviour behaviour;
+    ServiceAnswer (*answer)(const Fabric&, const fcgs::CtRequestView&) = nullptr;
+};
+
+// The service at a well-known address; none for an address where the emulated fabric has none.
+std::optional<Service> serviceAt(std::uint32_t wellKnownAddress, const FabricEmulatorOptions& options)
+{
+    if (wellKnownAddress == fcgs::kDirectoryServerId)
+        return Service{fcgs::kGsTypeDirectory, fcgs::kGsSubtypeNameServer, options.nameServer, answerNameServer};
+    if (wellKnownAddress == fcgs::kManagementServerId)
+        return Service{fcgs::kGsTypeManagement, fcgs::kGsSubtypeFdmi, options.fdmi, answerFdmi};
+    return std::nullopt;
+}
+
+// A reject needs the request's preamble only; a CT_IU of another revision still has one.
+fcgs::CtRequestView preambleOf(std::span<const std::uint8_t> frame)
+{
+    fcgs::CtRequestView view;
+    view.gsType = frame[4];
+    view.gsSubtype = frame[5];
+    view.command = static_cast<std::uint16_t>(frame[8] << 8 | frame[9]);
+    return view;
+}
+
+// An accept longer than the client's Maximum Size is cut there, and the Residual Size says how
+// many words were held back.
+std::vector<std::uint8_t> acceptFrame(const fcgs::CtRequestView& request, std::span<const std::uint8_t> payload)
+{
+    const std::size_t room = request.maxResponseWords == 0 ? payload.size() : std::size_t{request.maxResponseWords} * 4;
+    if (payload.size() <= room)
+        return fcgs::encodeCtAccept(request, payload);
+    const std::size_t heldBackWords = (payload.size() - room + 3) / 4;
+    const auto residual = static_cast<std::uint16_t>(std::min<std::size_t>(heldBackWords, 0xFFFF));
+    return fcgs::encodeCtAccept(request, payload.first(room), residual);
+}
+
+std::vector<std::uint8_t> answerFrame(const Fabric& fabric, const Service& service,
+                                      std::span<const std::uint8_t> request)
+{
+    const std::optional<fcgs::CtRequestView> view = fcgs::parseCtRequest(request);
+    if (!view)
+        return fcgs::encodeCtReject(preambleOf(request), fcgs::kRejectInvalidVersion, 0);
+    if (view->gsType != service.gsType || view->gsSubtype != service.gsSubtype)
+        return fcgs::encodeCtReject(*view, fcgs::kRejectNotSupported, 0);
+    if (service.behaviour.mode == ServiceBehaviour::Mode::Reject)
+        return fcgs::encodeCtReject(*view, service.behaviour.rejectReason, service.behaviour.rejectExplanation);
+    const ServiceAnswer answer = service.answer(fabric, *view);
+    if (!answer.accepted)
+        return fcgs::encodeCtReject(*view, answer.reason, answer.explanation);
+    return acceptFrame(*view, answer.payload);
+}
+
+CtExchange deliver(std::span<const std::uint8_t> frame, std::span<std::uint8_t> response)
+{
+    const std::size_t length = std::min(frame.size(), response.size());
+    if (length != 0)
+        std::memcpy(response.data(), frame.data(), length);
+    return {CtExchange::Outcome::Answered, length};
+}
+
+CtExchange timedOut()
+{
+    return {CtExchange::Outcome::Timeout, 0};
+}
+
+}  // namespace
+
+FabricEmulator::FabricEmulator(std::shared_ptr<const Topology> topology, FabricEmulatorOptions options)
+    : m_model(std::make_unique<const FabricModel>(std::move(topology))), m_options(options)
+{
+}
+
+FabricEmulator::FabricEmulator(Topology topology, FabricEmulatorOptions options)
+    : FabricEmulator(std::make_shared<const Topology>(std::move(topology)), options)
+{
+}
+
+FabricEmulator::~FabricEmulator() = default;
+
+CtExchange FabricEmulator::exchange(const LocalPortId& port, std::uint32_t wellKnownAddress,
+                                    std::span<const std::uint8_t> request, std::span<std::uint8_t> response,
+                                    std::chrono::milliseconds timeout)
+{
+    count(wellKnownAddress, request);
+    const FabricEmulatorOptions options = this->options();
+    if (options.latency > std::chrono::milliseconds::zero()) {
+        std::this_thread::sleep_for(std::min(options.latency, timeout));
+        if (options.latency > timeout)
+            return timedOut();
+    }
+    // A port the topology does not know, or one without a fabric, has logged in to no fabric.
+    const Fabric* fabric = m_model->fabricOfAdapter(std::bit_cast<WwnBytes>(port.portWwn));
+    if (!fabric)
+        return {CtExchange::Outcome::Failed, 0};
+    const std::optional<Service> service = serviceAt(wellKnownAddress, options);
+    if (!service || request.size() < fcgs::kCtPreambleSize)
+        return {CtExchange::Outcome::Rejected, 0};  // the fabric refuses the frame itself
+    switch (service->behaviour.mode) {
+    case ServiceBehaviour::Mode::NoAnswer:
+        std::this_thread::sleep_for(std::min(options.noAnswerWait, timeout));
+        return timedOut();
+    case ServiceBehaviour::Mode::Busy:
+        return {CtExchange::Outcome::Busy, 0};
+    case ServiceBehaviour::Mode::Answer:
+    case ServiceBehaviour::Mode::Reject:
+        break;
+    }
+    return deliver(answerFrame(*fabric, *service, request), response);
+}
+
+void FabricEmulator::setOptions(const FabricEmulatorOptions& options)
+{
+    std::lock_guard lock(m_mutex);
+    m_options = options;
+}
+
+FabricEmulatorOptions FabricEmulator::options() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_options;
+}
+
+void FabricEmulator::count(std::uint32_t wellKnownAddress, std::span<const std::uint8_t> request)
+{
+    if (request.size() < kCommandOffset + 2)
+        return;
+    const auto command = static_cast<std::uint16_t>(request[kCommandOffset] << 8 | request[kCommandOffset + 1]);
+    std::lock_guard lock(m_mutex);
+    ++m_counts[{wellKnownAddress, command}];
+}
+
+std::uint64_t FabricEmulator::requestsReceived(std::uint32_t wellKnownAddress, std::uint16_t command) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_counts.find({wellKnownAddress, command});
+    return it == m_counts.end() ? 0 : it->second;
+}
+
+std::uint64_t FabricEmulator::requestsReceived() const
+{
+    std::lock_guard lock(m_mutex);
+    std::uint64_t total = 0;
+    for (const auto& [key, n] : m_counts)
+        total += n;
+    return total;
+}
+
+void FabricEmulator::resetCounters()
+{
+    std::lock_guard lock(m_mutex);
+    m_counts.clear();
+}
+
+std::size_t FabricEmulator::fabricCount() const
+{
+    return m_model->fabricCount();
+}
+
+}  // namespace kavo::linux_fc

@@ -1,0 +1,101 @@
+#include "fabricemulator.h"
+#include "fabricemulator_services.h"
+#include "fcgs/nameserver.h"
+
+#include <bit>
+
+namespace kavo::linux_fc {
+
+namespace {
+
+namespace ns = fcgs::ns;
+
+ServiceAnswer unableToPerform(std::uint8_t explanation)
+{
+    return ServiceAnswer::reject(fcgs::kRejectUnableToPerform, explanation);
+}
+
+// A payload that does not parse is one of the wrong size for its command.
+ServiceAnswer badSize()
+{
+    return ServiceAnswer::reject(fcgs::kRejectInvalidIuSize, 0);
+}
+
+ServiceAnswer portIds(const Fabric& fabric, const fcgs::CtRequestView& request)
+{
+    const std::optional<std::uint8_t> type = ns::parseGidFtRequest(request.payload);
+    if (!type)
+        return badSize();
+    // Only FCP ports log in here; an empty list is a reject, never an empty accept.
+    if (*type != ns::kFc4TypeFcp || fabric.ports.empty())
+        return unableToPerform(nsExplanation::kFc4TypesNotRegistered);
+    std::vector<std::uint32_t> ids;
+    ids.reserve(fabric.ports.size());
+    for (const FabricPort& port : fabric.ports)
+        ids.push_back(port.portId);
+    return ServiceAnswer::accept(ns::encodeGidFt(ids));
+}
+
+// GPN_ID, GNN_ID, GFF_ID and GSPN_ID: one port named by its id.
+template <typename Answer>
+ServiceAnswer aboutPort(const Fabric& fabric, const fcgs::CtRequestView& request, Answer answer)
+{
+    const std::optional<std::uint32_t> id = ns::parsePortIdRequest(request.payload);
+    if (!id)
+        return badSize();
+    const FabricPort* port = fabric.portById(*id);
+    if (!port)
+        return unableToPerform(nsExplanation::kPortIdNotRegistered);
+    return answer(*port);
+}
+
+ServiceAnswer symbolicPortName(const FabricPort& port)
+{
+    const QByteArray name = port.adapter ? port.adapter->portSymbolicName.toUtf8() : QByteArray();
+    if (name.isEmpty())
+        return unableToPerform(nsExplanation::kSymbolicPortNameNotRegistered);
+    return ServiceAnswer::accept(ns::encodeSymbolicName(name));
+}
+
+ServiceAnswer symbolicNodeName(const Fabric& fabric, const fcgs::CtRequestView& request)
+{
+    const std::optional<WWN> node = ns::parseNodeNameRequest(request.payload);
+    if (!node)
+        return badSize();
+    const auto it = fabric.nodeSymbolicNames.find(std::bit_cast<WwnBytes>(*node));
+    if (it == fabric.nodeSymbolicNames.end())
+        return unableToPerform(nsExplanation::kNodeNameNotRegistered);
+    if (it->second.isEmpty())
+        return unableToPerform(nsExplanation::kSymbolicNodeNameNotRegistered);
+    return ServiceAnswer::accept(ns::encodeSymbolicName(it->second));
+}
+
+}  // namespace
+
+ServiceAnswer answerNameServer(const Fabric& fabric, const fcgs::CtRequestView& request)
+{
+    switch (request.command) {
+    case ns::kGidFt:
+        return portIds(fabric, request);
+    case ns::kGpnId:
+        return aboutPort(fabric, request, [](const FabricPort& port) {
+            return ServiceAnswer::accept(ns::encodeName(std::bit_cast<WWN>(port.portWwn)));
+        });
+    case ns::kGnnId:
+        return aboutPort(fabric, request, [](const FabricPort& port) {
+            return ServiceAnswer::accept(ns::encodeName(std::bit_cast<WWN>(port.nodeWwn)));
+        });
+    case ns::kGffId:
+        return aboutPort(fabric, request, [](const FabricPort& port) {
+            return ServiceAnswer::accept(ns::encodeGffId({port.target != nullptr, port.adapter != nullptr}));
+        });
+    case ns::kGspnId:
+        return aboutPort(fabric, request, symbolicPortName);
+    case ns::kGsnnNn:
+        return symbolicNodeName(fabric, request);
+    default:
+        return ServiceAnswer::reject(fcgs::kRejectNotSupported, 0);
+    }
+}
+
+}  // namespace kavo::linux_fc
