@@ -1,0 +1,2 @@
+# Tests of the FC-GS codec: frames written out by hand, and Wireshark's reading of ours.
+kavo_add_test(tst_fcgs_codec ${CMAKE_CURRENT_LIST_DIR}/tst_fcgs_codec.cpp)
