@@ -15,3 +15,4 @@ target_sources(kavosim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linux/linuxbackend_scsi.cpp
 )
 include(${CMAKE_CURRENT_LIST_DIR}/linux/emulator_sources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/linux/bsg_sources.cmake)

@@ -1,0 +1,341 @@
+#include "bsgcttransport.h"
+
+#include "fcbsg.h"
+#include "sysfsformats.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <scsi/sg.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace kavo::linux_fc {
+
+namespace {
+
+constexpr std::size_t kCtPreambleBytes = 16;  // the CT_IU's basic preamble: four words
+constexpr int kKernelNotSupported = 524;      // ENOTSUPP, the kernel's own code, not in libc
+constexpr unsigned kHostTimeOut = 0x03;       // DID_TIME_OUT
+constexpr unsigned kDriverTimeOut = 0x06;     // DRIVER_TIMEOUT, in the low nibble of driver_status
+
+class SystemBsgNodeIo : public BsgNodeIo
+{
+public:
+    Result sgIo(const QString& nodePath, sg_io_v4& header) override
+    {
+        const QByteArray path = QFile::encodeName(nodePath);
+        // Read-only is enough: the transport checks CAP_SYS_RAWIO, not the open mode.
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return {Result::Stage::OpenFailed, errno};
+        const int rc = ::ioctl(fd, SG_IO, &header);
+        const int error = errno;
+        ::close(fd);
+        return rc < 0 ? Result{Result::Stage::IoctlFailed, error} : Result{};
+    }
+};
+
+// The errors by which a driver or the transport says it takes no request of this kind here.
+bool refusesKind(int error)
+{
+    switch (error) {
+    case EINVAL:
+    case EOPNOTSUPP:
+    case ENOSYS:
+    case EBADR:  // the transport's answer to a message code it does not know
+    case kKernelNotSupported:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::uint32_t bigEndianWord(std::span<const std::uint8_t> bytes, std::size_t offset)
+{
+    return std::uint32_t{bytes[offset]} << 24 | std::uint32_t{bytes[offset + 1]} << 16 |
+           std::uint32_t{bytes[offset + 2]} << 8 | std::uint32_t{bytes[offset + 3]};
+}
+
+FcBsgRequest makeRequest(std::uint32_t msgcode, std::uint32_t address, std::span<const std::uint8_t> ctIu)
+{
+    FcBsgRequest request;
+    std::memset(&request, 0, sizeof request);
+    request.msgcode = msgcode;
+    // Drivers read the preamble words as numbers: qla2xxx takes the GS type from bits 31..24 of
+    // word 1.
+    const std::uint32_t word0 = bigEndianWord(ctIu, 0);
+    const std::uint32_t word1 = bigEndianWord(ctIu, 4);
+    const std::uint32_t word2 = bigEndianWord(ctIu, 8);
+    if (msgcode == kFcBsgHostCt) {
+        request.data.hostCt.portId[0] = static_cast<std::uint8_t>(address >> 16);
+        request.data.hostCt.portId[1] = static_cast<std::uint8_t>(address >> 8);
+        request.data.hostCt.portId[2] = static_cast<std::uint8_t>(address);
+        request.data.hostCt.preambleWord0 = word0;
+        request.data.hostCt.preambleWord1 = word1;
+        request.data.hostCt.preambleWord2 = word2;
+    } else {
+        request.data.rportCt.preambleWord0 = word0;
+        request.data.rportCt.preambleWord1 = word1;
+        request.data.rportCt.preambleWord2 = word2;
+    }
+    return request;
+}
+
+std::uint32_t kernelTimeout(std::chrono::milliseconds timeout)
+{
+    // 0 would ask for the queue's default; the kernel raises anything below its minimum itself.
+    return static_cast<std::uint32_t>(std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 1, UINT32_MAX));
+}
+
+sg_io_v4 makeHeader(const FcBsgRequest& request, std::span<const std::uint8_t> ctIu, std::span<std::uint8_t> response,
+                    FcBsgReply& reply, std::chrono::milliseconds timeout)
+{
+    sg_io_v4 header;
+    std::memset(&header, 0, sizeof header);
+    header.guard = 'Q';
+    header.protocol = BSG_PROTOCOL_SCSI;
+    header.subprotocol = BSG_SUB_PROTOCOL_SCSI_TRANSPORT;
+    header.request_len = sizeof request;
+    header.request = reinterpret_cast<std::uintptr_t>(&request);
+    header.dout_xfer_len = static_cast<std::uint32_t>(ctIu.size());
+    header.dout_xferp = reinterpret_cast<std::uintptr_t>(ctIu.data());
+    header.din_xfer_len = static_cast<std::uint32_t>(response.size());
+    header.din_xferp = reinterpret_cast<std::uintptr_t>(response.data());
+    header.max_response_len = sizeof reply;
+    header.response = reinterpret_cast<std::uintptr_t>(&reply);
+    header.timeout = kernelTimeout(timeout);
+    return header;
+}
+
+// What an errno from the driver or the kernel comes to. byDriver: the reply's result carried it,
+// so a permission error is the driver's verdict on the exchange, not ours on the node.
+CtExchange::Outcome errorOutcome(int error, bool byDriver)
+{
+    if (error == ETIMEDOUT)
+        return CtExchange::Outcome::Timeout;
+    if (!byDriver && (error == EPERM || error == EACCES))
+        return CtExchange::Outcome::AccessDenied;
+    return CtExchange::Outcome::Failed;
+}
+
+// The payload bytes that arrived, from the residual count and the reply's own count where the
+// reply holds one; never more than the buffer, whatever the driver claims.
+std::size_t receivedBytes(const sg_io_v4& header, const FcBsgReply& reply, std::size_t capacity)
+{
+    const auto resid = std::clamp<std::int64_t>(header.din_resid, 0, header.din_xfer_len);
+    std::size_t received = static_cast<std::size_t>(header.din_xfer_len - resid);
+    if (header.response_len >= offsetof(FcBsgReply, ctels))
+        received = std::min<std::size_t>(received, reply.replyPayloadReceivedLength);
+    return std::min(received, capacity);
+}
+
+// A completed exchange, from the transport's status bytes and the CT/ELS status of the reply.
+CtExchange completedOutcome(const sg_io_v4& header, const FcBsgReply& reply, std::size_t capacity)
+{
+    if (header.transport_status == kHostTimeOut || (header.driver_status & 0x0F) == kDriverTimeOut)
+        return {CtExchange::Outcome::Timeout, 0};
+    if (header.transport_status != 0 || header.driver_status != 0 || header.device_status != 0)
+        return {CtExchange::Outcome::Failed, 0};
+    const std::size_t received = receivedBytes(header, reply, capacity);
+    const auto status = header.response_len >= sizeof reply ? static_cast<CtElsStatus>(reply.ctels.status)
+                                                             : CtElsStatus::Ok;
+    switch (status) {
+    case CtElsStatus::Ok:
+    case CtElsStatus::Reject:
+        // A CT reject comes as a CT_IU too (libfc reports it so); it is the service's answer. Without
+        // one there is nothing to read it from.
+        if (received >= kCtPreambleBytes)
+            return {CtExchange::Outcome::Answered, received};
+        return {status == CtElsStatus::Reject ? CtExchange::Outcome::Rejected : CtExchange::Outcome::Failed, 0};
+    case CtElsStatus::PortReject:
+    case CtElsStatus::FabricReject:
+        return {CtExchange::Outcome::Rejected, 0};
+    case CtElsStatus::PortBusy:
+    case CtElsStatus::FabricBusy:
+        return {CtExchange::Outcome::Busy, 0};
+    }
+    return {CtExchange::Outcome::Failed, 0};
+}
+
+bool routeWorks(CtExchange::Outcome outcome)
+{
+    return outcome == CtExchange::Outcome::Answered || outcome == CtExchange::Outcome::Rejected ||
+           outcome == CtExchange::Outcome::Busy;
+}
+
+}  // namespace
+
+std::shared_ptr<BsgNodeIo> makeSystemBsgNodeIo()
+{
+    return std::make_shared<SystemBsgNodeIo>();
+}
+
+BsgCtTransport::BsgCtTransport(std::shared_ptr<const SysfsIo> sysfs, SysfsLayout layout, QString deviceDir,
+                               std::shared_ptr<BsgNodeIo> nodes)
+    : m_sysfs(sysfs ? std::move(sysfs) : std::make_shared<SysfsIo>()),
+      m_layout(std::move(layout)),
+      m_deviceDir(std::move(deviceDir)),
+      m_nodes(nodes ? std::move(nodes) : makeSystemBsgNodeIo())
+{
+}
+
+CtExchange BsgCtTransport::exchange(const LocalPortId& port, std::uint32_t wellKnownAddress,
+                                    std::span<const std::uint8_t> request, std::span<std::uint8_t> response,
+                                    std::chrono::milliseconds timeout)
+{
+    // Without a whole preamble there are no words for the driver; without room, no answer.
+    if (request.size() < kCtPreambleBytes || response.empty())
+        return {CtExchange::Outcome::Failed, 0};
+    const std::uint32_t address = wellKnownAddress & 0xFFFFFF;
+    const Key key{port.hostNumber, address};
+    const std::optional<Memory> memory = recall(key);
+    const Route first = memory ? memory->route : Route::Host;
+    const Route second = first == Route::Host ? Route::RemotePort : Route::Host;
+    for (const Route route : {first, second}) {
+        const Attempt attempt = send(route, port, address, memory, request, response, timeout);
+        if (attempt.refused)
+            continue;
+        if (routeWorks(attempt.exchange.outcome))
+            remember(key, route, attempt.remotePort);
+        return attempt.exchange;
+    }
+    // Neither route, now: what was remembered no longer holds.
+    if (memory)
+        forget(key);
+    return {CtExchange::Outcome::NotOffered, 0};
+}
+
+std::optional<BsgCtTransport::Route> BsgCtTransport::rememberedRoute(std::uint32_t hostNumber,
+                                                                     std::uint32_t address) const
+{
+    const auto memory = recall({hostNumber, address & 0xFFFFFF});
+    return memory ? std::optional(memory->route) : std::nullopt;
+}
+
+BsgCtTransport::Attempt BsgCtTransport::send(Route route, const LocalPortId& port, std::uint32_t address,
+                                             const std::optional<Memory>& memory,
+                                             std::span<const std::uint8_t> request,
+                                             std::span<std::uint8_t> response, std::chrono::milliseconds timeout)
+{
+    const QString bsgDir = m_deviceDir + QStringLiteral("/bsg/");
+    if (route == Route::Host) {
+        return sendOnNode(bsgDir + QStringLiteral("fc_host%1").arg(port.hostNumber), kFcBsgHostCt, address, request,
+                          response, timeout);
+    }
+    const auto remotePort = remotePortAt(port.hostNumber, address, memory);
+    if (!remotePort)
+        return {true, {CtExchange::Outcome::NotOffered, 0}, {}};
+    Attempt attempt = sendOnNode(bsgDir + *remotePort, kFcBsgRportCt, address, request, response, timeout);
+    attempt.remotePort = *remotePort;
+    return attempt;
+}
+
+BsgCtTransport::Attempt BsgCtTransport::sendOnNode(const QString& node, std::uint32_t msgcode,
+                                                   std::uint32_t address, std::span<const std::uint8_t> request,
+                                                   std::span<std::uint8_t> response,
+                                                   std::chrono::milliseconds timeout)
+{
+    const FcBsgRequest bsgRequest = makeRequest(msgcode, address, request);
+    FcBsgReply reply;
+    std::memset(&reply, 0, sizeof reply);
+    sg_io_v4 header = makeHeader(bsgRequest, request, response, reply, timeout);
+
+    const auto started = std::chrono::steady_clock::now();
+    const BsgNodeIo::Result result = m_nodes->sgIo(node, header);
+    const bool timeUp = std::chrono::steady_clock::now() - started >= timeout;
+
+    int error = 0;
+    bool byDriver = false;
+    switch (result.stage) {
+    case BsgNodeIo::Result::Stage::OpenFailed:
+        if (result.error == ENOENT)  // no such node: the driver offers no bsg requests there
+            return {true, {CtExchange::Outcome::NotOffered, 0}, {}};
+        if (result.error == EACCES || result.error == EPERM)
+            return {false, {CtExchange::Outcome::AccessDenied, 0}, {}};
+        return {false, {CtExchange::Outcome::Failed, 0}, {}};
+    case BsgNodeIo::Result::Stage::IoctlFailed:
+        error = result.error;
+        // The reply holds only the result then, when the driver or the transport set it.
+        byDriver = static_cast<std::int32_t>(reply.result) == -error;
+        break;
+    case BsgNodeIo::Result::Stage::Done:
+        if (header.response_len >= sizeof reply.result && static_cast<std::int32_t>(reply.result) < 0) {
+            error = -static_cast<std::int32_t>(reply.result);
+            byDriver = true;
+        }
+        break;
+    }
+    if (error != 0) {
+        if (refusesKind(error))
+            return {true, {CtExchange::Outcome::NotOffered, 0}, {}};
+        CtExchange::Outcome outcome = errorOutcome(error, byDriver);
+        // A driver that aborts the exchange at the deadline reports it in its own words.
+        if (outcome == CtExchange::Outcome::Failed && timeUp)
+            outcome = CtExchange::Outcome::Timeout;
+        return {false, {outcome, 0}, {}};
+    }
+    CtExchange exchange = completedOutcome(header, reply, response.size());
+    if (exchange.outcome == CtExchange::Outcome::Failed && timeUp)
+        exchange.outcome = CtExchange::Outcome::Timeout;
+    return {false, exchange, {}};
+}
+
+std::optional<QString> BsgCtTransport::remotePortAt(std::uint32_t hostNumber, std::uint32_t address,
+                                                    const std::optional<Memory>& memory) const
+{
+    if (memory && !memory->remotePort.isEmpty() && remotePortHasAddress(memory->remotePort, address) &&
+        remotePortOnline(memory->remotePort))
+        return memory->remotePort;
+    std::optional<QString> notOnline;
+    for (const QString& name : m_sysfs->entries(m_layout.remotePorts())) {
+        const auto id = parseRemotePortName(name);
+        if (!id || id->host != hostNumber || !remotePortHasAddress(name, address))
+            continue;
+        // A port the transport holds blocked or gone keeps its address; prefer the live one.
+        if (remotePortOnline(name))
+            return name;
+        if (!notOnline)
+            notOnline = name;
+    }
+    return notOnline;
+}
+
+bool BsgCtTransport::remotePortHasAddress(const QString& name, std::uint32_t address) const
+{
+    const SysfsText portId = m_sysfs->read(m_layout.remotePort(name) + QStringLiteral("/port_id"));
+    if (!portId.ok())
+        return false;
+    const auto value = parsePortId(portId.text);
+    return value && *value == address;
+}
+
+bool BsgCtTransport::remotePortOnline(const QString& name) const
+{
+    const SysfsText state = m_sysfs->read(m_layout.remotePort(name) + QStringLiteral("/port_state"));
+    return state.ok() && state.text == QLatin1String("Online");
+}
+
+std::optional<BsgCtTransport::Memory> BsgCtTransport::recall(const Key& key) const
+{
+    const std::lock_guard lock(m_mutex);
+    const auto it = m_memory.find(key);
+    return it == m_memory.end() ? std::nullopt : std::optional(it->second);
+}
+
+void BsgCtTransport::remember(const Key& key, Route route, const QString& remotePort)
+{
+    const std::lock_guard lock(m_mutex);
+    m_memory[key] = {route, remotePort};
+}
+
+void BsgCtTransport::forget(const Key& key)
+{
+    const std::lock_guard lock(m_mutex);
+    m_memory.erase(key);
+}
+
+}  // namespace kavo::linux_fc

@@ -1,0 +1,113 @@
+// CT requests through the FC transport's bsg nodes: SG_IO with an sg_io_v4 carrying an
+// fc_bsg_request, either FC_BSG_HST_CT on bsg/fc_hostN to the well-known address, or
+// FC_BSG_RPT_CT on bsg/rport-H:C-N of the remote port the driver logged in to at that address.
+//
+// Drivers take different routes (from their sources; see the driver notes of issue 18):
+//   qla2xxx  host route only; finds the server from the GS type in preamble word 1 (FCh the
+//            directory server, FAh the management server); refuses the rport route.
+//   lpfc     rport route only (the directory server's rport, role "Directory Server");
+//            refuses the host route with EINVAL.
+//   libfc (fcoe, bnx2fc, qedf)  both routes.
+// So the route is chosen per host and address by what the driver answers, and remembered.
+#pragma once
+
+#include "cttransport.h"
+#include "sysfsio.h"
+#include "sysfslayout.h"
+
+#include <QString>
+
+#include <linux/bsg.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace kavo::linux_fc {
+
+// One SG_IO on a bsg node: open, ioctl, close. The tests put a fake in its place.
+class BsgNodeIo
+{
+public:
+    struct Result
+    {
+        enum class Stage {
+            Done,         // the ioctl returned 0
+            OpenFailed,   // error holds the open's errno
+            IoctlFailed,  // error holds the ioctl's errno
+        };
+        Stage stage = Stage::Done;
+        int error = 0;
+    };
+
+    virtual ~BsgNodeIo() = default;
+    virtual Result sgIo(const QString& nodePath, sg_io_v4& header) = 0;
+};
+
+// The real nodes.
+std::shared_ptr<BsgNodeIo> makeSystemBsgNodeIo();
+
+class BsgCtTransport : public CtTransport
+{
+public:
+    enum class Route {
+        Host,        // FC_BSG_HST_CT on bsg/fc_hostN
+        RemotePort,  // FC_BSG_RPT_CT on bsg/rport-H:C-N
+    };
+
+    // deviceDir: where the bsg/ directory is, normally /dev. nodes null: the real nodes.
+    BsgCtTransport(std::shared_ptr<const SysfsIo> sysfs, SysfsLayout layout, QString deviceDir,
+                   std::shared_ptr<BsgNodeIo> nodes = {});
+
+    CtExchange exchange(const LocalPortId& port, std::uint32_t wellKnownAddress,
+                        std::span<const std::uint8_t> request, std::span<std::uint8_t> response,
+                        std::chrono::milliseconds timeout) override;
+
+    // The route that last worked for the host and address, if one did.
+    std::optional<Route> rememberedRoute(std::uint32_t hostNumber, std::uint32_t address) const;
+
+private:
+    using Key = std::pair<std::uint32_t, std::uint32_t>;  // host number, address
+    struct Memory
+    {
+        Route route = Route::Host;
+        QString remotePort;  // the rport that answered, for the rport route
+    };
+    struct Attempt
+    {
+        bool refused = false;  // the driver takes no such request here: try the other route
+        CtExchange exchange;
+        QString remotePort;
+    };
+
+    Attempt send(Route route, const LocalPortId& port, std::uint32_t address, const std::optional<Memory>& memory,
+                 std::span<const std::uint8_t> request, std::span<std::uint8_t> response,
+                 std::chrono::milliseconds timeout);
+    Attempt sendOnNode(const QString& node, std::uint32_t msgcode, std::uint32_t address,
+                       std::span<const std::uint8_t> request, std::span<std::uint8_t> response,
+                       std::chrono::milliseconds timeout);
+    // The host's remote port at the address: the remembered one while sysfs still gives it that
+    // address and is online, else the first online one found (else
+    // one that is not).
+    std::optional<QString> remotePortAt(std::uint32_t hostNumber, std::uint32_t address,
+                                        const std::optional<Memory>& memory) const;
+    bool remotePortHasAddress(const QString& name, std::uint32_t address) const;
+    bool remotePortOnline(const QString& name) const;
+
+    std::optional<Memory> recall(const Key& key) const;
+    void remember(const Key& key, Route route, const QString& remotePort);
+    void forget(const Key& key);
+
+    const std::shared_ptr<const SysfsIo> m_sysfs;
+    const SysfsLayout m_layout;
+    const QString m_deviceDir;
+    const std::shared_ptr<BsgNodeIo> m_nodes;
+
+    mutable std::mutex m_mutex;  // guards m_memory only; never held across a request
+    std::map<Key, Memory> m_memory;
+};
+
+}  // namespace kavo::linux_fc
