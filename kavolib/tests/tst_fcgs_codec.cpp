@@ -50,7 +50,54 @@ QByteArray asBytes(const std::optional<WWN>& wwn)
     return wwn ? asBytes(*wwn) : QByteArray();
 }
 
+// How an attribute's value reads: the typed reader of AttributeBlock that belongs to its type.
+enum class ValueKind { Text, U32, Wwn, Fc4Types };
+
+void addAttribute(fdmi::AttributeBlock& block, ValueKind kind, std::uint16_t type, const QVariant& value)
+{
+    switch (kind) {
+    case ValueKind::Text:
+        block.addText(type, value.toByteArray());
+        break;
+    case ValueKind::U32:
+        block.addU32(type, value.toUInt());
+        break;
+    case ValueKind::Wwn:
+        block.addWwn(type, wwnOf(value.toByteArray().toHex().constData()));
+        break;
+    case ValueKind::Fc4Types:
+        block.addBytes(type, bytesOf(value.toByteArray()));
+        break;
+    }
+}
+
+// The value as its typed reader gives it, in the form the tables write it; invalid when absent.
+QVariant readAttribute(const fdmi::AttributeBlock& block, ValueKind kind, std::uint16_t type)
+{
+    switch (kind) {
+    case ValueKind::Text:
+        if (const auto text = block.text(type))
+            return *text;
+        break;
+    case ValueKind::U32:
+        if (const auto number = block.u32(type))
+            return QVariant::fromValue(*number);
+        break;
+    case ValueKind::Wwn:
+        if (const auto wwn = block.wwn(type))
+            return asBytes(*wwn);
+        break;
+    case ValueKind::Fc4Types:
+        if (const auto types = block.fc4Types(type))
+            return asBytes(*types);
+        break;
+    }
+    return {};
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(ValueKind)
 
 class TestFcgsCodec : public QObject
 {
@@ -86,6 +133,25 @@ private slots:
     void symbolicNameEncoding_data();
     void symbolicNameEncoding();
     void nameServerRequestsServerSide();
+
+    // FDMI
+    void fdmiRequests();
+    void nameLists_data();
+    void nameLists();
+    void nameListEncoding();
+    void hbaAttributes_data();
+    void hbaAttributes();
+    void portAttributes_data();
+    void portAttributes();
+    void attributeBlockRefusals_data();
+    void attributeBlockRefusals();
+    void attributeCountIsCapped();
+    void malformedValuesReadAsAbsent_data();
+    void malformedValuesReadAsAbsent();
+    void attributeBlockLength();
+    void ghatEncoding();
+    void builders_data();
+    void builders();
 };
 
 // ---- CT_IU ----------------------------------------------------------------------------------
@@ -497,6 +563,330 @@ void TestFcgsCodec::nameServerRequestsServerSide()
     QVERIFY(!ns::parseGidFtRequest(bytesOf(hex("00 00 00"))));
     QCOMPARE(ns::parsePortIdRequest(bytesOf(hex("00 01 0a 00"))), std::optional<std::uint32_t>(0x010A00));
     QVERIFY(!ns::parsePortIdRequest(bytesOf(hex("00 01 0a"))));
+}
+
+// ---- FDMI -----------------------------------------------------------------------------------
+
+void TestFcgsCodec::fdmiRequests()
+{
+    const WWN hba = wwnOf("20 00 00 24 ff 4a 5b 6c");
+    QCOMPARE(asBytes(fdmi::hbaIdentifierRequest(hba)), hex("20 00 00 24 ff 4a 5b 6c"));  // HBA identifier
+    QCOMPARE(asBytes(fdmi::portNameRequest(wwnOf("10 00 00 90 fa 01 02 03"))), hex("10 00 00 90 fa 01 02 03"));
+    QVERIFY(fdmi::grhlRequest().empty());
+    QCOMPARE(asBytes(fdmi::parseWwnRequest(bytesOf(hex("20 00 00 24 ff 4a 5b 6c")))), asBytes(hba));
+    QVERIFY(!fdmi::parseWwnRequest(bytesOf(hex("20 00 00 24 ff 4a 5b"))));
+}
+
+void TestFcgsCodec::nameLists_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("parsed");
+    QTest::addColumn<QByteArray>("names");  // the names read, one after the other
+
+    QTest::newRow("two HBAs")
+        << hex("00 00 00 02"                 // number of entries
+               "20 00 00 24 ff 4a 5b 6c"     // HBA identifier 1
+               "20 00 00 90 fa 01 02 03")    // HBA identifier 2
+        << true << hex("20 00 00 24 ff 4a 5b 6c 20 00 00 90 fa 01 02 03");
+    QTest::newRow("none registered") << hex("00 00 00 00") << true << QByteArray();
+    QTest::newRow("bytes past the count are not names")
+        << hex("00 00 00 01 | 20 00 00 24 ff 4a 5b 6c | 20 00 00 90") << true << hex("20 00 00 24 ff 4a 5b 6c");
+    QTest::newRow("count one more than the names")
+        << hex("00 00 00 02 | 20 00 00 24 ff 4a 5b 6c") << false << QByteArray();
+    QTest::newRow("count of four billion in a short payload")
+        << hex("ff ff ff ff | 20 00 00 24 ff 4a 5b 6c") << false << QByteArray();
+    QTest::newRow("a name cut short") << hex("00 00 00 01 | 20 00 00 24 ff 4a 5b") << false << QByteArray();
+    QTest::newRow("no count") << hex("00 00 00") << false << QByteArray();
+}
+
+void TestFcgsCodec::nameLists()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, parsed);
+    QFETCH(QByteArray, names);
+    // GRHL's HBA list and GRPL's port list have the same form.
+    for (const auto& parse : {fdmi::parseGrhl, fdmi::parseGrpl}) {
+        const std::optional<std::vector<WWN>> list = parse(bytesOf(payload));
+        QCOMPARE(list.has_value(), parsed);
+        if (!list)
+            continue;
+        QByteArray read;
+        for (const WWN& name : *list)
+            read += asBytes(name);
+        QCOMPARE(read.toHex(' '), names.toHex(' '));
+    }
+}
+
+void TestFcgsCodec::nameListEncoding()
+{
+    const WWN names[] = {wwnOf("10 00 00 24 ff 4a 5b 6c"), wwnOf("10 00 00 24 ff 4a 5b 6d")};
+    const QByteArray expected = hex("00 00 00 02 | 10 00 00 24 ff 4a 5b 6c | 10 00 00 24 ff 4a 5b 6d");
+    QCOMPARE(asBytes(fdmi::encodeGrhl(names)).toHex(' '), expected.toHex(' '));
+    QCOMPARE(asBytes(fdmi::encodeGrpl(names)).toHex(' '), expected.toHex(' '));
+    QCOMPARE(asBytes(fdmi::encodeGrhl({})).toHex(' '), hex("00 00 00 00").toHex(' '));
+}
+
+namespace {
+
+void addAttributeColumns()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<ValueKind>("kind");
+    QTest::addColumn<QByteArray>("entry");  // type, length (header included), value and padding
+    QTest::addColumn<QVariant>("value");
+}
+
+QByteArray fc4TypesFcpAndCt()
+{
+    // Bit T of the 256-bit map, words big-endian: FCP (08h) is bit 0 of byte 2, CT (20h) bit 0
+    // of byte 7.
+    QByteArray types(32, '\0');
+    types[2] = 0x01;
+    types[7] = 0x01;
+    return types;
+}
+
+}  // namespace
+
+void TestFcgsCodec::hbaAttributes_data()
+{
+    addAttributeColumns();
+    using enum ValueKind;
+    const auto row = [](const char* name, fdmi::HbaAttribute type, ValueKind kind, const char* entry,
+                        const QVariant& value) {
+        QTest::newRow(name) << int{type} << kind << hex(entry) << value;
+    };
+    row("node name", fdmi::kHbaNodeName, Wwn, "0001 000c | 20 00 00 24 ff 4a 5b 6c", hex("20 00 00 24 ff 4a 5b 6c"));
+    row("manufacturer", fdmi::kHbaManufacturer, Text, "0002 000c | 4b 61 76 6f 00 00 00 00", QByteArray("Kavo"));
+    row("serial number", fdmi::kHbaSerialNumber, Text, "0003 0010 | 4b 56 31 32 33 34 35 36 37 38 00 00",
+        QByteArray("KV12345678"));
+    row("model", fdmi::kHbaModel, Text, "0004 000c | 4b 56 33 32 30 32 00 00", QByteArray("KV3202"));
+    row("model description", fdmi::kHbaModelDescription, Text,
+        "0005 0018 | 33 32 47 62 20 32 2d 70 6f 72 74 20 46 43 20 48 42 41 00 00", QByteArray("32Gb 2-port FC HBA"));
+    row("hardware version", fdmi::kHbaHardwareVersion, Text, "0006 0010 | 30 30 30 30 30 30 30 62 00 00 00 00",
+        QByteArray("0000000b"));
+    row("driver version", fdmi::kHbaDriverVersion, Text, "0007 0010 | 31 34 2e 32 2e 30 2e 35 00 00 00 00",
+        QByteArray("14.2.0.5"));
+    row("option ROM version", fdmi::kHbaOptionRomVersion, Text, "0008 000c | 33 2e 31 2e 32 00 00 00",
+        QByteArray("3.1.2"));
+    row("firmware version", fdmi::kHbaFirmwareVersion, Text, "0009 0010 | 31 34 2e 30 2e 34 39 39 2e 32 35 00",
+        QByteArray("14.0.499.25"));
+    row("OS name and version", fdmi::kHbaOsNameAndVersion, Text, "000a 0010 | 4c 69 6e 75 78 20 36 2e 31 2e 30 00",
+        QByteArray("Linux 6.1.0"));
+    row("maximum CT payload", fdmi::kHbaMaxCtPayload, U32, "000b 0008 | 00 00 08 00", 2048u);
+    row("node symbolic name", fdmi::kHbaNodeSymbolicName, Text,
+        "000c 0014 | 68 6f 73 74 31 20 4b 56 33 32 30 32 00 00 00 00", QByteArray("host1 KV3202"));
+    row("vendor specific information", fdmi::kHbaVendorSpecificInfo, U32, "000d 0008 | 00 00 10 df", 0x10DFu);
+    row("number of ports", fdmi::kHbaNumberOfPorts, U32, "000e 0008 | 00 00 00 02", 2u);
+    row("fabric name", fdmi::kHbaFabricName, Wwn, "000f 000c | 10 00 00 05 1e 01 02 03", hex("10 00 00 05 1e 01 02 03"));
+    row("BIOS version", fdmi::kHbaBiosVersion, Text, "0010 0010 | 42 6f 6f 74 3a 31 34 2e 30 00 00 00",
+        QByteArray("Boot:14.0"));
+    row("BIOS state", fdmi::kHbaBiosState, U32, "0011 0008 | 00 00 00 01", 1u);
+    row("vendor identifier", fdmi::kHbaVendorIdentifier, Text, "00e0 000c | 4b 41 56 4f 00 00 00 00",
+        QByteArray("KAVO"));
+}
+
+void TestFcgsCodec::hbaAttributes()
+{
+    QFETCH(int, type);
+    QFETCH(ValueKind, kind);
+    QFETCH(QByteArray, entry);
+    QFETCH(QVariant, value);
+    const QByteArray payload = hex("20 00 00 24 ff 4a 5b 6c"      // HBA identifier
+                                   "00 00 00 01"                  // registered port list: one port
+                                   "10 00 00 24 ff 4a 5b 6c"      // its port name
+                                   "00 00 00 01")                 // HBA attribute block: one entry
+                               + entry;
+    const std::optional<fdmi::HbaAttributes> hba = fdmi::parseGhat(bytesOf(payload));
+    QVERIFY(hba);
+    QCOMPARE(asBytes(hba->hbaId), hex("20 00 00 24 ff 4a 5b 6c"));
+    QCOMPARE(hba->ports.size(), 1u);
+    QCOMPARE(asBytes(hba->ports[0]), hex("10 00 00 24 ff 4a 5b 6c"));
+    QCOMPARE(hba->attributes.entries.size(), 1u);
+    QCOMPARE(readAttribute(hba->attributes, kind, static_cast<std::uint16_t>(type)), value);
+
+    fdmi::HbaAttributes built;
+    built.hbaId = wwnOf("20 00 00 24 ff 4a 5b 6c");
+    built.ports = {wwnOf("10 00 00 24 ff 4a 5b 6c")};
+    addAttribute(built.attributes, kind, static_cast<std::uint16_t>(type), value);
+    QCOMPARE(asBytes(fdmi::encodeGhat(built)).toHex(' '), payload.toHex(' '));
+}
+
+void TestFcgsCodec::portAttributes_data()
+{
+    addAttributeColumns();
+    using enum ValueKind;
+    const auto row = [](const char* name, fdmi::PortAttribute type, ValueKind kind, const QByteArray& entry,
+                        const QVariant& value) { QTest::newRow(name) << int{type} << kind << entry << value; };
+    row("FC-4 types", fdmi::kPortFc4Types, Fc4Types, hex("0001 0024") + fc4TypesFcpAndCt(), fc4TypesFcpAndCt());
+    row("supported speed", fdmi::kPortSupportedSpeed, U32, hex("0002 0008 | 00 00 00 58"), 0x58u);  // 4, 8, 32 Gb
+    row("current speed", fdmi::kPortCurrentSpeed, U32, hex("0003 0008 | 00 00 00 40"), 0x40u);
+    row("maximum frame size", fdmi::kPortMaxFrameSize, U32, hex("0004 0008 | 00 00 08 00"), 2048u);
+    row("OS device name", fdmi::kPortOsDeviceName, Text, hex("0005 000c | 68 6f 73 74 35 00 00 00"),
+        QByteArray("host5"));
+    row("host name", fdmi::kPortHostName, Text, hex("0006 0010 | 73 65 72 76 65 72 30 31 00 00 00 00"),
+        QByteArray("server01"));
+    row("node name", fdmi::kPortNodeName, Wwn, hex("0007 000c | 20 00 00 24 ff 4a 5b 6c"),
+        hex("20 00 00 24 ff 4a 5b 6c"));
+    row("port name", fdmi::kPortPortName, Wwn, hex("0008 000c | 10 00 00 24 ff 4a 5b 6c"),
+        hex("10 00 00 24 ff 4a 5b 6c"));
+    row("port symbolic name", fdmi::kPortSymbolicName, Text,
+        hex("0009 0014 | 70 6f 72 74 30 20 6f 66 20 68 6f 73 74 31 00 00"), QByteArray("port0 of host1"));
+    row("port type", fdmi::kPortType, U32, hex("000a 0008 | 00 00 00 7f"), 0x7Fu);
+    row("supported classes of service", fdmi::kPortSupportedClasses, U32, hex("000b 0008 | 00 00 00 08"), 0x08u);
+    row("fabric name", fdmi::kPortFabricName, Wwn, hex("000c 000c | 10 00 00 05 1e 01 02 03"),
+        hex("10 00 00 05 1e 01 02 03"));
+    row("active FC-4 types", fdmi::kPortActiveFc4Types, Fc4Types, hex("000d 0024") + fc4TypesFcpAndCt(),
+        fc4TypesFcpAndCt());
+    row("port state", fdmi::kPortState, U32, hex("0101 0008 | 00 00 00 02"), 2u);
+    row("discovered ports", fdmi::kPortDiscoveredPorts, U32, hex("0102 0008 | 00 00 00 0c"), 12u);
+    row("port identifier", fdmi::kPortIdentifier, U32, hex("0103 0008 | 00 01 0a 00"), 0x010A00u);
+}
+
+void TestFcgsCodec::portAttributes()
+{
+    QFETCH(int, type);
+    QFETCH(ValueKind, kind);
+    QFETCH(QByteArray, entry);
+    QFETCH(QVariant, value);
+    const QByteArray payload = hex("00 00 00 01") + entry;  // port attribute block: one entry
+    const std::optional<fdmi::AttributeBlock> block = fdmi::parseGpat(bytesOf(payload));
+    QVERIFY(block);
+    QCOMPARE(block->entries.size(), 1u);
+    QCOMPARE(block->entries[0].type, type);
+    QCOMPARE(readAttribute(*block, kind, static_cast<std::uint16_t>(type)), value);
+
+    fdmi::AttributeBlock built;
+    addAttribute(built, kind, static_cast<std::uint16_t>(type), value);
+    QCOMPARE(asBytes(fdmi::encodeGpat(built)).toHex(' '), payload.toHex(' '));
+}
+
+void TestFcgsCodec::attributeBlockRefusals_data()
+{
+    QTest::addColumn<QByteArray>("block");
+    QTest::newRow("no count") << hex("00 00 00");
+    QTest::newRow("count larger than the entries")
+        << hex("00 00 00 02 | 0003 0008 | 00 00 00 40");
+    QTest::newRow("count of four billion in a short block") << hex("ff ff ff ff | 0003 0008 | 00 00 00 40");
+    QTest::newRow("entry header cut short") << hex("00 00 00 01 | 0003 00");
+    QTest::newRow("entry length 0 (would never advance)") << hex("00 00 00 02 | 0003 0000 | 0003 0000");
+    QTest::newRow("entry length 2, inside its own header") << hex("00 00 00 01 | 0003 0002 | 00 00 00 40");
+    QTest::newRow("entry length not a multiple of 4") << hex("00 00 00 01 | 0003 0006 | 00 00 00 40");
+    QTest::newRow("entry length past the end") << hex("00 00 00 01 | 0003 000c | 00 00 00 40");
+    QTest::newRow("second entry past the end")
+        << hex("00 00 00 02 | 0003 0008 | 00 00 00 40 | 0004 0008 | 00 00");
+}
+
+void TestFcgsCodec::attributeBlockRefusals()
+{
+    QFETCH(QByteArray, block);
+    QVERIFY(!fdmi::parseGpat(bytesOf(block)));
+    std::size_t consumed = 99;
+    QVERIFY(!fdmi::parseAttributeBlock(bytesOf(block), consumed));
+    // The same block inside a GHAT answer spoils the answer.
+    const QByteArray ghat = hex("20 00 00 24 ff 4a 5b 6c | 00 00 00 00") + block;
+    QVERIFY(!fdmi::parseGhat(bytesOf(ghat)));
+}
+
+// A hostile count cannot make one answer hold more than 65,536 attributes, even when the bytes
+// for them are there.
+void TestFcgsCodec::attributeCountIsCapped()
+{
+    const auto blockOf = [](std::uint32_t count) {
+        QByteArray block = hex("00 00 00 00");
+        qToBigEndian(count, block.data());
+        block += QByteArray(static_cast<qsizetype>(count), '\0').repeated(4);  // empty entries, zero type
+        for (std::uint32_t i = 0; i < count; ++i)
+            block[4 + 4 * i + 3] = 0x04;  // length 4: header only
+        return block;
+    };
+    const std::optional<fdmi::AttributeBlock> atTheCap = fdmi::parseGpat(bytesOf(blockOf(65536)));
+    QVERIFY(atTheCap);
+    QCOMPARE(atTheCap->entries.size(), 65536u);
+    QVERIFY(!fdmi::parseGpat(bytesOf(blockOf(65537))));
+}
+
+void TestFcgsCodec::malformedValuesReadAsAbsent_data()
+{
+    QTest::addColumn<ValueKind>("kind");
+    QTest::addColumn<QByteArray>("entry");
+    using enum ValueKind;
+    QTest::newRow("text without its NUL") << Text << hex("0004 000c | 4b 56 33 32 30 32 33 32");
+    QTest::newRow("number of 8 bytes") << U32 << hex("0004 000c | 00 00 00 00 00 00 00 02");
+    QTest::newRow("number of no bytes") << U32 << hex("0004 0004");
+    QTest::newRow("name of 4 bytes") << Wwn << hex("0004 0008 | 20 00 00 24");
+    QTest::newRow("name of 12 bytes") << Wwn << hex("0004 0010 | 20 00 00 24 ff 4a 5b 6c 00 00 00 00");
+    QTest::newRow("FC-4 types of 16 bytes") << Fc4Types << hex("0004 0014") + QByteArray(16, '\0');
+}
+
+void TestFcgsCodec::malformedValuesReadAsAbsent()
+{
+    QFETCH(ValueKind, kind);
+    QFETCH(QByteArray, entry);
+    const std::optional<fdmi::AttributeBlock> block = fdmi::parseGpat(bytesOf(hex("00 00 00 01") + entry));
+    QVERIFY(block);  // the block itself is sound
+    QVERIFY(block->find(0x0004));
+    QVERIFY(!readAttribute(*block, kind, 0x0004).isValid());
+    QVERIFY(!readAttribute(*block, kind, 0x0005).isValid());  // and an entry that is not there
+}
+
+// A GHAT answer's attribute block ends where its entries end: what follows is not read into it.
+void TestFcgsCodec::attributeBlockLength()
+{
+    const QByteArray block = hex("00 00 00 02 | 0003 0008 | 00 00 00 40 | 0004 0008 | 00 00 08 00"
+                                 "de ad be ef");  // not part of the block
+    std::size_t consumed = 0;
+    const std::optional<fdmi::AttributeBlock> read = fdmi::parseAttributeBlock(bytesOf(block), consumed);
+    QVERIFY(read);
+    QCOMPARE(consumed, 20u);
+    QCOMPARE(read->u32(fdmi::kPortCurrentSpeed), std::optional<std::uint32_t>(0x40));
+    QCOMPARE(read->u32(fdmi::kPortMaxFrameSize), std::optional<std::uint32_t>(2048));
+}
+
+void TestFcgsCodec::ghatEncoding()
+{
+    fdmi::HbaAttributes hba;
+    hba.hbaId = wwnOf("20 00 00 24 ff 4a 5b 6c");
+    hba.ports = {wwnOf("10 00 00 24 ff 4a 5b 6c"), wwnOf("10 00 00 24 ff 4a 5b 6d")};
+    hba.attributes.addWwn(fdmi::kHbaNodeName, hba.hbaId);
+    hba.attributes.addText(fdmi::kHbaModel, "KV3202");
+    hba.attributes.addU32(fdmi::kHbaNumberOfPorts, 2);
+    const QByteArray expected = hex("20 00 00 24 ff 4a 5b 6c"                   // HBA identifier
+                                    "00 00 00 02"                               // registered ports: 2
+                                    "10 00 00 24 ff 4a 5b 6c"
+                                    "10 00 00 24 ff 4a 5b 6d"
+                                    "00 00 00 03"                               // attributes: 3
+                                    "0001 000c | 20 00 00 24 ff 4a 5b 6c"       // node name
+                                    "0004 000c | 4b 56 33 32 30 32 00 00"       // model "KV3202", NUL, pad
+                                    "000e 0008 | 00 00 00 02");                 // number of ports
+    QCOMPARE(asBytes(fdmi::encodeGhat(hba)).toHex(' '), expected.toHex(' '));
+
+    const std::optional<fdmi::HbaAttributes> read = fdmi::parseGhat(bytesOf(expected));
+    QVERIFY(read);
+    QCOMPARE(read->ports.size(), 2u);
+    QCOMPARE(asBytes(read->ports[1]), hex("10 00 00 24 ff 4a 5b 6d"));
+    QCOMPARE(read->attributes.text(fdmi::kHbaModel), std::optional<QByteArray>("KV3202"));
+    QCOMPARE(read->attributes.u32(fdmi::kHbaNumberOfPorts), std::optional<std::uint32_t>(2));
+}
+
+void TestFcgsCodec::builders_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("entry");
+    QTest::newRow("three letters and the NUL fill a word") << QByteArray("abc") << hex("0005 0008 | 61 62 63 00");
+    QTest::newRow("four letters take a second word") << QByteArray("abcd") << hex("0005 000c | 61 62 63 64 00 00 00 00");
+    QTest::newRow("empty text is its NUL") << QByteArray() << hex("0005 0008 | 00 00 00 00");
+    QTest::newRow("cut to 255 bytes and the NUL")
+        << QByteArray(400, 'x') << hex("0005 0104") + QByteArray(255, 'x') + QByteArray(1, '\0');
+}
+
+void TestFcgsCodec::builders()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, entry);
+    fdmi::AttributeBlock block;
+    block.addText(fdmi::kPortOsDeviceName, text);
+    QCOMPARE(asBytes(fdmi::encodeAttributeBlock(block)).toHex(' '), (hex("00 00 00 01") + entry).toHex(' '));
 }
 
 QTEST_APPLESS_MAIN(TestFcgsCodec)
