@@ -11,6 +11,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   # The fuzz build: clang 14 and its runtime libraries, libFuzzer among them.
   clang libclang-rt-14-dev
+  # tst_fcgs_tshark has Wireshark's dissectors read the name-server frames our codec writes.
+  tshark
 )
 
 missing=()
