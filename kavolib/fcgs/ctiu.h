@@ -75,8 +75,11 @@ struct CtRequestView
 
 // None when the frame is shorter than the preamble or of another revision.
 std::optional<CtRequestView> parseCtRequest(std::span<const std::uint8_t> frame);
+// An FS_ACC of the request's service. A payload longer than the request's maximum size is cut
+// to it, and the words cut off are added to residualWords: the requester sees a partial answer.
 std::vector<std::uint8_t> encodeCtAccept(const CtRequestView& request, std::span<const std::uint8_t> payload,
                                          std::uint16_t residualWords = 0);
+// An FS_RJT of the request's service, without payload.
 std::vector<std::uint8_t> encodeCtReject(const CtRequestView& request, std::uint8_t reason,
                                          std::uint8_t explanation);
 

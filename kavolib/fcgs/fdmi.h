@@ -86,7 +86,9 @@ struct AttributeBlock
     std::optional<WWN> wwn(std::uint16_t type) const;
     std::optional<std::array<std::uint8_t, 32>> fc4Types(std::uint16_t type) const;
 
-    // Builders, for the emulator and the tests: a text gets its NUL and is padded to 4 bytes.
+    // Builders, for the emulator and the tests: a text gets its NUL and is padded to 4 bytes;
+    // texts are cut to 255 bytes and byte values to 256 (FC-GS's longest values), and byte
+    // values are padded to 4 bytes.
     void addText(std::uint16_t type, const QByteArray& text);
     void addU32(std::uint16_t type, std::uint32_t value);
     void addWwn(std::uint16_t type, const WWN& value);
@@ -98,7 +100,9 @@ inline std::vector<std::uint8_t> grhlRequest() { return {}; }
 std::vector<std::uint8_t> hbaIdentifierRequest(const WWN& hbaId);  // GHAT, GRPL
 std::vector<std::uint8_t> portNameRequest(const WWN& portName);    // GPAT
 
-// Answers.
+// Answers. A count larger than the bytes hold, or than 65,536, refuses the whole answer before
+// anything is allocated for it; so does an attribute entry whose length is under 4, not a
+// multiple of 4, or past the end.
 std::optional<std::vector<WWN>> parseGrhl(std::span<const std::uint8_t> payload);
 std::optional<std::vector<WWN>> parseGrpl(std::span<const std::uint8_t> payload);
 struct HbaAttributes
@@ -109,6 +113,7 @@ struct HbaAttributes
 };
 std::optional<HbaAttributes> parseGhat(std::span<const std::uint8_t> payload);
 std::optional<AttributeBlock> parseGpat(std::span<const std::uint8_t> payload);
+// consumed: the bytes the block took, count included; what follows is not read.
 std::optional<AttributeBlock> parseAttributeBlock(std::span<const std::uint8_t> bytes, std::size_t& consumed);
 
 // The server side, for the emulator and the tests.

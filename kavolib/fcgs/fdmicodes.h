@@ -11,6 +11,9 @@ namespace kavo::fcgs::fdmi {
 // 81h F_Port, 82h FL_Port, 84h E_Port, 85h B_Port) and the library's (model/valueformatter's
 // table: 1 unknown, 2 other, 3 not present, 5 N_Port on a fabric, 6 NL_Port, 7 FL_Port,
 // 8 F_Port, 9 E_Port, 10 G_Port, 20 L_Port, 21 point to point).
+// Nx_Port (7Fh, "N_Port or NL_Port", what some drivers register), F/NL_Port and B_Port read as
+// unknown. The library's private-loop port and point-to-point port become FDMI's NL_Port and
+// N_Port.
 std::uint32_t libraryPortType(std::uint32_t fdmiPortType);
 std::uint32_t fdmiPortType(std::uint32_t libraryPortType);
 
@@ -20,7 +23,9 @@ std::uint32_t libraryClassMask(std::uint32_t fdmiClasses);
 std::uint32_t fdmiClasses(std::uint32_t libraryMask);
 
 // Speeds: FDMI's speed bits and the library's (the FC transport's bits); a bit without a
-// counterpart is dropped. The current speed "not established" (FDMI 8000h) is the library's 5.
+// counterpart is dropped. FDMI's Ethernet rates (FCoE) become the transport's bit of the same
+// rate. The current speed "not established" (FDMI 8000h) is the library's 5; a current speed of
+// several bits, or of one without a counterpart, is 0 (unknown).
 std::uint32_t librarySpeedMask(std::uint32_t fdmiSpeeds);
 std::uint32_t fdmiSpeedMask(std::uint32_t librarySpeeds);
 std::uint32_t libraryCurrentSpeed(std::uint32_t fdmiSpeed);

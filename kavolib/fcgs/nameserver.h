@@ -39,6 +39,9 @@ struct PortIdList
     std::vector<std::uint32_t> ids;
     bool complete = false;  // the last entry carried the "last" flag
 };
+// Reads entries up to the one flagged last; bytes after it are the buffer's slack. Without the
+// flag the answer was cut short (complete false). None for no entry, a piece of an entry, or
+// more than 65,536 entries.
 std::optional<PortIdList> parseGidFt(std::span<const std::uint8_t> payload);
 std::optional<WWN> parseName(std::span<const std::uint8_t> payload);  // GPN_ID, GNN_ID
 
@@ -49,17 +52,20 @@ struct FcpFeatures
 };
 // The FCP (type 08h) nibble of the FC-4 Features.
 std::optional<FcpFeatures> parseGffId(std::span<const std::uint8_t> payload);
-// GSPN_ID, GSNN_NN: a length byte, then that many bytes of text (at most 255).
+// GSPN_ID, GSNN_NN: a length byte, then that many bytes of text (at most 255). The text ends at
+// a NUL within the length (some registrants count one); none when the length passes the bytes.
 std::optional<QByteArray> parseSymbolicName(std::span<const std::uint8_t> payload);
 
 // The server side, for the emulator and the tests.
+// The FC-4 type; none for a request scoped to one domain or area, which is not answered.
 std::optional<std::uint8_t> parseGidFtRequest(std::span<const std::uint8_t> payload);
 std::optional<std::uint32_t> parsePortIdRequest(std::span<const std::uint8_t> payload);
 std::optional<WWN> parseNodeNameRequest(std::span<const std::uint8_t> payload);
-// The "last" flag goes on the last id; an empty list is not an accept (the server rejects).
+// The "last" flag goes on the last id; an empty list is not an accept (the server rejects), and
+// encodes as an empty payload.
 std::vector<std::uint8_t> encodeGidFt(std::span<const std::uint32_t> ids);
 std::vector<std::uint8_t> encodeName(const WWN& name);
 std::vector<std::uint8_t> encodeGffId(const FcpFeatures& features);
-std::vector<std::uint8_t> encodeSymbolicName(const QByteArray& name);  // cut to 255 bytes
+std::vector<std::uint8_t> encodeSymbolicName(const QByteArray& name);  // cut to 255 bytes, padded to a word
 
 }  // namespace kavo::fcgs::ns
