@@ -16,3 +16,4 @@ target_sources(kavosim PRIVATE
 )
 include(${CMAKE_CURRENT_LIST_DIR}/linux/emulator_sources.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/linux/bsg_sources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/linux/remote_sources.cmake)

@@ -2,6 +2,7 @@
 #include "linuxbackend.h"
 
 #include "attributelistwriter.h"
+#include "bsgcttransport.h"
 #include "linuxlists.h"
 #include "sgiotransport.h"
 #include "utf8text.h"
@@ -26,6 +27,12 @@ std::shared_ptr<ScsiTransport> orSgIo(std::shared_ptr<ScsiTransport> scsi)
     return scsi ? std::move(scsi) : std::make_shared<SgIoTransport>();
 }
 
+std::shared_ptr<CtTransport> orBsg(std::shared_ptr<CtTransport> fabric, std::shared_ptr<const SysfsIo> sysfs,
+                                   const SysfsLayout& layout, const QString& deviceDir)
+{
+    return fabric ? std::move(fabric) : std::make_shared<BsgCtTransport>(std::move(sysfs), layout, deviceDir);
+}
+
 }  // namespace
 
 LinuxBackend::LinuxBackend(LinuxBackendConfig config)
@@ -33,7 +40,8 @@ LinuxBackend::LinuxBackend(LinuxBackendConfig config)
       m_deviceDir(config.deviceDir),
       m_hostName(config.hostName),
       m_sysfs(orRealSysfs(std::move(config.sysfs))),
-      m_scsi(orSgIo(std::move(config.scsi)))
+      m_scsi(orSgIo(std::move(config.scsi))),
+      m_fabric(orBsg(std::move(config.fabric), m_sysfs, m_layout, m_deviceDir))
 {
 }
 
@@ -42,37 +50,22 @@ std::uint32_t LinuxBackend::numberOfLocalAdapters()
     return static_cast<std::uint32_t>(listLocalPorts(*m_sysfs, m_layout).size());
 }
 
-std::vector<RemotePort> LinuxBackend::initiatorsSeenBy(const LocalPortId& port) const
-{
-    std::vector<RemotePort> initiators = listRemotePorts(*m_sysfs, m_layout, port.hostNumber);
-    std::erase_if(initiators, [](const RemotePort& remote) { return !remote.roles.initiator; });
-    return initiators;
-}
-
-bool LinuxBackend::isRemoteInitiator(const WWN& wwn) const
-{
-    for (const LocalPortId& port : listLocalPorts(*m_sysfs, m_layout)) {
-        for (const RemotePort& remote : initiatorsSeenBy(port)) {
-            if (sameWwn(remote.portWwn, wwn))
-                return true;
-        }
-    }
-    return false;
-}
-
 LinuxBackend::Resolved LinuxBackend::resolve(const WWN& adapter) const
 {
     for (const LocalPortId& port : listLocalPorts(*m_sysfs, m_layout)) {
         if (sameWwn(port.portWwn, adapter))
-            return {port, KAVO_OK};
+            return {port, KAVO_OK, nullptr};
     }
-    return {std::nullopt, isRemoteInitiator(adapter) ? KAVO_ERR_NOT_MANAGED_PORT : KAVO_ERR_ILLEGAL_WWN};
+    // This library cannot reach another host's adapter: what the fabric said of it is all there is.
+    if (std::shared_ptr<const RemoteAdapter> remote = m_snapshots.find(adapter))
+        return {std::nullopt, KAVO_ERR_NOT_SUPPORTED, std::move(remote)};
+    return {std::nullopt, KAVO_ERR_ILLEGAL_WWN, nullptr};
 }
 
 LinuxBackend::Resolved LinuxBackend::resolvePair(const WWN& adapter, const WWN& port) const
 {
     if (!sameWwn(adapter, port))
-        return {std::nullopt, KAVO_ERR_ILLEGAL_WWN};
+        return {std::nullopt, KAVO_ERR_ILLEGAL_WWN, nullptr};
     return resolve(adapter);
 }
 
@@ -117,8 +110,41 @@ KAVO_STATUS LinuxBackend::localAdapterInfo(AdapterQuery& query, AdapterRecord& r
     const LocalPortId& port = ports[query.nLocalIndex];
     fillRecord(port, record);
     query.hAdapter = newHandle();
-    query.nDiscoveredCount = static_cast<std::uint32_t>(initiatorsSeenBy(port).size());
+    query.nDiscoveredCount = static_cast<std::uint32_t>(discoverThrough(port, record.fabricWwn)->adapters.size());
     return KAVO_OK;
+}
+
+std::shared_ptr<const FabricSnapshot> LinuxBackend::discoverThrough(const LocalPortId& port, const WWN& fabric)
+{
+    if (sameWwn(fabric, WWN{})) {  // "No Fabric Attachment": no fabric to ask
+        m_snapshots.takeNothing(port.portWwn);
+        return m_snapshots.takenBy(port.portWwn);
+    }
+    return m_snapshots.take(fabric, port.portWwn, [&] { return askFabric(port, fabric); });
+}
+
+FabricSnapshot LinuxBackend::askFabric(const LocalPortId& port, const WWN& fabric) const
+{
+    std::vector<WWN> localPorts;
+    for (const LocalPortId& local : listLocalPorts(*m_sysfs, m_layout))
+        localPorts.push_back(local.portWwn);
+    FabricDirectory directory = queryFabric(*m_fabric, port, localPorts);
+    FabricSnapshot snapshot;
+    snapshot.fabric = fabric;
+    snapshot.adapters = remoteAdapters(directory, fabric);
+    snapshot.stats = std::move(directory.stats);
+    return snapshot;
+}
+
+void LinuxBackend::fillRemoteRecord(const RemoteAdapter& remote, AdapterRecord& record)
+{
+    std::memset(&record, 0, sizeof record);
+    record.adapterWwn = remote.portWwn;
+    if (remote.nodeWwn)
+        std::memcpy(record.reserved08, remote.nodeWwn->wwn, sizeof record.reserved08);
+    record.fabricWwn = remote.fabricWwn;
+    record.typeCode = typeCodeFor(remote.model);
+    copyTextField(record.szHostName, sizeof record.szHostName, remote.hostName);
 }
 
 KAVO_STATUS LinuxBackend::discoveredAdapterInfo(const AdapterQuery& query, AdapterRecord& record)
@@ -126,16 +152,11 @@ KAVO_STATUS LinuxBackend::discoveredAdapterInfo(const AdapterQuery& query, Adapt
     const std::vector<LocalPortId> ports = listLocalPorts(*m_sysfs, m_layout);
     if (query.nLocalIndex >= ports.size())
         return KAVO_ERR_ILLEGAL_INDEX;
-    const std::vector<RemotePort> initiators = initiatorsSeenBy(ports[query.nLocalIndex]);
-    if (query.nDiscoveredIndex >= initiators.size())
+    // What the fabric answered when this port's record was read, not a new question to it.
+    const std::shared_ptr<const FabricSnapshot> snapshot = m_snapshots.takenBy(ports[query.nLocalIndex].portWwn);
+    if (!snapshot || query.nDiscoveredIndex >= snapshot->adapters.size())
         return KAVO_ERR_ILLEGAL_INDEX;
-    // Another adapter of this host, seen across the fabric, is managed here all the same.
-    const WWN& wwn = initiators[query.nDiscoveredIndex].portWwn;
-    const auto local = std::find_if(ports.begin(), ports.end(),
-                                    [&](const LocalPortId& port) { return sameWwn(port.portWwn, wwn); });
-    if (local == ports.end())
-        return KAVO_ERR_NOT_MANAGED_PORT;
-    fillRecord(*local, record);
+    fillRemoteRecord(snapshot->adapters[query.nDiscoveredIndex], record);
     return KAVO_OK;
 }
 
@@ -160,6 +181,8 @@ KAVO_STATUS LinuxBackend::adapterType(std::uint32_t typeCode, char (&model)[16])
 KAVO_STATUS LinuxBackend::serverAttributes(const WWN& adapter, void* buffer, std::uint32_t& size)
 {
     const Resolved resolved = resolve(adapter);
+    if (resolved.remote)
+        return deliverList(resolved.remote->serverList, buffer, size);
     if (resolved.status != KAVO_OK)
         return resolved.status;
     return deliverList(serverList(m_hostName), buffer, size);
@@ -168,6 +191,8 @@ KAVO_STATUS LinuxBackend::serverAttributes(const WWN& adapter, void* buffer, std
 KAVO_STATUS LinuxBackend::hbaAttributes(const WWN& adapter, const WWN& port, void* buffer, std::uint32_t& size)
 {
     const Resolved resolved = resolvePair(adapter, port);
+    if (resolved.remote)
+        return deliverList(resolved.remote->hbaList, buffer, size);
     if (resolved.status != KAVO_OK)
         return resolved.status;
     const QString& host = resolved.port->host;
@@ -179,6 +204,8 @@ KAVO_STATUS LinuxBackend::hbaAttributes(const WWN& adapter, const WWN& port, voi
 KAVO_STATUS LinuxBackend::portAttributes(const WWN& adapter, const WWN& port, void* buffer, std::uint32_t& size)
 {
     const Resolved resolved = resolvePair(adapter, port);
+    if (resolved.remote)
+        return deliverList(resolved.remote->portList, buffer, size);
     if (resolved.status != KAVO_OK)
         return resolved.status;
     const LocalPortId& id = *resolved.port;

@@ -1,12 +1,14 @@
 // The library served from the Linux host's own FC adapters: every fc_host is a local adapter,
 // read from sysfs (the FC transport, the driver's scsi_host attributes, the SCSI midlayer), and
-// SCSI commands go to the LUNs' sg or bsg nodes. Remote ports with the initiator role are the
-// adapters discovered through a local one; this library does not manage them (190).
+// SCSI commands go to the LUNs' sg or bsg nodes. The adapters discovered through a local one are
+// those its fabric's FDMI and name server know of: their records and attribute lists come from
+// the fabric, once per fabric per pass; nothing else of them can be reached from here (2).
 // Thread-safe: it keeps no copy of sysfs; each call reads what it needs.
 #pragma once
 
 #include "backend.h"
 #include "cttransport.h"
+#include "fabricsnapshots.h"
 #include "localports.h"
 #include "remoteports.h"
 #include "scsitransport.h"
@@ -71,6 +73,7 @@ private:
     {
         std::optional<LocalPortId> port;  // set when the status is KAVO_OK
         KAVO_STATUS status = KAVO_OK;
+        std::shared_ptr<const RemoteAdapter> remote;  // set for an adapter the fabric described (2)
     };
 
     struct TargetRoute
@@ -79,12 +82,16 @@ private:
         std::vector<ScsiDevice> devices;  // the target's logical units, by LUN
     };
 
-    // A local port (0), a remote initiator seen by one (190), or nothing known (5).
+    // A local port (0), an adapter of another host the fabric described (2: only its lists are
+    // here), or nothing known (5).
     Resolved resolve(const WWN& adapter) const;
     // As resolve, and both WWNs must name the same port (else 5).
     Resolved resolvePair(const WWN& adapter, const WWN& port) const;
-    bool isRemoteInitiator(const WWN& wwn) const;
-    std::vector<RemotePort> initiatorsSeenBy(const LocalPortId& port) const;
+
+    // The adapters the port's fabric shows it, asked once per fabric per pass.
+    std::shared_ptr<const FabricSnapshot> discoverThrough(const LocalPortId& port, const WWN& fabric);
+    FabricSnapshot askFabric(const LocalPortId& port, const WWN& fabric) const;
+    void fillRemoteRecord(const RemoteAdapter& remote, AdapterRecord& record);
 
     void fillRecord(const LocalPortId& port, AdapterRecord& record);
     std::uint32_t typeCodeFor(const std::optional<QString>& model);
@@ -105,6 +112,8 @@ private:
     const QString m_hostName;
     const std::shared_ptr<const SysfsIo> m_sysfs;
     const std::shared_ptr<ScsiTransport> m_scsi;
+    const std::shared_ptr<CtTransport> m_fabric;
+    FabricSnapshots m_snapshots;
 
     std::mutex m_mutex;  // guards the handles and the type codes
     std::set<std::uint32_t> m_handles;

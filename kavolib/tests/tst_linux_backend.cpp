@@ -475,20 +475,15 @@ void TestLinuxBackend::discoveredAdapters()
     tree.addRemotePort(3, 2, hex(kLpfcPort), QStringLiteral("FCP Initiator"));  // the other local port
     auto backend = backendOn(tree);
 
+    // The transport's initiators are not adapters: those come from the fabric's services, which
+    // a tree without bsg nodes cannot reach. The other local port is a local adapter of its own.
     AdapterQuery query{};
     AdapterRecord record{};
     QCOMPARE(backend->localAdapterInfo(query, record), KAVO_OK);  // host3
-    QCOMPARE(query.nDiscoveredCount, 2u);
-
+    QCOMPARE(query.nDiscoveredCount, 0u);
     std::memset(&record, 0x5A, sizeof record);
-    query.nDiscoveredIndex = 0;
-    QCOMPARE(backend->discoveredAdapterInfo(query, record), KAVO_ERR_NOT_MANAGED_PORT);
-    QCOMPARE(record.typeCode, 0x5A5A5A5Au);  // left as it was
-    query.nDiscoveredIndex = 1;
-    QCOMPARE(backend->discoveredAdapterInfo(query, record), KAVO_OK);
-    QCOMPARE(QByteArray(reinterpret_cast<const char*>(record.adapterWwn.wwn), 8), wwnBytes(kLpfcPort));
-    query.nDiscoveredIndex = 2;
     QCOMPARE(backend->discoveredAdapterInfo(query, record), KAVO_ERR_ILLEGAL_INDEX);
+    QCOMPARE(record.typeCode, 0x5A5A5A5Au);  // left as it was
 
     QCOMPARE(readList(*backend, ListKind::Port, wwnOf(kQlaPort)).empty(), false);
     const auto port = decodeList(readList(*backend, ListKind::Port, wwnOf(kQlaPort)));
@@ -502,7 +497,8 @@ void TestLinuxBackend::addressing_data()
     QTest::addColumn<quint64>("port");
     QTest::addColumn<int>("status");
     QTest::newRow("local") << quint64(kQlaPort) << quint64(kQlaPort) << int(KAVO_OK);
-    QTest::newRow("remote initiator") << quint64(kRemoteHost) << quint64(kRemoteHost) << int(KAVO_ERR_NOT_MANAGED_PORT);
+    // Only what the fabric described of another host's adapter is known (tst_linux_remote).
+    QTest::newRow("initiator in sysfs only") << quint64(kRemoteHost) << quint64(kRemoteHost) << int(KAVO_ERR_ILLEGAL_WWN);
     QTest::newRow("a target is no adapter") << quint64(kArray) << quint64(kArray) << int(KAVO_ERR_ILLEGAL_WWN);
     QTest::newRow("unknown") << quint64(0x1234) << quint64(0x1234) << int(KAVO_ERR_ILLEGAL_WWN);
     QTest::newRow("two WWNs") << quint64(kQlaPort) << quint64(kLpfcPort) << int(KAVO_ERR_ILLEGAL_WWN);
@@ -966,7 +962,7 @@ void TestLinuxBackend::largeTree()
         query.nLocalIndex = i;
         AdapterRecord record{};
         QCOMPARE(backend->localAdapterInfo(query, record), KAVO_OK);
-        QCOMPARE(query.nDiscoveredCount, std::uint32_t{kInitiators});
+        QCOMPARE(query.nDiscoveredCount, 0u);  // the initiators in sysfs are no adapters; no fabric here
         const std::uint64_t wwn = 0x2100001b32000000ull + i;  // host0 ... host11, in number order
         QCOMPARE(QByteArray(reinterpret_cast<const char*>(record.adapterWwn.wwn), 8), wwnBytes(wwn));
         mapping.NumberOfEntries = kTargets * kLuns;

@@ -1,0 +1,82 @@
+// What a local port's fabric tells about the other adapters on it: the HBAs and ports registered
+// in FDMI (management server) and the FCP initiators the name server lists. One query set asks
+// both services through a CtTransport and keeps what they answered; it only ever reads.
+//
+// Failure rules, so that a fabric that is slow, half-broken or silent never stalls a pass: every
+// request has a bounded time-out; a Busy answer is tried once more after a short pause; a service
+// whose first request fails in any way (rejected, not answered, not offered) is not asked again in
+// this set, nor after three time-outs in a row; a request about one item that is rejected skips
+// that item only.
+#pragma once
+
+#include "cttransport.h"
+#include "fcgs/fdmi.h"
+#include "localports.h"
+
+#include <QByteArray>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavo::linux_fc {
+
+// A port registered in FDMI, in the order of its HBA's registered port list.
+struct RegisteredPort
+{
+    WWN portWwn{};
+    std::size_t hba = 0;                              // index into FabricDirectory::hbas
+    std::optional<fcgs::fdmi::AttributeBlock> attributes;  // none: GPAT gave nothing usable
+};
+
+// An HBA registered in FDMI, in the order GRHL lists them.
+struct RegisteredHba
+{
+    WWN hbaId{};
+    std::optional<fcgs::fdmi::AttributeBlock> attributes;  // none: GHAT failed, GRPL gave the ports
+};
+
+// An FCP initiator the name server lists but FDMI does not hold, with what the name server says.
+struct NameServerInitiator
+{
+    std::uint32_t portId = 0;
+    WWN portWwn{};
+    std::optional<WWN> nodeWwn;
+    std::optional<QByteArray> portSymbolicName;  // bytes up to the first NUL
+    std::optional<QByteArray> nodeSymbolicName;
+};
+
+// How many requests a query set sent, by command, and how long they took to come back.
+struct FabricQueryStats
+{
+    std::map<std::string, std::uint32_t> requestsByCommand;  // "GRHL" -> 1
+    std::uint32_t requests = 0;
+    std::chrono::nanoseconds roundTrip{0};  // all requests together
+};
+
+struct FabricDirectory
+{
+    std::vector<RegisteredHba> hbas;
+    std::vector<RegisteredPort> ports;                     // FDMI's, local ports left out
+    std::map<std::uint64_t, std::uint32_t> nameServerIds;  // port WWN (as a number) -> port id
+    std::vector<NameServerInitiator> nameServerOnly;       // by port id
+    FabricQueryStats stats;
+};
+
+// Every request waits at most this long: a silent fabric costs a pass a few of these, never more.
+inline constexpr std::chrono::milliseconds kFabricRequestTimeout{5000};
+// The pause before asking again after a Busy answer.
+inline constexpr std::chrono::milliseconds kFabricBusyPause{100};
+// Requests in a row that time out before a service is abandoned for the query set.
+inline constexpr int kFabricTimeoutsToAbandon = 3;
+
+// Runs the query set from `via`. Ports named in `localPorts` (this host's own) are neither listed
+// nor asked about.
+FabricDirectory queryFabric(CtTransport& transport, const LocalPortId& via, const std::vector<WWN>& localPorts);
+
+std::uint64_t wwnNumber(const WWN& wwn);
+
+}  // namespace kavo::linux_fc

@@ -1,0 +1,109 @@
+#include "fabricsnapshots.h"
+
+#include <algorithm>
+
+namespace kavo::linux_fc {
+
+namespace {
+
+// Clears the running mark however the query set ends, so waiting ports never wait forever.
+class RunningMark
+{
+public:
+    RunningMark(std::mutex& mutex, bool& running, std::condition_variable& done)
+        : m_mutex(mutex), m_running(running), m_done(done)
+    {
+    }
+    ~RunningMark()
+    {
+        if (!m_armed)
+            return;
+        std::lock_guard lock(m_mutex);
+        m_running = false;
+        m_done.notify_all();
+    }
+    RunningMark(const RunningMark&) = delete;
+    RunningMark& operator=(const RunningMark&) = delete;
+    void disarm() { m_armed = false; }
+
+private:
+    std::mutex& m_mutex;
+    bool& m_running;
+    std::condition_variable& m_done;
+    bool m_armed = true;
+};
+
+}  // namespace
+
+const RemoteAdapter* FabricSnapshot::find(const WWN& portWwn) const
+{
+    const std::uint64_t key = wwnNumber(portWwn);
+    const auto it = std::find_if(adapters.begin(), adapters.end(),
+                                 [&](const RemoteAdapter& adapter) { return wwnNumber(adapter.portWwn) == key; });
+    return it == adapters.end() ? nullptr : &*it;
+}
+
+std::shared_ptr<const FabricSnapshot> FabricSnapshots::take(const WWN& fabricWwn, const WWN& localPort,
+                                                            const QuerySet& query)
+{
+    const std::uint64_t port = wwnNumber(localPort);
+    std::unique_lock lock(m_mutex);
+    Fabric& fabric = m_fabrics[wwnNumber(fabricWwn)];  // map entries stay where they are
+    m_queryDone.wait(lock, [&] { return !fabric.running; });
+    if (fabric.latest && !fabric.takers.contains(port)) {
+        fabric.takers.insert(port);
+        m_taken[port] = fabric.latest;
+        return fabric.latest;
+    }
+    fabric.running = true;
+    lock.unlock();
+    RunningMark mark(m_mutex, fabric.running, m_queryDone);
+    FabricSnapshot snapshot = query();
+    mark.disarm();
+    lock.lock();
+    std::shared_ptr<const FabricSnapshot> stored = store(fabric, port, std::move(snapshot));
+    fabric.running = false;
+    m_queryDone.notify_all();
+    return stored;
+}
+
+std::shared_ptr<const FabricSnapshot> FabricSnapshots::store(Fabric& fabric, std::uint64_t localPort,
+                                                             FabricSnapshot snapshot)
+{
+    snapshot.sequence = ++m_lastSequence;
+    fabric.latest = std::make_shared<const FabricSnapshot>(std::move(snapshot));
+    fabric.takers = {localPort};
+    m_taken[localPort] = fabric.latest;
+    return fabric.latest;
+}
+
+void FabricSnapshots::takeNothing(const WWN& localPort)
+{
+    std::lock_guard lock(m_mutex);
+    m_taken[wwnNumber(localPort)] = std::make_shared<const FabricSnapshot>();
+}
+
+std::shared_ptr<const FabricSnapshot> FabricSnapshots::takenBy(const WWN& localPort) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_taken.find(wwnNumber(localPort));
+    return it == m_taken.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const RemoteAdapter> FabricSnapshots::find(const WWN& portWwn) const
+{
+    std::lock_guard lock(m_mutex);
+    std::shared_ptr<const RemoteAdapter> found;
+    std::uint64_t foundSequence = 0;
+    for (const auto& [name, fabric] : m_fabrics) {
+        if (!fabric.latest || fabric.latest->sequence < foundSequence)
+            continue;
+        if (const RemoteAdapter* adapter = fabric.latest->find(portWwn)) {
+            found = std::shared_ptr<const RemoteAdapter>(fabric.latest, adapter);
+            foundSequence = fabric.latest->sequence;
+        }
+    }
+    return found;
+}
+
+}  // namespace kavo::linux_fc
