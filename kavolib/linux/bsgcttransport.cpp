@@ -111,15 +111,41 @@ sg_io_v4 makeHeader(const FcBsgRequest& request, std::span<const std::uint8_t> c
     return header;
 }
 
-// What an errno from the driver or the kernel comes to. byDriver: the reply's result carried it,
-// so a permission error is the driver's verdict on the exchange, not ours on the node.
-CtExchange::Outcome errorOutcome(int error, bool byDriver)
+struct KernelError
 {
-    if (error == ETIMEDOUT)
+    int number = 0;
+    bool byDriver = false;  // the reply's result carried it: the driver's or the transport's verdict
+};
+
+// The errno of a failed exchange: the ioctl's, or (older kernels) only the reply's result.
+std::optional<KernelError> kernelError(const BsgNodeIo::Result& result, const sg_io_v4& header,
+                                       const FcBsgReply& reply)
+{
+    const auto replyResult = static_cast<std::int32_t>(reply.result);
+    if (result.stage == BsgNodeIo::Result::Stage::IoctlFailed)
+        return KernelError{result.error, replyResult == -result.error};
+    if (header.response_len >= sizeof reply.result && replyResult < 0)
+        return KernelError{-replyResult, true};
+    return std::nullopt;
+}
+
+// A permission error from the driver is its verdict on the exchange (lpfc's EACCES), not ours on
+// the node; only the kernel's own check (EPERM without CAP_SYS_RAWIO) says we are not root.
+CtExchange::Outcome errorOutcome(const KernelError& error)
+{
+    if (error.number == ETIMEDOUT)
         return CtExchange::Outcome::Timeout;
-    if (!byDriver && (error == EPERM || error == EACCES))
+    if (error.number == EBUSY)  // qla2xxx while its chip resets
+        return CtExchange::Outcome::Busy;
+    if (!error.byDriver && (error.number == EPERM || error.number == EACCES))
         return CtExchange::Outcome::AccessDenied;
     return CtExchange::Outcome::Failed;
+}
+
+// A driver that aborts the exchange when the kernel's timer fires reports it in its own words.
+CtExchange::Outcome lateFailureIsTimeout(CtExchange::Outcome outcome, bool timeUp)
+{
+    return outcome == CtExchange::Outcome::Failed && timeUp ? CtExchange::Outcome::Timeout : outcome;
 }
 
 // The payload bytes that arrived, from the residual count and the reply's own count where the
@@ -161,10 +187,12 @@ CtExchange completedOutcome(const sg_io_v4& header, const FcBsgReply& reply, std
     return {CtExchange::Outcome::Failed, 0};
 }
 
-bool routeWorks(CtExchange::Outcome outcome)
+// Only an exchange the driver carried out shows the route is its way; an error may come before
+// the driver looked at the request at all.
+bool routeWorks(bool completed, CtExchange::Outcome outcome)
 {
-    return outcome == CtExchange::Outcome::Answered || outcome == CtExchange::Outcome::Rejected ||
-           outcome == CtExchange::Outcome::Busy;
+    return completed && (outcome == CtExchange::Outcome::Answered || outcome == CtExchange::Outcome::Rejected ||
+                         outcome == CtExchange::Outcome::Busy);
 }
 
 }  // namespace
@@ -199,7 +227,7 @@ CtExchange BsgCtTransport::exchange(const LocalPortId& port, std::uint32_t wellK
         const Attempt attempt = send(route, port, address, memory, request, response, timeout);
         if (attempt.refused)
             continue;
-        if (routeWorks(attempt.exchange.outcome))
+        if (routeWorks(attempt.completed, attempt.exchange.outcome))
             remember(key, route, attempt.remotePort);
         return attempt.exchange;
     }
@@ -228,7 +256,7 @@ BsgCtTransport::Attempt BsgCtTransport::send(Route route, const LocalPortId& por
     }
     const auto remotePort = remotePortAt(port.hostNumber, address, memory);
     if (!remotePort)
-        return {true, {CtExchange::Outcome::NotOffered, 0}, {}};
+        return Attempt::refusal();
     Attempt attempt = sendOnNode(bsgDir + *remotePort, kFcBsgRportCt, address, request, response, timeout);
     attempt.remotePort = *remotePort;
     return attempt;
@@ -248,40 +276,20 @@ BsgCtTransport::Attempt BsgCtTransport::sendOnNode(const QString& node, std::uin
     const BsgNodeIo::Result result = m_nodes->sgIo(node, header);
     const bool timeUp = std::chrono::steady_clock::now() - started >= timeout;
 
-    int error = 0;
-    bool byDriver = false;
-    switch (result.stage) {
-    case BsgNodeIo::Result::Stage::OpenFailed:
+    if (result.stage == BsgNodeIo::Result::Stage::OpenFailed) {
         if (result.error == ENOENT)  // no such node: the driver offers no bsg requests there
-            return {true, {CtExchange::Outcome::NotOffered, 0}, {}};
-        if (result.error == EACCES || result.error == EPERM)
-            return {false, {CtExchange::Outcome::AccessDenied, 0}, {}};
-        return {false, {CtExchange::Outcome::Failed, 0}, {}};
-    case BsgNodeIo::Result::Stage::IoctlFailed:
-        error = result.error;
-        // The reply holds only the result then, when the driver or the transport set it.
-        byDriver = static_cast<std::int32_t>(reply.result) == -error;
-        break;
-    case BsgNodeIo::Result::Stage::Done:
-        if (header.response_len >= sizeof reply.result && static_cast<std::int32_t>(reply.result) < 0) {
-            error = -static_cast<std::int32_t>(reply.result);
-            byDriver = true;
-        }
-        break;
+            return Attempt::refusal();
+        return Attempt::failure(result.error == EACCES || result.error == EPERM ? CtExchange::Outcome::AccessDenied
+                                                                                : CtExchange::Outcome::Failed);
     }
-    if (error != 0) {
-        if (refusesKind(error))
-            return {true, {CtExchange::Outcome::NotOffered, 0}, {}};
-        CtExchange::Outcome outcome = errorOutcome(error, byDriver);
-        // A driver that aborts the exchange at the deadline reports it in its own words.
-        if (outcome == CtExchange::Outcome::Failed && timeUp)
-            outcome = CtExchange::Outcome::Timeout;
-        return {false, {outcome, 0}, {}};
+    if (const auto error = kernelError(result, header, reply)) {
+        if (refusesKind(error->number))
+            return Attempt::refusal();
+        return Attempt::failure(lateFailureIsTimeout(errorOutcome(*error), timeUp));
     }
     CtExchange exchange = completedOutcome(header, reply, response.size());
-    if (exchange.outcome == CtExchange::Outcome::Failed && timeUp)
-        exchange.outcome = CtExchange::Outcome::Timeout;
-    return {false, exchange, {}};
+    exchange.outcome = lateFailureIsTimeout(exchange.outcome, timeUp);
+    return Attempt::completion(exchange);
 }
 
 std::optional<QString> BsgCtTransport::remotePortAt(std::uint32_t hostNumber, std::uint32_t address,

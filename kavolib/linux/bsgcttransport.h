@@ -2,13 +2,19 @@
 // fc_bsg_request, either FC_BSG_HST_CT on bsg/fc_hostN to the well-known address, or
 // FC_BSG_RPT_CT on bsg/rport-H:C-N of the remote port the driver logged in to at that address.
 //
-// Drivers take different routes (from their sources; see the driver notes of issue 18):
-//   qla2xxx  host route only; finds the server from the GS type in preamble word 1 (FCh the
-//            directory server, FAh the management server); refuses the rport route.
-//   lpfc     rport route only (the directory server's rport, role "Directory Server");
-//            refuses the host route with EINVAL.
-//   libfc (fcoe, bnx2fc, qedf)  both routes.
-// So the route is chosen per host and address by what the driver answers, and remembered.
+// What the drivers' sources show:
+//   qla2xxx  host route only (the rport route: EINVAL); picks the server by the GS type in bits
+//            31..24 of preamble word 1 (FCh, FAh; others EINVAL).
+//   lpfc     rport route only (the host route: EINVAL); it gives the transport an rport for each
+//            fabric service it logged in to, role "Directory Server" at FFFFFC. Its EACCES is a
+//            failed exchange, not a permission.
+//   libfc (fcoe, bnx2fc, qedf)  both; the host route reaches FFFFFC, other addresses only where
+//            libfc has a session. A CT reject comes back as status REJECT with the reject CT_IU.
+//   bfa, ibmvfc  both.   fnic (current): no bsg nodes.
+//   zfcp     reads the GS type where the host request has preamble word 0, so its host route
+//            refuses; it likely has no rport at a well-known address (unverified).
+// So the route is chosen per host and address by what the driver answers, and remembered. The
+// kernel waits at least 7 s (BLK_MIN_SG_TIMEOUT) whatever timeout is asked for.
 #pragma once
 
 #include "cttransport.h"
@@ -79,8 +85,13 @@ private:
     struct Attempt
     {
         bool refused = false;  // the driver takes no such request here: try the other route
+        bool completed = false;  // the driver carried the exchange out, whatever the fabric said
         CtExchange exchange;
         QString remotePort;
+
+        static Attempt refusal() { return {true, false, {CtExchange::Outcome::NotOffered, 0}, {}}; }
+        static Attempt failure(CtExchange::Outcome outcome) { return {false, false, {outcome, 0}, {}}; }
+        static Attempt completion(const CtExchange& exchange) { return {false, true, exchange, {}}; }
     };
 
     Attempt send(Route route, const LocalPortId& port, std::uint32_t address, const std::optional<Memory>& memory,

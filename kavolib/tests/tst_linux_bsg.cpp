@@ -212,6 +212,7 @@ class TestLinuxBsg : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
 
     void hostRouteRequest_data();
@@ -244,27 +245,45 @@ private:
     std::unique_ptr<BsgCtTransport> m_transport;
 };
 
-void TestLinuxBsg::init()
+namespace {
+
+// Hosts 3 to 6; rports at the directory server's address: host 3 one, host 4 one, host 5 a
+// blocked one and an online one, host 6 none.
+std::unique_ptr<SysfsTree> makeTree()
 {
-    m_tree = std::make_unique<SysfsTree>();
+    auto tree = std::make_unique<SysfsTree>();
     for (int host : {3, 4, 5, 6}) {
         HostSpec spec;
         spec.host = host;
         spec.fcHost = onlineFabricPort(QStringLiteral("0x210000000000000%1").arg(host),
                                        QStringLiteral("0x200000000000000%1").arg(host),
                                        QStringLiteral("0x100000051e0a1b2c"), QStringLiteral("0x01020%1").arg(host));
-        m_tree->addHost(spec);
+        tree->addHost(spec);
     }
-    m_tree->addRemotePort(3, 0, QStringLiteral("0x20fc000dec1a2b3c"), QStringLiteral("Directory Server"),
-                          rportAt(QStringLiteral("0xfffffc")));
-    m_tree->addRemotePort(3, 1, QStringLiteral("0x500601603ee0a1b2"), QStringLiteral("FCP Target"),
-                          rportAt(QStringLiteral("0x010400")));
-    m_tree->addRemotePort(4, 0, QStringLiteral("0x20fc000dec1a2b3c"), QStringLiteral("Directory Server"),
-                          rportAt(QStringLiteral("0xfffffc")));
-    m_tree->addRemotePort(5, 0, QStringLiteral("0x20fc000dec1a2b3d"), QStringLiteral("Directory Server"),
-                          rportAt(QStringLiteral("0xfffffc"), QStringLiteral("Blocked")));
-    m_tree->addRemotePort(5, 1, QStringLiteral("0x20fc000dec1a2b3e"), QStringLiteral("Directory Server"),
-                          rportAt(QStringLiteral("0xfffffc")));
+    tree->addRemotePort(3, 0, QStringLiteral("0x20fc000dec1a2b3c"), QStringLiteral("Directory Server"),
+                        rportAt(QStringLiteral("0xfffffc")));
+    tree->addRemotePort(3, 1, QStringLiteral("0x500601603ee0a1b2"), QStringLiteral("FCP Target"),
+                        rportAt(QStringLiteral("0x010400")));
+    tree->addRemotePort(4, 0, QStringLiteral("0x20fc000dec1a2b3c"), QStringLiteral("Directory Server"),
+                        rportAt(QStringLiteral("0xfffffc")));
+    tree->addRemotePort(5, 0, QStringLiteral("0x20fc000dec1a2b3d"), QStringLiteral("Directory Server"),
+                        rportAt(QStringLiteral("0xfffffc"), QStringLiteral("Blocked")));
+    tree->addRemotePort(5, 1, QStringLiteral("0x20fc000dec1a2b3e"), QStringLiteral("Directory Server"),
+                        rportAt(QStringLiteral("0xfffffc")));
+    return tree;
+}
+
+}  // namespace
+
+// One tree for all: building it is the slow part, and only remotePortThatMovedIsFoundAgain
+// changes a tree (its own).
+void TestLinuxBsg::initTestCase()
+{
+    m_tree = makeTree();
+}
+
+void TestLinuxBsg::init()
+{
     m_nodes = std::make_shared<FakeNodes>();
     m_transport = std::make_unique<BsgCtTransport>(std::make_shared<SysfsIo>(), SysfsLayout{m_tree->root()},
                                                    m_tree->deviceDir(), m_nodes);
@@ -417,20 +436,26 @@ void TestLinuxBsg::routesRememberedPerHostAndAddress()
 
 void TestLinuxBsg::remotePortThatMovedIsFoundAgain()
 {
+    const auto tree = makeTree();
+    BsgCtTransport transport(std::make_shared<SysfsIo>(), SysfsLayout{tree->root()}, tree->deviceDir(), m_nodes);
+    const auto send3 = [&] {
+        std::vector<std::uint8_t> response(256);
+        return transport.exchange(localPort(3), kDirectoryServer, kGidFt, response, 3000ms);
+    };
     m_nodes->answer(QStringLiteral("fc_host3"), ioctlFailed(EINVAL));
     m_nodes->answer(QStringLiteral("rport-3:0-0"), answered(40));
-    QCOMPARE(send(3, kDirectoryServer).outcome, CtExchange::Outcome::Answered);
+    QCOMPARE(send3().outcome, CtExchange::Outcome::Answered);
 
-    // After a fabric event the transport made a new rport for the server; the old one is gone
-    // from the fabric and keeps another address.
-    m_tree->putFile(QStringLiteral("class/fc_remote_ports/rport-3:0-0/port_id"), QStringLiteral("0x010500\n"));
-    QCOMPARE(send(3, kDirectoryServer).outcome, CtExchange::Outcome::NotOffered);
-    QCOMPARE(m_transport->rememberedRoute(3, kDirectoryServer), std::nullopt);
+    // After a fabric event the old rport keeps another address and the transport makes a new one
+    // for the server.
+    tree->putFile(QStringLiteral("class/fc_remote_ports/rport-3:0-0/port_id"), QStringLiteral("0x010500\n"));
+    QCOMPARE(send3().outcome, CtExchange::Outcome::NotOffered);
+    QCOMPARE(transport.rememberedRoute(3, kDirectoryServer), std::nullopt);
 
-    m_tree->addRemotePort(3, 7, QStringLiteral("0x20fc000dec1a2b3c"), QStringLiteral("Directory Server"),
-                          rportAt(QStringLiteral("0xfffffc")));
+    tree->addRemotePort(3, 7, QStringLiteral("0x20fc000dec1a2b3c"), QStringLiteral("Directory Server"),
+                        rportAt(QStringLiteral("0xfffffc")));
     m_nodes->answer(QStringLiteral("rport-3:0-7"), answered(48));
-    QCOMPARE(send(3, kDirectoryServer).responseLength, 48u);
+    QCOMPARE(send3().responseLength, 48u);
     QCOMPARE(m_nodes->sentNodes().last(), QStringLiteral("rport-3:0-7"));
     QCOMPARE(m_nodes->sentNodes().count(QStringLiteral("rport-3:0-0")), 1);
 }
@@ -441,8 +466,12 @@ void TestLinuxBsg::unclearOutcomeIsNotRemembered()
     m_nodes->answer(QStringLiteral("rport-3:0-0"), ioctlFailed(ETIMEDOUT));
     QCOMPARE(send(3, kDirectoryServer).outcome, CtExchange::Outcome::Timeout);
     QCOMPARE(m_transport->rememberedRoute(3, kDirectoryServer), std::nullopt);
+    // A driver busy with itself may not have looked at the request at all.
+    m_nodes->answer(QStringLiteral("rport-3:0-0"), ioctlFailed(EBUSY));
+    QCOMPARE(send(3, kDirectoryServer).outcome, CtExchange::Outcome::Busy);
+    QCOMPARE(m_transport->rememberedRoute(3, kDirectoryServer), std::nullopt);
 
-    // A busy fabric still shows the route works.
+    // A busy fabric shows the route works.
     m_nodes->answer(QStringLiteral("rport-3:0-0"), answered(0, std::uint32_t(CtElsStatus::FabricBusy)));
     QCOMPARE(send(3, kDirectoryServer).outcome, CtExchange::Outcome::Busy);
     QCOMPARE(m_transport->rememberedRoute(3, kDirectoryServer), BsgCtTransport::Route::RemotePort);
@@ -491,6 +520,7 @@ void TestLinuxBsg::outcomes_data()
     QTest::newRow("DID_ERROR (qla2xxx)") << hostError << 256 << O::Failed << 0;
     QTest::newRow("driver's ETIMEDOUT") << ioctlFailed(ETIMEDOUT) << 256 << O::Timeout << 0;
     QTest::newRow("ETIMEDOUT in the reply only") << errorInReplyOnly(ETIMEDOUT) << 256 << O::Timeout << 0;
+    QTest::newRow("chip resetting: EBUSY (qla2xxx)") << ioctlFailed(EBUSY) << 256 << O::Busy << 0;
     QTest::newRow("driver's EACCES (lpfc)") << ioctlFailed(EACCES) << 256 << O::Failed << 0;
     QTest::newRow("EACCES in the reply only") << errorInReplyOnly(EACCES) << 256 << O::Failed << 0;
     QTest::newRow("exchange aborted (libfc)") << ioctlFailed(ECONNABORTED) << 256 << O::Failed << 0;
