@@ -199,7 +199,8 @@ LocalPortId localPort(std::uint32_t host)
 
 Attributes rportAt(const QString& portId, const QString& state = QStringLiteral("Online"))
 {
-    return {{QStringLiteral("port_id"), portId + QLatin1Char('\n')}, {QStringLiteral("port_state"), state + QLatin1Char('\n')}};
+    return {{QStringLiteral("port_id"), portId + QLatin1Char('\n')},
+            {QStringLiteral("port_state"), state + QLatin1Char('\n')}};
 }
 
 }  // namespace
