@@ -1,5 +1,6 @@
 #include "backendfactory.h"
 
+#include "linux/fabricemulator.h"
 #include "linux/linuxbackend.h"
 #include "linux/localports.h"
 #include "simulatedsan.h"
@@ -32,13 +33,47 @@ bool hostHasFcAdapters(const linux_fc::LinuxBackendConfig& config)
     return !linux_fc::listLocalPorts(io, linux_fc::SysfsLayout{config.sysfsRoot}).empty();
 }
 
+struct FabricChoice
+{
+    std::shared_ptr<linux_fc::CtTransport> fabric;  // null: the bsg nodes
+    QString error;                                   // why the file named gives no fabric
+};
+
+// KAVO_FABRIC_TOPOLOGY: the fabrics' services answer from that topology file instead of through
+// the bsg nodes. A file that does not load leaves an emulator of no fabric, so that nothing
+// reaches a real fabric the user did not mean.
+FabricChoice fabricFromEnvironment()
+{
+    const QString path = qEnvironmentVariable("KAVO_FABRIC_TOPOLOGY");
+    if (path.isEmpty())
+        return {};
+    LoadResult loaded = loadTopologyFile(path, defaultLocalHostName());
+    if (loaded.topology)
+        return {std::make_shared<linux_fc::FabricEmulator>(std::move(*loaded.topology)), {}};
+    return {std::make_shared<linux_fc::FabricEmulator>(Topology{}),
+            QStringLiteral("no fabric answers from KAVO_FABRIC_TOPOLOGY: %1").arg(loaded.error)};
+}
+
+// kavoapi prints the choice's error after its own prefix; a second message gets one too.
+QString joinMessages(const QString& first, const QString& second)
+{
+    if (first.isEmpty() || second.isEmpty())
+        return first + second;
+    return first + QStringLiteral("\nkavoapi: ") + second;
+}
+
 BackendChoice linuxBackend(linux_fc::LinuxBackendConfig config)
 {
     // An empty SAN alone would not tell a wrong root or a missing driver from a host without
     // adapters: the library says why it found none.
     const linux_fc::SysfsIo io;
     const QString nothingFound = linux_fc::whyNoLocalPorts(io, linux_fc::SysfsLayout{config.sysfsRoot});
-    BackendChoice choice{nullptr, KAVO_OK, nothingFound, KAVO_SAN_LOCAL_ADAPTERS, config.hostName};
+    FabricChoice fabric = fabricFromEnvironment();
+    config.fabric = std::move(fabric.fabric);
+    // As with a topology file that does not load: a working library, and a status that says so.
+    const KAVO_STATUS status = fabric.error.isEmpty() ? KAVO_OK : KAVO_ERR_BAD_DATA;
+    BackendChoice choice{nullptr, status, joinMessages(fabric.error, nothingFound), KAVO_SAN_LOCAL_ADAPTERS,
+                         config.hostName};
     choice.backend = std::make_shared<linux_fc::LinuxBackend>(std::move(config));
     return choice;
 }

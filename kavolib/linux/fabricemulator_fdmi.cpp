@@ -23,8 +23,9 @@ void addTextIfAny(fdmi::AttributeBlock& block, std::uint16_t type, const QString
         block.addText(type, text.toUtf8());
 }
 
-// The HBA's attributes as its driver registers them, from its first adapter.
-fdmi::AttributeBlock hbaAttributes(const FabricHba& hba, const AdapterSpec& a)
+// The HBA's attributes as its driver registers them, from its first adapter; the node symbolic
+// name is the one the name server has for the node.
+fdmi::AttributeBlock hbaAttributes(const Fabric& fabric, const FabricHba& hba, const AdapterSpec& a)
 {
     fdmi::AttributeBlock block;
     block.addWwn(fdmi::kHbaNodeName, wwnOf(hba.hbaId));
@@ -36,7 +37,9 @@ fdmi::AttributeBlock hbaAttributes(const FabricHba& hba, const AdapterSpec& a)
     addTextIfAny(block, fdmi::kHbaDriverVersion, a.driverVersion);
     addTextIfAny(block, fdmi::kHbaOptionRomVersion, a.optionRomVersion);
     addTextIfAny(block, fdmi::kHbaFirmwareVersion, a.firmwareVersion);
-    addTextIfAny(block, fdmi::kHbaNodeSymbolicName, a.nodeSymbolicName);
+    const auto nodeName = fabric.nodeSymbolicNames.find(hba.hbaId);
+    if (nodeName != fabric.nodeSymbolicNames.end() && !nodeName->second.isEmpty())
+        block.addText(fdmi::kHbaNodeSymbolicName, nodeName->second);
     block.addU32(fdmi::kHbaNumberOfPorts, a.numberOfPorts);
     return block;
 }
@@ -127,7 +130,7 @@ ServiceAnswer answerFdmi(const Fabric& fabric, const fcgs::CtRequestView& reques
         return aboutHba(fabric, request, [&fabric](const FabricHba& hba) {
             const AdapterSpec& first = *fabric.ports[hba.ports.front()].adapter;
             return ServiceAnswer::accept(
-                fdmi::encodeGhat({std::bit_cast<WWN>(hba.hbaId), portNames(fabric, hba), hbaAttributes(hba, first)}));
+                fdmi::encodeGhat({std::bit_cast<WWN>(hba.hbaId), portNames(fabric, hba), hbaAttributes(fabric, hba, first)}));
         });
     case fdmi::kGpat:
         return attributesOfPort(fabric, request);

@@ -54,12 +54,6 @@ bool byPortId(const FabricPort& a, const FabricPort& b)
     return a.portId < b.portId;
 }
 
-bool registersWithFdmi(const Topology& topology, const HostSpec& host)
-{
-    // The local host's own driver registers its HBAs, whatever the file says about managing it.
-    return host.managed || host.name == topology.localHost;
-}
-
 }  // namespace
 
 const FabricPort* Fabric::portById(std::uint32_t portId) const
@@ -132,8 +126,8 @@ void FabricModel::registerHbas(const Topology& topology)
         }
     }
     for (const HostSpec& host : topology.hosts) {
-        if (!registersWithFdmi(topology, host))
-            continue;
+        if (!host.managed)
+            continue;  // its adapters are in the name server only
         for (const AdapterSpec& adapter : host.adapters) {
             const auto seat = m_fabricByAdapter.find(adapter.portWwn);
             if (seat == m_fabricByAdapter.end())
