@@ -141,9 +141,8 @@ AdapterSpec readAdapter(const JsonField& field, SanReferences& references)
     AdapterSpec adapter;
     readIdentity(object, references, adapter);
     readAttributes(object, adapter);
-    adapter.statistics = defaultStatistics();
-    if (const auto statistics = object.optional("statistics"))
-        adapter.statistics = readStatistics(*statistics);
+    const auto statistics = object.optional("statistics");
+    adapter.statistics = SharedValues::counters(statistics ? readStatistics(*statistics) : defaultStatistics());
     if (const auto mappings = object.optional("mappings"))
         adapter.mappings = readMappings(*mappings, references);
     return adapter;

@@ -50,7 +50,9 @@ void readHostDetails(const JsonObjectReader& object, SanReferences& references, 
     if (const auto location = object.optional("driverLocation"))
         host.driverLocation = readText(*location, kLocationBytes);
     if (const auto adapters = object.optional("adapters")) {
-        for (const JsonField& element : arrayElements(*adapters))
+        const std::vector<JsonField> elements = arrayElements(*adapters);
+        host.adapters.reserve(elements.size());
+        for (const JsonField& element : elements)
             host.adapters.push_back(readAdapter(element, references));
     }
 }
@@ -67,7 +69,9 @@ void readHosts(const JsonField& field, const std::optional<QString>& localHostKe
 {
     LocalHostRule rule{localHostKey, localHostKey.value_or(machineName), std::nullopt};
     std::map<QString, QString> namePlaces;
-    for (const JsonField& element : arrayElements(field)) {
+    const std::vector<JsonField> elements = arrayElements(field);
+    topology.hosts.reserve(elements.size());
+    for (const JsonField& element : elements) {
         const JsonObjectReader object(element, kHostKeys);
         const bool isLocal = readLocalMark(object, rule);
         HostSpec host;

@@ -2,9 +2,62 @@
 
 #include <QJsonArray>
 
+#include <bit>
 #include <cstring>
 
 namespace kavo::loader {
+
+namespace {
+
+thread_local SharedValues* t_activeValues = nullptr;
+
+// Equal sets have equal keys, bit for bit (so 0.0 and -0.0 stay apart).
+std::string counterKey(const std::array<CounterSpec, kStatisticCount>& counters)
+{
+    std::string key;
+    key.reserve(counters.size() * 17);
+    for (const CounterSpec& counter : counters) {
+        const auto rate = std::bit_cast<std::uint64_t>(counter.ratePerSecond);
+        key.append(reinterpret_cast<const char*>(&counter.start), sizeof counter.start);
+        key.append(reinterpret_cast<const char*>(&rate), sizeof rate);
+        key.push_back(counter.unsupported ? '\1' : '\0');
+    }
+    return key;
+}
+
+}  // namespace
+
+SharedValues::SharedValues() : m_outer(t_activeValues)
+{
+    t_activeValues = this;
+}
+
+SharedValues::~SharedValues()
+{
+    t_activeValues = m_outer;
+}
+
+QString SharedValues::text(const QString& text)
+{
+    if (t_activeValues == nullptr)
+        return text;
+    QSet<QString>& texts = t_activeValues->m_texts;
+    if (const auto it = texts.constFind(text); it != texts.constEnd())
+        return *it;
+    texts.insert(text);
+    return text;
+}
+
+CounterSpecs SharedValues::counters(const std::array<CounterSpec, kStatisticCount>& counters)
+{
+    if (t_activeValues == nullptr)
+        return CounterSpecs(counters);
+    std::map<std::string, CounterSpecs>& sets = t_activeValues->m_counters;
+    std::string key = counterKey(counters);
+    if (const auto it = sets.find(key); it != sets.end())
+        return it->second;
+    return sets.emplace(std::move(key), CounterSpecs(counters)).first->second;
+}
 
 void fail(const QString& place, const QString& problem)
 {
@@ -130,7 +183,7 @@ QString readText(const JsonField& field, qsizetype maxBytes, qsizetype minBytes)
     if (bytes < minBytes)
         fail(field.place, minBytes == 1 ? QStringLiteral("empty")
                                         : QStringLiteral("too short: %1 bytes, at least %2").arg(bytes).arg(minBytes));
-    return text;
+    return SharedValues::text(text);
 }
 
 QString readPrintableAscii(const JsonField& field, qsizetype maxChars)
@@ -144,7 +197,7 @@ QString readPrintableAscii(const JsonField& field, qsizetype maxChars)
     }
     if (text.size() > maxChars)
         fail(field.place, QStringLiteral("too long: %1 characters, at most %2").arg(text.size()).arg(maxChars));
-    return text;
+    return SharedValues::text(text);
 }
 
 bool readBool(const JsonField& field)

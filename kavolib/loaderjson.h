@@ -8,12 +8,15 @@
 #include <QAnyStringView>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace kavo::loader {
@@ -30,6 +33,27 @@ struct JsonField
 {
     QJsonValue value;
     QString place;
+};
+
+// Most texts and counter sets of a large SAN repeat from adapter to adapter (models, versions,
+// driver names, device names): while one of these is alive, equal values read on its thread share
+// one copy. One per load; readers need not pass it around.
+class SharedValues
+{
+public:
+    SharedValues();
+    ~SharedValues();
+    SharedValues(const SharedValues&) = delete;
+    SharedValues& operator=(const SharedValues&) = delete;
+
+    // The copy the active load keeps of an equal text or set; without a load, the value itself.
+    static QString text(const QString& text);
+    static CounterSpecs counters(const std::array<CounterSpec, kStatisticCount>& counters);
+
+private:
+    QSet<QString> m_texts;
+    std::map<std::string, CounterSpecs> m_counters;  // by the sets' exact bytes
+    SharedValues* m_outer;
 };
 
 QString childPlace(const QString& parent, QAnyStringView key);

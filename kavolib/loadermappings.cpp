@@ -26,6 +26,7 @@ std::vector<std::uint16_t> readMappedLuns(const JsonField& field, const TargetSp
     if (elements.empty())
         fail(field.place, QStringLiteral("empty: a mapping needs at least one LUN"));
     std::vector<std::uint16_t> luns;
+    luns.reserve(elements.size());
     for (const JsonField& element : elements) {
         const auto lun = static_cast<std::uint16_t>(readUnsigned(element, 0, kHighestLun));
         if (!targetHasLun(target, lun))
@@ -67,7 +68,9 @@ std::vector<MappingSpec> readMappings(const JsonField& field, const SanReference
 {
     std::vector<MappingSpec> mappings;
     MappedLuns mapped;
-    for (const JsonField& element : arrayElements(field))
+    const std::vector<JsonField> elements = arrayElements(field);
+    mappings.reserve(elements.size());
+    for (const JsonField& element : elements)
         mappings.push_back(readMapping(element, references, mapped));
     return mappings;
 }

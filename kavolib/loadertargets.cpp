@@ -27,7 +27,9 @@ std::vector<LunSpec> readLuns(const JsonField& field)
 {
     std::vector<LunSpec> luns;
     std::map<std::uint16_t, QString> places;
-    for (const JsonField& element : arrayElements(field)) {
+    const std::vector<JsonField> elements = arrayElements(field);
+    luns.reserve(elements.size());
+    for (const JsonField& element : elements) {
         const LunSpec lun = readLun(element);
         const auto [it, added] = places.emplace(lun.lun, element.place);
         if (!added)
@@ -90,7 +92,9 @@ std::vector<TargetSpec> readTargets(const JsonField& field)
 {
     std::vector<TargetSpec> targets;
     std::map<WwnBytes, QString> places;
-    for (const JsonField& element : arrayElements(field)) {
+    const std::vector<JsonField> elements = arrayElements(field);
+    targets.reserve(elements.size());
+    for (const JsonField& element : elements) {
         targets.push_back(readTarget(element));
         const auto [it, added] = places.emplace(targets.back().portWwn, element.place);
         if (!added)

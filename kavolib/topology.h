@@ -2,6 +2,8 @@
 // injected faults. Plain data; the loader fills it, the simulated backend serves it.
 #pragma once
 
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QString>
 
 #include <array>
@@ -23,6 +25,40 @@ struct CounterSpec
     std::uint64_t start = 0;
     double ratePerSecond = 0;
     bool unsupported = false;
+};
+
+// An adapter's counters 0x401 to 0x415. Adapters of one SAN mostly count alike, so equal sets
+// share one copy (the loader makes them share); writing through operator[] gives this adapter
+// its own copy first. All zeros unless set.
+class CounterSpecs
+{
+public:
+    CounterSpecs() : m_data(zeros()) {}
+    explicit CounterSpecs(const std::array<CounterSpec, kStatisticCount>& counters) : m_data(new Data)
+    {
+        m_data->counters = counters;
+    }
+
+    const CounterSpec& operator[](std::size_t index) const { return m_data->counters[index]; }
+    CounterSpec& operator[](std::size_t index) { return m_data->counters[index]; }
+    const CounterSpec* begin() const { return m_data->counters.data(); }
+    const CounterSpec* end() const { return begin() + kStatisticCount; }
+    static constexpr std::size_t size() { return kStatisticCount; }
+    // Whether both share one copy (not whether the values are equal).
+    bool sharesWith(const CounterSpecs& other) const { return m_data.constData() == other.m_data.constData(); }
+
+private:
+    struct Data : QSharedData
+    {
+        std::array<CounterSpec, kStatisticCount> counters{};
+    };
+    // One all-zero set for every adapter that never sets its own.
+    static const QSharedDataPointer<Data>& zeros()
+    {
+        static const QSharedDataPointer<Data> shared(new Data);
+        return shared;
+    }
+    QSharedDataPointer<Data> m_data;
 };
 
 // One target reached through an adapter; one mapping entry per LUN listed here.
@@ -76,7 +112,7 @@ struct AdapterSpec
     QString osDeviceName;
     std::optional<std::uint32_t> discoveredPorts;  // none: the number of adapters it discovers
 
-    std::array<CounterSpec, kStatisticCount> statistics{};
+    CounterSpecs statistics;
     std::vector<MappingSpec> mappings;
 };
 

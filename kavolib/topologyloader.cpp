@@ -11,6 +11,12 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <system_error>
+#include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 // The demo SAN's resource is compiled into whichever binary links this library; registering it
 // here as well keeps it found even where no static initialiser ran. Outside any namespace, as
@@ -52,6 +58,7 @@ void readTimings(const JsonObjectReader& object, Topology& topology)
 
 Topology readTopology(const JsonField& root, const QString& machineName)
 {
+    const loader::SharedValues shared;
     const JsonObjectReader object(root, kTopKeys);
     Topology topology;
     std::optional<QString> localHostKey;
@@ -94,12 +101,35 @@ JsonField rootOf(const QJsonDocument& document)
     return JsonField{QJsonValue(), QString()};
 }
 
-}  // namespace
+// The parsed document takes several times the file's size and is dropped once read. Parsed on a
+// thread of its own it lies in an allocator arena of its own (glibc gives each new thread one),
+// which can be handed back whole afterwards; parsed here, the structures that stay would be
+// scattered through it and keep most of its pages resident.
+QJsonDocument parseApart(const QByteArray& json, QJsonParseError& parseError)
+{
+    QJsonDocument document;
+    try {
+        std::thread parser([&] { document = QJsonDocument::fromJson(json, &parseError); });
+        parser.join();
+    } catch (const std::system_error&) {
+        document = QJsonDocument::fromJson(json, &parseError);  // no thread to be had
+    }
+    return document;
+}
 
-LoadResult loadTopology(const QByteArray& json, const QString& sourceName, const QString& machineName)
+// What the document and the reading left free goes back to the system now rather than when the
+// allocator next trims on its own (if ever, for memory between blocks still in use).
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+LoadResult readDocument(const QByteArray& json, const QString& sourceName, const QString& machineName)
 {
     QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    const QJsonDocument document = parseApart(json, parseError);
     if (parseError.error != QJsonParseError::NoError)
         return refusal(sourceName, syntaxErrorPlace(json, parseError.offset),
                        QStringLiteral("not valid JSON: %1").arg(parseError.errorString()));
@@ -108,6 +138,15 @@ LoadResult loadTopology(const QByteArray& json, const QString& sourceName, const
     } catch (const loader::LoadError& error) {
         return refusal(sourceName, error.place, error.problem);
     }
+}
+
+}  // namespace
+
+LoadResult loadTopology(const QByteArray& json, const QString& sourceName, const QString& machineName)
+{
+    LoadResult result = readDocument(json, sourceName, machineName);
+    releaseFreedMemory();
+    return result;
 }
 
 LoadResult loadTopologyFile(const QString& path, const QString& machineName)
