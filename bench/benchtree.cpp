@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kTreeOpNames[kTreeOpCount] = {"ResetTree",  "InsertGroup", "InsertAdapter",    "InsertTarget",
                                                      "InsertLun",  "SortChildren", "SetRedraw(on)",   "ScrollToTop",
-                                                     "FirstVisibleItem", "UpdateAdapterImage"};
+                                                     "FirstVisibleItem", "UpdateAdapterImage", "ShowHeldItems"};
 
 std::vector<HTREEITEM> Children(HTREEITEM parent)
 {
@@ -125,6 +125,15 @@ void BenchTree::SetRedraw(bool on)
     Note(TreeOp::Redraw, start);
     m_lastEndNs = NowNs();
     NoteRecordEnd();
+}
+
+void BenchTree::ShowHeldItems()
+{
+    const std::uint64_t start = NowNs();
+    const std::size_t held = HeldItemCount();
+    CHBATreeCtrl::ShowHeldItems();
+    if (held > 0)
+        Note(TreeOp::ShowHeld, start);
 }
 
 void BenchTree::UpdateAdapterImage(CAdapterElement* adapter)

@@ -10,8 +10,8 @@
 
 namespace bench {
 
-enum class TreeOp : int { Reset, InsertGroup, InsertAdapter, InsertTarget, InsertLun, Sort, Redraw, Scroll, FirstVisible, ImageUpdate };
-inline constexpr int kTreeOpCount = 10;
+enum class TreeOp : int { Reset, InsertGroup, InsertAdapter, InsertTarget, InsertLun, Sort, Redraw, Scroll, FirstVisible, ImageUpdate, ShowHeld };
+inline constexpr int kTreeOpCount = 11;
 const char* TreeOpName(TreeOp op);
 
 struct TreeOpStats
@@ -36,6 +36,7 @@ public:
     void ScrollToTop(HTREEITEM item) override;
     void SortChildren(HTREEITEM parent, const ElementCompare& compare) override;
     void SetRedraw(bool on) override;
+    void ShowHeldItems() override;
     void UpdateAdapterImage(CAdapterElement* adapter) override;
 
     void ResetStats();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -217,27 +218,27 @@ int CompareGroupSortKeys(const GroupSortKey& first, const GroupSortKey& second)
 }
 
 // Keeps the root's children in CompareGroupItems order after a group was added. They were in
-// order before, so when the new item already sits between its neighbours nothing can move.
+// order before, so when the new item already sits between its neighbours nothing can move. The
+// tree may do this only when the item enters the view, so the order owns its keys.
 void SortGroups(CElementTree& tree, HTREEITEM newGroup, const QString& localHostName)
 {
-    const QString lowerLocal = localHostName.toLower();
-    std::unordered_map<const CElement*, GroupSortKey> keys;
-    const auto keyOf = [&](const CElement* element) -> const GroupSortKey& {
-        auto [it, added] = keys.try_emplace(element);
+    struct Keys
+    {
+        QString lowerLocal;
+        std::unordered_map<const CElement*, GroupSortKey> byElement;
+    };
+    auto keys = std::make_shared<Keys>();
+    keys->lowerLocal = localHostName.toLower();
+    CElementTree* const owner = &tree;
+    const auto keyOf = [keys, owner](const CElement* element) -> const GroupSortKey& {
+        auto [it, added] = keys->byElement.try_emplace(element);
         if (added)
-            it->second = MakeGroupSortKey(tree.ItemText(element->m_hItem), lowerLocal);
+            it->second = MakeGroupSortKey(owner->ItemText(element->m_hItem), keys->lowerLocal);
         return it->second;
     };
-    const CElementTree::ElementCompare compare = [&](const CElement* first, const CElement* second) {
+    tree.KeepInOrder(newGroup, [keyOf](const CElement* first, const CElement* second) {
         return CompareGroupSortKeys(keyOf(first), keyOf(second));
-    };
-    const CElement* element = tree.ItemElement(newGroup);
-    const CElement* previous = tree.ItemElement(tree.PreviousSiblingItem(newGroup));
-    const CElement* next = tree.ItemElement(tree.NextSiblingItem(newGroup));
-    const bool inPlace = element && (!previous || compare(previous, element) <= 0)
-                         && (!next || compare(element, next) <= 0);
-    if (!inPlace)
-        tree.SortChildren(tree.RootItem(), compare);
+    });
 }
 
 // One GUI call: the adapter's attributes, its targets and LUNs, the groups' order when one was

@@ -26,6 +26,9 @@ void CViewHold::Release(CElementTree& tree, bool userSelected)
 {
     if (!m_held)
         return;
+    // The records held meanwhile enter the view first. That costs in proportion to the records,
+    // not to the view, and is no part of the cost that spaces the restores out.
+    tree.ShowHeldItems();
     QElapsedTimer cost;
     cost.start();
     const HTREEITEM top = userSelected ? tree.CaretItem() : m_firstVisible;

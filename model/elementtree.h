@@ -51,7 +51,15 @@ public:
     virtual void ExpandItem(HTREEITEM item) = 0;
     // Reorders the children of an item; equal items keep their order.
     virtual void SortChildren(HTREEITEM parent, const ElementCompare& compare) = 0;
-    // Redrawing off defers repaints until it is on again.
+    // Once a newly inserted item has its place, sorts its siblings with `compare` unless the item
+    // already sits between its neighbours in that order. For an item still held out of the view
+    // (below) this happens when it enters the view, so `compare` must own what it uses.
+    virtual void KeepInOrder(HTREEITEM item, const ElementCompare& compare) = 0;
+    // Redrawing off defers repaints until it is on again. Items inserted meanwhile may be held
+    // out of the view until then (or until ShowHeldItems, or a query about the view's order);
+    // their elements are there at once.
     virtual void SetRedraw(bool on) = 0;
+    // Puts the held items into the view, in the order and places their insertions gave them.
+    virtual void ShowHeldItems() = 0;
     virtual void RedrawTree() = 0;
 };

@@ -62,12 +62,15 @@ CHBATreeCtrl::~CHBATreeCtrl()
 {
     // Whoever listens may be partly destroyed already, as a frame deleting its children is.
     const QSignalBlocker quiet(this);
+    DropHeldItems();
     ClearTree();
     ReleaseAllDetached();
 }
 
 bool CHBATreeCtrl::ResetTree(const QString& rootText)
 {
+    // Items still held out of the view belong to the tree being cleared.
+    DropHeldItems();
     ClearTree();
     BuildImageList();
     auto* root = new CHBATreeItem;
@@ -120,13 +123,6 @@ void CHBATreeCtrl::UpdateAdapterImage(CAdapterElement* adapter)
         return;
     SetItemImage(adapter->m_hItem, adapter->m_nAttention <= 0 ? m_nImgAdapter : m_nImgAdapterAttention);
     RedrawTree();
-}
-
-void CHBATreeCtrl::SetRedraw(bool on)
-{
-    setUpdatesEnabled(on);
-    if (on)
-        RedrawTree();
 }
 
 void CHBATreeCtrl::RedrawTree()

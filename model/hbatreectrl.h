@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class CHBATreeCtrl : public QTreeWidget, public CElementTree
@@ -45,7 +46,9 @@ public:
     void EnsureVisible(HTREEITEM item) override;
     void ExpandItem(HTREEITEM item) override;
     void SortChildren(HTREEITEM parent, const ElementCompare& compare) override;
+    void KeepInOrder(HTREEITEM item, const ElementCompare& compare) override;
     void SetRedraw(bool on) override;
+    void ShowHeldItems() override;
     void RedrawTree() override;
 
     void UpdateAdapterImage(CAdapterElement* adapter) override;
@@ -60,6 +63,10 @@ public:
 
     // The element an item of this tree carries, by its model index; null while it has none.
     static CElement* IndexElement(const QModelIndex& index);
+
+    // Items inserted while redrawing was off that the view does not show yet, counting only
+    // those whose parent it shows (their own children come with them).
+    std::size_t HeldItemCount() const { return m_held.size(); }
 
     // Items a clear took out of the tree whose release is still to come (big trees are released
     // a slice at a time from the event loop, so the window stays responsive).
@@ -109,6 +116,16 @@ private:
 
     enum class Position { First, Sorted };
 
+    // An item built out of the view while redrawing was off, with what it needs to take its
+    // place when the view gets it: its parent, where it goes, and the order its siblings keep.
+    struct HeldItem
+    {
+        HTREEITEM parent = nullptr;
+        HTREEITEM item = nullptr;
+        Position position = Position::Sorted;
+        ElementCompare order;
+    };
+
     // Ordering of two children while SortChildren runs; by text at any other time.
     bool SortsBefore(const QTreeWidgetItem& first, const QTreeWidgetItem& second) const;
 
@@ -117,6 +134,13 @@ private:
     void SetItemImage(HTREEITEM item, int image);
     CRootElement* RootElement() const;
     bool OwnsItem(HTREEITEM item) const;
+    bool InView(HTREEITEM item) const { return item && item->treeWidget() == this; }
+    HeldItem* FindHeld(HTREEITEM item) const;
+    void PlaceHeldItem(const HeldItem& held);
+    void SortIfOutOfPlace(HTREEITEM item, int row, const ElementCompare& compare);
+    // Queries that answer from the view see held items in their places first.
+    void ShowHeldItemsNow() const;
+    void DropHeldItems();
     HTREEITEM InsertChild(HTREEITEM parent, const QString& text, int image, ElementKind kind, Position position,
                           bool expandParent);
     void AttachNewElement(HTREEITEM item, ElementKind kind);
@@ -130,6 +154,15 @@ private:
     void ReleaseAllDetached();
 
     std::vector<QTreeWidgetItem*> m_detached;  // out of the tree, with their elements
+
+    // While redrawing is off, new items whose parent is in the view are built out of it and put
+    // in together when redrawing comes back on: the view then lays its rows out once for all of
+    // them, not once per record, and a subtree built outside costs the model no signals at all.
+    bool m_bHoldNewItems = false;
+    bool m_bShowingHeld = false;
+    mutable std::vector<HeldItem> m_held;  // in insertion order
+    mutable std::unordered_map<HTREEITEM, std::size_t> m_heldIndex;  // into m_held
+    mutable std::vector<HTREEITEM> m_expandWhenShown;  // parents asked to open while held
     QTimer m_releaseTimer;
 
     int m_nUserInput = 0;  // depth of the user input events being handled

@@ -49,11 +49,22 @@ HTREEITEM CHBATreeCtrl::InsertChild(HTREEITEM parent, const QString& text, int i
     item->setText(0, text);
     SetItemImage(item, image);
     item->setData(0, kElementRole, QVariant::fromValue<quintptr>(kind));
-    parent->insertChild(position == Position::First ? 0 : SortedPosition(parent, text), item);
-    RedrawTree();
+    if (InView(parent) && m_bHoldNewItems) {
+        m_heldIndex.emplace(item, m_held.size());
+        m_held.push_back({parent, item, position, {}});
+    } else {
+        // Under an item held out of the view this costs the model nothing.
+        parent->insertChild(position == Position::First ? 0 : SortedPosition(parent, text), item);
+        if (InView(parent))
+            RedrawTree();
+    }
     AttachNewElement(item, kind);
-    if (expandParent)
-        parent->setExpanded(true);
+    if (expandParent) {
+        if (InView(parent))
+            parent->setExpanded(true);
+        else
+            m_expandWhenShown.push_back(parent);  // only an item in a view can be open
+    }
     return item;
 }
 
@@ -107,5 +118,12 @@ CRootElement* CHBATreeCtrl::RootElement() const
 
 bool CHBATreeCtrl::OwnsItem(HTREEITEM item) const
 {
-    return item && item != invisibleRootItem() && item->treeWidget() == this;
+    if (!item || item == invisibleRootItem())
+        return false;
+    if (InView(item))
+        return true;
+    HTREEITEM top = item;
+    while (top->parent())
+        top = top->parent();
+    return FindHeld(top) != nullptr;
 }

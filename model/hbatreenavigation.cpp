@@ -26,17 +26,20 @@ HTREEITEM CHBATreeCtrl::RootItem() const
 
 HTREEITEM CHBATreeCtrl::ParentItem(HTREEITEM item) const
 {
+    ShowHeldItemsNow();
     return item ? item->parent() : nullptr;
 }
 
 HTREEITEM CHBATreeCtrl::FirstChildItem(HTREEITEM item) const
 {
+    ShowHeldItemsNow();
     return item && item->childCount() > 0 ? item->child(0) : nullptr;
 }
 
 HTREEITEM CHBATreeCtrl::NextSiblingItem(HTREEITEM item) const
 {
     // Through the model index, which knows the item's row without searching its siblings.
+    ShowHeldItemsNow();
     if (!OwnsItem(item))
         return nullptr;
     const QModelIndex index = indexFromItem(item);
@@ -45,6 +48,7 @@ HTREEITEM CHBATreeCtrl::NextSiblingItem(HTREEITEM item) const
 
 HTREEITEM CHBATreeCtrl::PreviousSiblingItem(HTREEITEM item) const
 {
+    ShowHeldItemsNow();
     if (!OwnsItem(item))
         return nullptr;
     const QModelIndex index = indexFromItem(item);
@@ -53,6 +57,7 @@ HTREEITEM CHBATreeCtrl::PreviousSiblingItem(HTREEITEM item) const
 
 HTREEITEM CHBATreeCtrl::FirstVisibleItem() const
 {
+    ShowHeldItemsNow();
     return itemAt(0, 0);
 }
 
@@ -63,6 +68,7 @@ HTREEITEM CHBATreeCtrl::CaretItem() const
 
 void CHBATreeCtrl::SelectItem(HTREEITEM item)
 {
+    ShowHeldItems();
     // In single selection the current item is the selection: no current item, nothing selected.
     if (!item) {
         setCurrentItem(nullptr);
@@ -75,24 +81,28 @@ void CHBATreeCtrl::SelectItem(HTREEITEM item)
 
 void CHBATreeCtrl::ScrollToTop(HTREEITEM item)
 {
+    ShowHeldItems();
     if (OwnsItem(item))
         scrollToItem(item, PositionAtTop);
 }
 
 void CHBATreeCtrl::EnsureVisible(HTREEITEM item)
 {
+    ShowHeldItems();
     if (OwnsItem(item))
         scrollToItem(item, QAbstractItemView::EnsureVisible);
 }
 
 void CHBATreeCtrl::ExpandItem(HTREEITEM item)
 {
+    ShowHeldItems();
     if (OwnsItem(item))
         item->setExpanded(true);
 }
 
 void CHBATreeCtrl::SortChildren(HTREEITEM parent, const ElementCompare& compare)
 {
+    ShowHeldItems();
     if (!OwnsItem(parent) || !compare)
         return;
     m_pSortCompare = &compare;

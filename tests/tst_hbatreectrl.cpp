@@ -3,6 +3,7 @@
 #include "model/hbatreectrl.h"
 #include "model/hbatreeitem.h"
 
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSignalSpy>
@@ -135,6 +136,72 @@ int countPixels(const QImage& image, const QRect& rect, const QColor& colour)
     return count;
 }
 
+// Every item the view shows, one line each: depth, text, image and whether it is open.
+QStringList viewSnapshot(const CHBATreeCtrl& tree)
+{
+    QStringList lines;
+    for (HTREEITEM item : allItems(tree)) {
+        int depth = 0;
+        for (HTREEITEM above = item->parent(); above; above = above->parent())
+            ++depth;
+        lines.append(QStringLiteral("%1%2 [%3]%4")
+                         .arg(QString(depth * 2, QLatin1Char(' ')), item->text(0))
+                         .arg(tree.ItemImageId(item))
+                         .arg(item->isExpanded() ? QStringLiteral(" open") : QString()));
+    }
+    return lines;
+}
+
+// Group order of the tree builder's kind: the local host first, then by text whatever the case.
+int caseBlindOrder(const CHBATreeCtrl& tree, const CElement* first, const CElement* second)
+{
+    const bool firstLocal = first->m_hItem->data(0, kPinnedFirstRole).toBool();
+    if (firstLocal != second->m_hItem->data(0, kPinnedFirstRole).toBool())
+        return firstLocal ? -1 : 1;
+    return QString::compare(tree.ItemText(first->m_hItem), tree.ItemText(second->m_hItem), Qt::CaseInsensitive);
+}
+
+// Records as discovery makes them, redrawing turned off before step `holdAt` (never when -1):
+// hosts out of order and the local host late, adapters under new and earlier hosts, targets
+// and LUNs out of order, expansion at depth 2, and the groups kept in case-blind order.
+void insertSample(CHBATreeCtrl& tree, int holdAt)
+{
+    int step = 0;
+    const auto next = [&] {
+        if (step++ == holdAt)
+            tree.SetRedraw(false);
+    };
+    const auto host = [&](const QString& text, bool local) {
+        next();
+        HTREEITEM item = tree.InsertHost(text, local, 2);
+        tree.KeepInOrder(item, [&tree](const CElement* a, const CElement* b) { return caseBlindOrder(tree, a, b); });
+        return item;
+    };
+    const auto adapter = [&](HTREEITEM parent, const QString& text) {
+        next();
+        HTREEITEM item = tree.InsertAdapter(parent, text, 2);
+        for (const QString target : {"t9", "t1", "t5"}) {
+            HTREEITEM targetItem = tree.InsertTarget(item, target, true, 2);
+            for (const QString lun : {"LUN   2", "LUN   0", "LUN   1"})
+                tree.InsertLun(targetItem, lun, 2);
+        }
+        return item;
+    };
+    HTREEITEM mike = host("mike", false);
+    adapter(mike, "M2 - 2");
+    HTREEITEM bravo = host("Bravo", false);
+    adapter(bravo, "B1 - 1");
+    adapter(mike, "M1 - 1");
+    HTREEITEM alpha = host("alpha", false);
+    adapter(alpha, "A1 - 1");
+    HTREEITEM local = host("zulu", true);
+    adapter(local, "Z1 - 1");
+    adapter(bravo, "B0 - 0");
+    HTREEITEM charlie = host("Charlie", false);
+    adapter(charlie, "C1 - 1");
+    adapter(mike, "M3 - 3");
+}
+
 }  // namespace
 
 class TestHbaTreeCtrl : public QObject
@@ -178,6 +245,12 @@ private slots:
     void itemTextColour();
     void textColourFollowsAttentionAtPaintTime();
     void redrawCanBeDeferred();
+    void heldItemsEnterTheViewAsIfInsertedThere_data();
+    void heldItemsEnterTheViewAsIfInsertedThere();
+    void heldItemsEnterInOneBatch();
+    void questionsAboutTheViewSeeHeldItems();
+    void heldItemsAreReleasedWithTheTree_data();
+    void heldItemsAreReleasedWithTheTree();
 };
 
 void TestHbaTreeCtrl::resetLeavesOneSelectedRoot()
@@ -1032,6 +1105,127 @@ void TestHbaTreeCtrl::redrawCanBeDeferred()
     QVERIFY(tree.InsertHost("h", false, 1));
     tree.SetRedraw(true);
     QVERIFY(tree.updatesEnabled());
+}
+
+void TestHbaTreeCtrl::heldItemsEnterTheViewAsIfInsertedThere_data()
+{
+    QTest::addColumn<int>("holdAt");
+    QTest::newRow("held from the first record") << 0;
+    QTest::newRow("held after three records") << 3;
+    QTest::newRow("held for the last record") << 12;
+}
+
+void TestHbaTreeCtrl::heldItemsEnterTheViewAsIfInsertedThere()
+{
+    QFETCH(int, holdAt);
+    CHBATreeCtrl direct;
+    direct.ResetTree(kRootText);
+    insertSample(direct, -1);
+    const QStringList expected = viewSnapshot(direct);
+    QCOMPARE(childTexts(direct, direct.RootItem()),
+             QStringList({"zulu", "alpha", "Bravo", "Charlie", "mike"}));
+
+    CHBATreeCtrl held;
+    held.ResetTree(kRootText);
+    QAbstractItemModelTester tester(held.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    insertSample(held, holdAt);
+    QVERIFY(held.HeldItemCount() > 0);
+    QVERIFY(viewSnapshot(held).size() < expected.size());
+    held.SetRedraw(true);
+    QCOMPARE(held.HeldItemCount(), std::size_t{0});
+    QCOMPARE(viewSnapshot(held), expected);
+    QCOMPARE(rootElement(held)->m_nHosts, rootElement(direct)->m_nHosts);
+    QCOMPARE(rootElement(held)->m_nAdapters, rootElement(direct)->m_nAdapters);
+    QCOMPARE(rootElement(held)->m_nTargets, rootElement(direct)->m_nTargets);
+}
+
+void TestHbaTreeCtrl::heldItemsEnterInOneBatch()
+{
+    CHBATreeCtrl tree;
+    tree.ResetTree(kRootText);
+    HTREEITEM shown = tree.InsertHost("shown", false, 2);
+    QSignalSpy inserted(tree.model(), &QAbstractItemModel::rowsInserted);
+    tree.SetRedraw(false);
+    HTREEITEM adapter = tree.InsertAdapter(shown, "a - 1", 2);
+    HTREEITEM target = tree.InsertTarget(adapter, "t", true, 3);
+    HTREEITEM lun = tree.InsertLun(target, "LUN   0", 4);
+    HTREEITEM newHost = tree.InsertHost("new", false, 2);
+    HTREEITEM newAdapter = tree.InsertAdapter(newHost, "b - 2", 2);
+    // Held items have their elements, and the tree takes them as its own.
+    for (HTREEITEM item : {adapter, target, lun, newHost, newAdapter})
+        QVERIFY(tree.ItemElement(item));
+    auto* element = static_cast<CAdapterElement*>(tree.ItemElement(adapter));
+    element->m_nAttention = 1;
+    tree.UpdateAdapterImage(element);
+    QCOMPARE(tree.ItemImageId(adapter), 206);
+    QCOMPARE(inserted.count(), 0);
+    QCOMPARE(tree.HeldItemCount(), std::size_t{2});  // the adapter under "shown", and "new"
+
+    tree.ShowHeldItems();
+    QCOMPARE(inserted.count(), 2);  // each with its subtree
+    QVERIFY(shown->isExpanded() && adapter->isExpanded() && target->isExpanded() && newHost->isExpanded());
+    QCOMPARE(tree.ParentItem(lun), target);
+    QCOMPARE(tree.ParentItem(newAdapter), newHost);
+    QCOMPARE(childTexts(tree, tree.RootItem()), QStringList({"new", "shown"}));
+    // Still held: what comes next waits for the view again.
+    tree.InsertAdapter(newHost, "c - 3", 2);
+    QCOMPARE(inserted.count(), 2);
+    tree.SetRedraw(true);
+    QCOMPARE(inserted.count(), 3);
+    QCOMPARE(childTexts(tree, newHost), QStringList({"b - 2", "c - 3"}));
+}
+
+void TestHbaTreeCtrl::questionsAboutTheViewSeeHeldItems()
+{
+    CHBATreeCtrl tree;
+    tree.ResetTree(kRootText);
+    HTREEITEM zeta = tree.InsertHost("zeta", false, 2);
+    tree.SetRedraw(false);
+    HTREEITEM alpha = tree.InsertHost("alpha", false, 2);
+    HTREEITEM adapter = tree.InsertAdapter(alpha, "a - 1", 2);
+    QCOMPARE(tree.ParentItem(adapter), alpha);
+    QCOMPARE(tree.HeldItemCount(), std::size_t{0});
+    QCOMPARE(tree.NextSiblingItem(alpha), zeta);
+    QCOMPARE(tree.PreviousSiblingItem(zeta), alpha);
+    QVERIFY(alpha->isExpanded());
+
+    HTREEITEM beta = tree.InsertHost("beta", false, 2);
+    tree.SelectItem(beta);
+    QCOMPARE(tree.CaretItem(), beta);
+    QCOMPARE(tree.FirstChildItem(tree.RootItem()), alpha);
+    tree.SetRedraw(true);
+}
+
+void TestHbaTreeCtrl::heldItemsAreReleasedWithTheTree_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("ResetTree") << false;
+    QTest::newRow("destructor") << true;
+}
+
+void TestHbaTreeCtrl::heldItemsAreReleasedWithTheTree()
+{
+    QFETCH(bool, destroy);
+    ElementCounts counts;
+    auto tree = std::make_unique<CountingTree>(counts);
+    tree->ResetTree(kRootText);
+    HTREEITEM shown = tree->InsertHost("shown", false, 2);
+    tree->SetRedraw(false);
+    HTREEITEM adapter = tree->InsertAdapter(shown, "a - 1", 2);
+    tree->InsertLun(tree->InsertTarget(adapter, "t", true, 2), "LUN   0", 2);
+    tree->InsertAdapter(tree->InsertHost("held", false, 2), "b - 2", 2);
+    QCOMPARE(counts.created, 1 + 1 + 3 + 2);
+    if (destroy) {
+        tree.reset();
+        QCOMPARE(counts.destroyed, counts.created);
+        return;
+    }
+    tree->ResetTree(kRootText);
+    QCOMPARE(counts.created - counts.destroyed, 1);
+    QCOMPARE(tree->HeldItemCount(), std::size_t{0});
+    // Redrawing comes back without bringing anything of the old tree along.
+    tree->SetRedraw(true);
+    QCOMPARE(allItems(*tree).size(), 1);
 }
 
 QTEST_MAIN(TestHbaTreeCtrl)
