@@ -42,18 +42,6 @@ fcgs::CtRequestView preambleOf(std::span<const std::uint8_t> frame)
     return view;
 }
 
-// An accept longer than the client's Maximum Size is cut there, and the Residual Size says how
-// many words were held back.
-std::vector<std::uint8_t> acceptFrame(const fcgs::CtRequestView& request, std::span<const std::uint8_t> payload)
-{
-    const std::size_t room = request.maxResponseWords == 0 ? payload.size() : std::size_t{request.maxResponseWords} * 4;
-    if (payload.size() <= room)
-        return fcgs::encodeCtAccept(request, payload);
-    const std::size_t heldBackWords = (payload.size() - room + 3) / 4;
-    const auto residual = static_cast<std::uint16_t>(std::min<std::size_t>(heldBackWords, 0xFFFF));
-    return fcgs::encodeCtAccept(request, payload.first(room), residual);
-}
-
 std::vector<std::uint8_t> answerFrame(const Fabric& fabric, const Service& service,
                                       std::span<const std::uint8_t> request)
 {
@@ -67,7 +55,8 @@ std::vector<std::uint8_t> answerFrame(const Fabric& fabric, const Service& servi
     const ServiceAnswer answer = service.answer(fabric, *view);
     if (!answer.accepted)
         return fcgs::encodeCtReject(*view, answer.reason, answer.explanation);
-    return acceptFrame(*view, answer.payload);
+    // The codec cuts an accept longer than the client's Maximum Size and counts the residual.
+    return fcgs::encodeCtAccept(*view, answer.payload);
 }
 
 CtExchange deliver(std::span<const std::uint8_t> frame, std::span<std::uint8_t> response)

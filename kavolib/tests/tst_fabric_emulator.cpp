@@ -2,241 +2,21 @@
 // fabric: the name server's port list and per-port answers, FDMI's HBAs and attributes, the
 // rejects and their explanations, the Maximum Size cut, ports that reach no fabric, the knobs
 // that make a service silent, busy, rejecting or slow, and a fabric of 1,000 HBAs.
-#include "linux/fabricemulator.h"
+#include "tst_fabric_emulator_fixture.h"
 
 #include "backendfactory.h"
-#include "fcgs/ctiu.h"
-#include "fcgs/fdmi.h"
-#include "fcgs/nameserver.h"
 #include "tst_linux_sysfstree.h"
 
 #include <QtTest>
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <thread>
-
-using namespace kavo;
-using namespace kavo::linux_fc;
-namespace ns = kavo::fcgs::ns;
-namespace fdmi = kavo::fcgs::fdmi;
-using Outcome = CtExchange::Outcome;
 
 namespace {
 
+using namespace fabrictest;
 using namespace std::chrono_literals;
-
-constexpr WwnBytes name(std::uint8_t kind, std::uint8_t last)
-{
-    return {kind, 0x00, 0x00, 0x00, 0xc9, 0x00, 0x00, last};
-}
-
-// Three fabrics. FA: dbhost01's L1, apphost02's two-port HBA (M1, M2), unmanaged bkphost03's U1
-// and target T1, mapped by L1 and M1. FB: L2, M3 and T2. FC: unmanaged lonely04's Z1 alone.
-// N1 has no fabric; T3 is mapped by nobody.
-constexpr WwnBytes FA = name(0x10, 0xA0), FB = name(0x10, 0xB0), FC = name(0x10, 0xC0);
-constexpr WwnBytes L1 = name(0x21, 0x11), L2 = name(0x21, 0x12);
-constexpr WwnBytes M1 = name(0x21, 0x21), M2 = name(0x21, 0x22), M3 = name(0x21, 0x23);
-constexpr WwnBytes U1 = name(0x21, 0x31), Z1 = name(0x21, 0x51), N1 = name(0x21, 0x41);
-constexpr WwnBytes nodeL1 = name(0x20, 0x11), nodeL2 = name(0x20, 0x12), nodeM = name(0x20, 0x20);
-constexpr WwnBytes nodeM3 = name(0x20, 0x23), nodeU1 = name(0x20, 0x31);
-constexpr WwnBytes T1 = name(0x50, 0x01), T2 = name(0x50, 0x02), T3 = name(0x50, 0x03);
-constexpr WwnBytes nodeT1 = name(0x58, 0x01), nodeT2 = name(0x58, 0x02);
-constexpr WwnBytes Unknown = name(0x21, 0x99);
-
-AdapterSpec adapter(const WwnBytes& port, const WwnBytes& node, std::optional<WwnBytes> fabric, std::uint32_t fcId)
-{
-    AdapterSpec a;
-    a.portWwn = port;
-    a.nodeWwn = node;
-    a.fabricWwn = fabric;
-    a.typeCode = 1;
-    a.fcId = fcId;
-    return a;
-}
-
-MappingSpec mapping(const WwnBytes& target)
-{
-    return {target, 0, 1, QStringLiteral("/dev/sdc"), {0}};
-}
-
-AdapterSpec fullyDescribedL1()
-{
-    AdapterSpec a = adapter(L1, nodeL1, FA, 0x010100);
-    a.attr202 = QStringLiteral("Kavo Systems");
-    a.serialNumber = QStringLiteral("KV42A11873");
-    a.model = QStringLiteral("KV-2160");
-    a.description = QStringLiteral("Kavo KV-2160 2Gb PCI-X Fibre Channel Adapter");
-    a.nodeSymbolicName = QStringLiteral("KV-2160 FV2.10A7 DV8.3.1.2");
-    a.hardwareVersion = QStringLiteral("2002606d");
-    a.optionRomVersion = QStringLiteral("1.71a0");
-    a.firmwareVersion = QStringLiteral("2.10A7");
-    a.driverVersion = QStringLiteral("8.3.1.2");
-    a.numberOfPorts = 1;
-    a.portSymbolicName = QStringLiteral("dbhost01 host3 port 0");
-    a.osDeviceName = QStringLiteral("host3");
-    a.supportedCos = 4;     // class 3
-    a.supportedSpeed = 3;   // 1 and 2 Gbit/s
-    a.speed = 2;
-    a.maxFrameSize = 2112;
-    a.discoveredPorts = 7;
-    a.fc4Types[2] = 0x01;       // FCP
-    a.otherFc4Types[2] = 0x01;
-    a.otherFc4Types[7] = 0x01;  // FC-CT
-    a.mappings = {mapping(T1)};
-    return a;
-}
-
-Topology smallSan()
-{
-    Topology t;
-    t.localHost = QStringLiteral("dbhost01");
-    HostSpec db{QStringLiteral("dbhost01"), true, {}, {}, {}};
-    AdapterSpec l2 = adapter(L2, nodeL2, FB, 0x020100);
-    l2.mappings = {mapping(T2)};
-    db.adapters = {fullyDescribedL1(), l2};
-
-    HostSpec apps{QStringLiteral("apphost02"), true, {}, {}, {}};
-    AdapterSpec m1 = adapter(M1, nodeM, FA, 0x010200);
-    m1.model = QStringLiteral("KV-2162D");
-    m1.attr202 = QStringLiteral("Kavo Systems");
-    m1.numberOfPorts = 2;
-    m1.portSymbolicName = QStringLiteral("apphost02 port 1");
-    m1.portType = 5;
-    m1.supportedCos = 6;           // classes 2 and 3
-    m1.supportedSpeed = 0x2010;    // 8 and 128 Gbit/s: the transport's 128G bit is not FDMI's
-    m1.speed = 5;                  // not established
-    m1.portState = 6;              // link down
-    m1.mappings = {mapping(T1)};
-    AdapterSpec m2 = adapter(M2, nodeM, FA, 0);  // no fcId: the fabric gives one
-    m2.nodeSymbolicName = QStringLiteral("apphost02 HBA");
-    AdapterSpec m3 = adapter(M3, nodeM3, FB, 0xFFFFFC);  // not an N_Port id: replaced
-    apps.adapters = {m1, m2, m3};
-
-    HostSpec backup{QStringLiteral("bkphost03"), false, {}, {}, {}};
-    backup.adapters = {adapter(U1, nodeU1, FA, 0x010400)};  // T1's id too: neither keeps it
-    HostSpec lonely{QStringLiteral("lonely04"), false, {}, {}, {}};
-    lonely.adapters = {adapter(Z1, name(0x20, 0x51), FC, 0)};
-    HostSpec detached{QStringLiteral("nofabric05"), true, {}, {}, {}};
-    detached.adapters = {adapter(N1, name(0x20, 0x41), std::nullopt, 0x010900)};
-    t.hosts = {db, apps, backup, lonely, detached};
-
-    t.targets = {TargetSpec{T1, nodeT1, 0x010400, {}, {}, {}, {}}, TargetSpec{T2, nodeT2, 0x020400, {}, {}, {}, {}},
-                 TargetSpec{T3, name(0x58, 0x03), 0x010300, {}, {}, {}, {}}};
-    return t;
-}
-
-WWN wwn(const WwnBytes& bytes)
-{
-    return std::bit_cast<WWN>(bytes);
-}
-
-WwnBytes bytesOf(const WWN& w)
-{
-    return std::bit_cast<WwnBytes>(w);
-}
-
-std::optional<WwnBytes> bytesOf(const std::optional<WWN>& w)
-{
-    return w ? std::optional(bytesOf(*w)) : std::nullopt;
-}
-
-LocalPortId localPort(const WwnBytes& portWwn)
-{
-    return {QStringLiteral("host3"), 3, wwn(portWwn)};
-}
-
-// One exchange as the client sees it: the outcome and the frame that came back.
-struct Answer
-{
-    CtExchange::Outcome outcome = Outcome::Failed;
-    std::vector<std::uint8_t> frame;
-    std::uint8_t gsType = 0;
-    std::uint8_t gsSubtype = 0;
-
-    fcgs::CtReply reply() const { return fcgs::parseCtReply(frame, gsType, gsSubtype); }
-    std::span<const std::uint8_t> payload() const { return reply().payload; }
-};
-
-struct Request
-{
-    std::uint32_t address = fcgs::kDirectoryServerId;
-    std::uint16_t command = 0;
-    std::vector<std::uint8_t> payload;
-    std::uint16_t maxWords = 0;
-};
-
-Request toNameServer(std::uint16_t command, std::vector<std::uint8_t> payload = {})
-{
-    return {fcgs::kDirectoryServerId, command, std::move(payload), 0};
-}
-
-Request toFdmi(std::uint16_t command, std::vector<std::uint8_t> payload = {})
-{
-    return {fcgs::kManagementServerId, command, std::move(payload), 0};
-}
-
-Answer ask(FabricEmulator& emulator, const WwnBytes& from, const Request& request,
-           std::chrono::milliseconds timeout = 2000ms, std::size_t room = 256 * 1024)
-{
-    const bool directory = request.address == fcgs::kDirectoryServerId;
-    Answer answer;
-    answer.gsType = directory ? fcgs::kGsTypeDirectory : fcgs::kGsTypeManagement;
-    answer.gsSubtype = directory ? fcgs::kGsSubtypeNameServer : fcgs::kGsSubtypeFdmi;
-    const std::vector<std::uint8_t> frame =
-        fcgs::encodeCtRequest(answer.gsType, answer.gsSubtype, request.command, request.maxWords, request.payload);
-    answer.frame.resize(room);
-    const CtExchange done = emulator.exchange(localPort(from), request.address, frame, answer.frame, timeout);
-    answer.outcome = done.outcome;
-    answer.frame.resize(done.responseLength);
-    return answer;
-}
-
-std::vector<std::uint32_t> portIdsSeenFrom(FabricEmulator& emulator, const WwnBytes& from)
-{
-    const Answer answer = ask(emulator, from, toNameServer(ns::kGidFt, ns::gidFtRequest(ns::kFc4TypeFcp)));
-    const std::optional<ns::PortIdList> list = ns::parseGidFt(answer.payload());
-    return list && list->complete ? list->ids : std::vector<std::uint32_t>{};
-}
-
-std::optional<WwnBytes> portNameOf(FabricEmulator& emulator, const WwnBytes& from, std::uint32_t id)
-{
-    const Answer answer = ask(emulator, from, toNameServer(ns::kGpnId, ns::portIdRequest(id)));
-    const std::optional<WWN> name = ns::parseName(answer.payload());
-    return name ? std::optional(bytesOf(*name)) : std::nullopt;
-}
-
-// The port id the fabric gives the port, found as a client would: through GID_FT and GPN_ID.
-std::uint32_t portIdOf(FabricEmulator& emulator, const WwnBytes& from, const WwnBytes& port)
-{
-    for (const std::uint32_t id : portIdsSeenFrom(emulator, from)) {
-        if (portNameOf(emulator, from, id) == port)
-            return id;
-    }
-    return 0;
-}
-
-std::vector<WwnBytes> names(const std::vector<WWN>& list)
-{
-    std::vector<WwnBytes> out;
-    for (const WWN& w : list)
-        out.push_back(bytesOf(w));
-    return out;
-}
-
-std::vector<std::uint8_t> bytes(std::initializer_list<std::uint8_t> list)
-{
-    return list;
-}
-
-struct ExpectedPort
-{
-    std::uint32_t id = 0;
-    WwnBytes port{};
-    WwnBytes node{};
-    bool initiator = false;
-};
 
 // The local port of the sysfs tree (host7) is dbhost01's adapter; apphost02 (managed) and
 // bkphost03 (unmanaged) have one adapter each on the same fabric.
@@ -361,7 +141,9 @@ void TestFabricEmulator::nameServerAnswersPerPort_data()
     QTest::addColumn<int>("explanation");          // of an "unable to perform" reject; -1: accepted
 
     const auto symbolicPort = [](std::uint32_t id) { return toNameServer(ns::kGspnId, ns::portIdRequest(id)); };
-    const auto symbolicNode = [](const WwnBytes& node) { return toNameServer(ns::kGsnnNn, ns::nodeNameRequest(wwn(node))); };
+    const auto symbolicNode = [](const WwnBytes& node) {
+        return toNameServer(ns::kGsnnNn, ns::nodeNameRequest(wwn(node)));
+    };
     QTest::newRow("GSPN_ID of an adapter") << symbolicPort(0x010100) << QByteArray("dbhost01 host3 port 0") << -1;
     QTest::newRow("GSPN_ID of an adapter without one")
         << symbolicPort(0x010000) << QByteArray() << int(nsExplanation::kSymbolicPortNameNotRegistered);
@@ -369,7 +151,8 @@ void TestFabricEmulator::nameServerAnswersPerPort_data()
         << symbolicPort(0x010002) << QByteArray() << int(nsExplanation::kSymbolicPortNameNotRegistered);
     QTest::newRow("GSPN_ID of an id nobody has")
         << symbolicPort(0x010003) << QByteArray() << int(nsExplanation::kPortIdNotRegistered);
-    QTest::newRow("GSNN_NN of a one-port HBA") << symbolicNode(nodeL1) << QByteArray("KV-2160 FV2.10A7 DV8.3.1.2") << -1;
+    QTest::newRow("GSNN_NN of a one-port HBA")
+        << symbolicNode(nodeL1) << QByteArray("KV-2160 FV2.10A7 DV8.3.1.2") << -1;
     QTest::newRow("GSNN_NN: the first port of the node that has one")
         << symbolicNode(nodeM) << QByteArray("apphost02 HBA") << -1;
     QTest::newRow("GSNN_NN of a node without one")
@@ -457,7 +240,8 @@ void TestFabricEmulator::fdmiHbaAttributes()
     QCOMPARE(a.text(fdmi::kHbaManufacturer), std::optional(QByteArray("Kavo Systems")));
     QCOMPARE(a.text(fdmi::kHbaSerialNumber), std::optional(QByteArray("KV42A11873")));
     QCOMPARE(a.text(fdmi::kHbaModel), std::optional(QByteArray("KV-2160")));
-    QCOMPARE(a.text(fdmi::kHbaModelDescription), std::optional(QByteArray("Kavo KV-2160 2Gb PCI-X Fibre Channel Adapter")));
+    QCOMPARE(a.text(fdmi::kHbaModelDescription),
+             std::optional(QByteArray("Kavo KV-2160 2Gb PCI-X Fibre Channel Adapter")));
     QCOMPARE(a.text(fdmi::kHbaHardwareVersion), std::optional(QByteArray("2002606d")));
     QCOMPARE(a.text(fdmi::kHbaDriverVersion), std::optional(QByteArray("8.3.1.2")));
     QCOMPARE(a.text(fdmi::kHbaOptionRomVersion), std::optional(QByteArray("1.71a0")));
@@ -473,8 +257,9 @@ void TestFabricEmulator::fdmiHbaAttributes()
     QCOMPARE(m->attributes.text(fdmi::kHbaModel), std::optional(QByteArray("KV-2162D")));
     QCOMPARE(m->attributes.u32(fdmi::kHbaNumberOfPorts), std::optional(2u));
     QCOMPARE(m->attributes.text(fdmi::kHbaNodeSymbolicName), std::optional(QByteArray("apphost02 HBA")));
-    for (const std::uint16_t absent : {fdmi::kHbaSerialNumber, fdmi::kHbaModelDescription, fdmi::kHbaHardwareVersion,
-                                       fdmi::kHbaDriverVersion, fdmi::kHbaOptionRomVersion, fdmi::kHbaFirmwareVersion})
+    for (const std::uint16_t absent : {fdmi::kHbaSerialNumber, fdmi::kHbaModelDescription,
+                                       fdmi::kHbaHardwareVersion, fdmi::kHbaDriverVersion,
+                                       fdmi::kHbaOptionRomVersion, fdmi::kHbaFirmwareVersion})
         QVERIFY2(m->attributes.find(absent) == nullptr, qPrintable(QString::number(absent, 16)));
 }
 
@@ -544,7 +329,8 @@ void TestFabricEmulator::rejects_data()
     QTest::newRow("name server: GA_NXT") << toNameServer(0x0100, ns::portIdRequest(0)) << notSupported << 0;
     QTest::newRow("name server: a registration (RFT_ID)") << toNameServer(0x0217, std::vector<std::uint8_t>(36))
                                                           << notSupported << 0;
-    QTest::newRow("FDMI: a registration (RHBA)") << toFdmi(0x0200, std::vector<std::uint8_t>(12)) << notSupported << 0;
+    QTest::newRow("FDMI: a registration (RHBA)")
+        << toFdmi(0x0200, std::vector<std::uint8_t>(12)) << notSupported << 0;
     QTest::newRow("FDMI: a deregistration (DHBA)") << toFdmi(0x0300, fdmi::hbaIdentifierRequest(wwn(nodeL1)))
                                                    << notSupported << 0;
     QTest::newRow("GID_FT of another FC-4 type (IP)") << toNameServer(ns::kGidFt, ns::gidFtRequest(0x05)) << unable
@@ -561,9 +347,10 @@ void TestFabricEmulator::rejects_data()
                                       << int(fdmiExplanation::kPortNotRegistered);
     QTest::newRow("GPAT of a port of another fabric") << toFdmi(fdmi::kGpat, fdmi::portNameRequest(wwn(L2)))
                                                       << unable << int(fdmiExplanation::kPortNotRegistered);
-    QTest::newRow("GPN_ID too short") << toNameServer(ns::kGpnId, bytes({0x00, 0x01})) << int(fcgs::kRejectInvalidIuSize)
-                                      << 0;
-    QTest::newRow("GPAT too short") << toFdmi(fdmi::kGpat, bytes({0x10, 0x00})) << int(fcgs::kRejectInvalidIuSize) << 0;
+    QTest::newRow("GPN_ID too short")
+        << toNameServer(ns::kGpnId, bytes({0x00, 0x01})) << int(fcgs::kRejectInvalidIuSize) << 0;
+    QTest::newRow("GPAT too short")
+        << toFdmi(fdmi::kGpat, bytes({0x10, 0x00})) << int(fcgs::kRejectInvalidIuSize) << 0;
 }
 
 void TestFabricEmulator::rejects()
@@ -885,7 +672,8 @@ void TestFabricEmulator::aFabricOf1000Hbas()
     QCOMPARE(bytesOf(hbas->at(999)), wwnOf(0x20, 999));
     const Answer ports = ask(emulator, from, toFdmi(fdmi::kGrpl, fdmi::hbaIdentifierRequest(hbas->at(617))));
     QCOMPARE(fdmi::parseGrpl(ports.payload()).value_or(std::vector<WWN>{}).size(), std::size_t{5});
-    const Answer last = ask(emulator, from, toFdmi(fdmi::kGpat, fdmi::portNameRequest(wwn(wwnOf(0x21, 999 * 8 + 4)))));
+    const WwnBytes lastPort = wwnOf(0x21, 999 * 8 + 4);
+    const Answer last = ask(emulator, from, toFdmi(fdmi::kGpat, fdmi::portNameRequest(wwn(lastPort))));
     const std::optional<fdmi::AttributeBlock> attributes = fdmi::parseGpat(last.payload());
     QVERIFY(attributes);
     QCOMPARE(attributes->text(fdmi::kPortHostName), std::optional(QByteArray("host249")));
@@ -907,11 +695,11 @@ void TestFabricEmulator::fabricTopologyFromTheEnvironment_data()
     QTest::newRow("a missing file") << FabricFile::Missing << true << int(KAVO_ERR_BAD_DATA)
                                     << noFabric + QStringLiteral("cannot be read: No such file or directory") << 0;
     QTest::newRow("a file that is no topology") << FabricFile::NotJson << true << int(KAVO_ERR_BAD_DATA)
-                                                << noFabric + QStringLiteral("line 1, column 2 (offset 1): not valid JSON: illegal value") << 0;
+        << noFabric + QStringLiteral("line 1, column 2 (offset 1): not valid JSON: illegal value") << 0;
     QTest::newRow("a missing file and no adapter: both said")
         << FabricFile::Missing << false << int(KAVO_ERR_BAD_DATA)
         << noFabric + QStringLiteral("cannot be read: No such file or directory\n"
-                          "kavoapi: no FC host found under %2: class/fc_host is empty")
+                                     "kavoapi: no FC host found under %2: class/fc_host is empty")
         << 0;
 }
 
@@ -929,7 +717,8 @@ void TestFabricEmulator::fabricTopologyFromTheEnvironment()
     if (withAdapter) {
         linuxtest::HostSpec host;
         host.host = 7;
-        host.fcHost = linuxtest::onlineFabricPort(QStringLiteral("0x21000024ff3dd4e2"), QStringLiteral("0x20000024ff3dd4e2"),
+        host.fcHost = linuxtest::onlineFabricPort(QStringLiteral("0x21000024ff3dd4e2"),
+                                                  QStringLiteral("0x20000024ff3dd4e2"),
                                                   QStringLiteral("0x100000051e0a1b2c"), QStringLiteral("0x010200"));
         tree.addHost(host);
     }
@@ -951,7 +740,8 @@ void TestFabricEmulator::fabricTopologyFromTheEnvironment()
     QVERIFY(choice.backend);
     QCOMPARE(int(choice.status), status);
     QCOMPARE(choice.sanKind, std::uint32_t{KAVO_SAN_LOCAL_ADAPTERS});
-    QCOMPARE(choice.error, QString(message).replace(QLatin1String("%1"), path).replace(QLatin1String("%2"), tree.root()));
+    const QString expected = QString(message).replace(QLatin1String("%1"), path);
+    QCOMPARE(choice.error, QString(expected).replace(QLatin1String("%2"), tree.root()));
     if (!withAdapter)
         return;
     AdapterQuery query{};
