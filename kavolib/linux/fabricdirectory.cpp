@@ -112,8 +112,9 @@ std::vector<std::uint8_t> trimPartialGhat(std::vector<std::uint8_t> bytes)
 class QuerySet
 {
 public:
-    QuerySet(CtTransport& transport, const LocalPortId& via, const std::vector<WWN>& localPorts)
-        : m_transport(transport), m_via(via)
+    QuerySet(CtTransport& transport, const LocalPortId& via, const std::vector<WWN>& localPorts,
+             std::chrono::milliseconds budget)
+        : m_transport(transport), m_via(via), m_deadline(std::chrono::steady_clock::now() + budget)
     {
         for (const WWN& wwn : localPorts)
             m_local.insert(wwnNumber(wwn));
@@ -289,6 +290,8 @@ private:
     Answer ask(Service& service, std::uint16_t command, const char* name, const std::vector<std::uint8_t>& payload,
                std::size_t responseBytes)
     {
+        if (std::chrono::steady_clock::now() >= m_deadline)
+            service.abandoned = true;
         if (service.abandoned)
             return {};
         const auto maxWords = static_cast<std::uint16_t>(std::min<std::size_t>((responseBytes - fcgs::kCtPreambleSize) / 4, 0xFFFF));
@@ -379,6 +382,7 @@ private:
 
     CtTransport& m_transport;
     const LocalPortId& m_via;
+    const std::chrono::steady_clock::time_point m_deadline;
     std::set<std::uint64_t> m_local;
     std::set<std::uint64_t> m_registered;  // FDMI's ports
     Service m_fdmi{"FDMI", fcgs::kGsTypeManagement, fcgs::kGsSubtypeFdmi, fcgs::kManagementServerId};
@@ -396,9 +400,10 @@ std::uint64_t wwnNumber(const WWN& wwn)
     return value;
 }
 
-FabricDirectory queryFabric(CtTransport& transport, const LocalPortId& via, const std::vector<WWN>& localPorts)
+FabricDirectory queryFabric(CtTransport& transport, const LocalPortId& via, const std::vector<WWN>& localPorts,
+                            std::chrono::milliseconds budget)
 {
-    return QuerySet(transport, via, localPorts).run();
+    return QuerySet(transport, via, localPorts, budget).run();
 }
 
 }  // namespace kavo::linux_fc

@@ -72,10 +72,15 @@ inline constexpr std::chrono::milliseconds kFabricRequestTimeout{5000};
 inline constexpr std::chrono::milliseconds kFabricBusyPause{100};
 // Requests in a row that time out before a service is abandoned for the query set.
 inline constexpr int kFabricTimeoutsToAbandon = 3;
+// A fabric that answers every request, but each just within its time-out, would hold a pass for
+// hours on a large fabric: after this long the set asks nothing more and keeps what it has. A
+// fabric of 10,000 HBAs at 2 ms per request needs about a minute.
+inline constexpr std::chrono::milliseconds kFabricQuerySetBudget{120000};
 
 // Runs the query set from `via`. Ports named in `localPorts` (this host's own) are neither listed
 // nor asked about.
-FabricDirectory queryFabric(CtTransport& transport, const LocalPortId& via, const std::vector<WWN>& localPorts);
+FabricDirectory queryFabric(CtTransport& transport, const LocalPortId& via, const std::vector<WWN>& localPorts,
+                            std::chrono::milliseconds budget = kFabricQuerySetBudget);
 
 std::uint64_t wwnNumber(const WWN& wwn);
 

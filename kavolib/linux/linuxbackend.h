@@ -65,7 +65,8 @@ public:
     KAVO_STATUS sendFile(const WWN& port, const char* path, const char* path2) override;
     KAVO_STATUS downloadFirmware(const WWN& adapter, const WWN& port, const char* path) override;
 
-    // Nothing waits here but SG_IO, which its own timeout ends.
+    // Nothing waits here but SG_IO (SCSI commands, the fabric's CT requests), which its own
+    // timeout ends, and ports waiting for the query set of their fabric, which its budget ends.
     void releaseWaiters() override {}
 
 private:

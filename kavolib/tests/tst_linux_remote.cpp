@@ -446,6 +446,7 @@ private slots:
     void faults();
     void partialHbaAttributesUsedAsFarAsTheyGo();
     void everyRequestHasABoundedTimeout();
+    void aSlowFabricStopsAtTheBudget();
     void onePassAsksEachFabricOnce();
     void portsOnOneFabricAtOnceShareOneQuery();
     void portWithoutFabricDiscoversNothing();
@@ -749,6 +750,24 @@ void TestLinuxRemote::everyRequestHasABoundedTimeout()
         QVERIFY(timeout.count() > 0);
         QVERIFY(timeout <= std::chrono::seconds(10));
     }
+}
+
+void TestLinuxRemote::aSlowFabricStopsAtTheBudget()
+{
+    // Every answer comes, but late: the set stops asking once its time is up and keeps what came.
+    auto fabric = usualFabric();
+    fabric->latency = std::chrono::milliseconds(30);
+    const LocalPortId via{QStringLiteral("host3"), 3, wwnOf(kLocal1)};
+    QElapsedTimer timer;
+    timer.start();
+    const FabricDirectory directory =
+        queryFabric(*fabric, via, {wwnOf(kLocal1), wwnOf(kLocal2)}, std::chrono::milliseconds(100));
+    QVERIFY(timer.elapsed() < 3000);
+    QVERIFY2(fabric->total() <= 6, qPrintable(QString::number(fabric->total())));  // of 27
+    QCOMPARE(directory.stats.requests, std::uint32_t(fabric->total()));
+    QCOMPARE(fabric->count(ns::kGidFt), 0);  // the name server's turn never came
+    QVERIFY(std::none_of(directory.ports.begin(), directory.ports.end(),
+                         [](const RegisteredPort& port) { return port.attributes.has_value(); }));
 }
 
 void TestLinuxRemote::onePassAsksEachFabricOnce()
