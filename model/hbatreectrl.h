@@ -136,8 +136,14 @@ private:
     bool OwnsItem(HTREEITEM item) const;
     bool InView(HTREEITEM item) const { return item && item->treeWidget() == this; }
     HeldItem* FindHeld(HTREEITEM item) const;
-    void PlaceHeldItem(const HeldItem& held);
+    void PlaceHeldChildren(HTREEITEM parent, const std::vector<const HeldItem*>& items);
+    // Puts the children in the given order (the same items) in one layout change.
+    void ArrangeChildren(HTREEITEM parent, const std::vector<HTREEITEM>& order);
     void SortIfOutOfPlace(HTREEITEM item, int row, const ElementCompare& compare);
+    // Whether the item at `row` sits between its neighbours in the order.
+    bool InPlace(const std::vector<HTREEITEM>& order, std::size_t row, const ElementCompare& compare) const;
+    static bool Precedes(const CElement* first, const CElement* second, const ElementCompare& compare);
+    static std::size_t SortedRow(const std::vector<HTREEITEM>& children, const QString& text);
     // Queries that answer from the view see held items in their places first.
     void ShowHeldItemsNow() const;
     void DropHeldItems();
@@ -167,4 +173,5 @@ private:
 
     int m_nUserInput = 0;  // depth of the user input events being handled
     const ElementCompare* m_pSortCompare = nullptr;  // set while SortChildren runs
+    const std::unordered_map<const QTreeWidgetItem*, std::size_t>* m_pSortRank = nullptr;  // while arranging
 };

@@ -68,21 +68,37 @@ HTREEITEM CHBATreeCtrl::InsertChild(HTREEITEM parent, const QString& text, int i
     return item;
 }
 
+namespace {
+
 // Upper bound of the text among the children in text order: after equal texts. A local host
 // kept first is not part of that order.
-int CHBATreeCtrl::SortedPosition(HTREEITEM parent, const QString& text)
+template <class ChildAt>
+int UpperBound(int count, const ChildAt& childAt, const QString& text)
 {
-    const bool pinnedFirst = parent->childCount() > 0 && parent->child(0)->data(0, kPinnedFirstRole).toBool();
+    const bool pinnedFirst = count > 0 && childAt(0)->data(0, kPinnedFirstRole).toBool();
     int low = pinnedFirst ? 1 : 0;
-    int high = parent->childCount();
+    int high = count;
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (QString::compare(parent->child(middle)->text(0), text, Qt::CaseSensitive) <= 0)
+        if (QString::compare(childAt(middle)->text(0), text, Qt::CaseSensitive) <= 0)
             low = middle + 1;
         else
             high = middle;
     }
     return low;
+}
+
+}  // namespace
+
+int CHBATreeCtrl::SortedPosition(HTREEITEM parent, const QString& text)
+{
+    return UpperBound(parent->childCount(), [parent](int i) { return parent->child(i); }, text);
+}
+
+std::size_t CHBATreeCtrl::SortedRow(const std::vector<HTREEITEM>& children, const QString& text)
+{
+    const auto at = [&children](int i) { return children[static_cast<std::size_t>(i)]; };
+    return static_cast<std::size_t>(UpperBound(static_cast<int>(children.size()), at, text));
 }
 
 void CHBATreeCtrl::AttachNewElement(HTREEITEM item, ElementKind kind)

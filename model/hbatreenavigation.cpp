@@ -128,6 +128,11 @@ bool CHBATreeCtrl::ChildrenInOrder(HTREEITEM parent) const
 
 bool CHBATreeCtrl::SortsBefore(const QTreeWidgetItem& first, const QTreeWidgetItem& second) const
 {
+    if (m_pSortRank) {
+        const auto firstRank = m_pSortRank->find(&first);
+        const auto secondRank = m_pSortRank->find(&second);
+        return firstRank != m_pSortRank->end() && secondRank != m_pSortRank->end() && firstRank->second < secondRank->second;
+    }
     if (!m_pSortCompare)
         return QString::compare(first.text(0), second.text(0), Qt::CaseSensitive) < 0;
     return ElementPrecedes(ItemDataElement(first), ItemDataElement(second));

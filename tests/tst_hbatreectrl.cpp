@@ -249,6 +249,7 @@ private slots:
     void heldItemsEnterTheViewAsIfInsertedThere();
     void heldItemsEnterInOneBatch();
     void questionsAboutTheViewSeeHeldItems();
+    void heldItemsKeepTheSelectionAndOpenItemsInPlace();
     void heldItemsAreReleasedWithTheTree_data();
     void heldItemsAreReleasedWithTheTree();
 };
@@ -1194,6 +1195,29 @@ void TestHbaTreeCtrl::questionsAboutTheViewSeeHeldItems()
     QCOMPARE(tree.CaretItem(), beta);
     QCOMPARE(tree.FirstChildItem(tree.RootItem()), alpha);
     tree.SetRedraw(true);
+}
+
+void TestHbaTreeCtrl::heldItemsKeepTheSelectionAndOpenItemsInPlace()
+{
+    CHBATreeCtrl tree;
+    tree.ResetTree(kRootText);
+    HTREEITEM mike = tree.InsertHost("mike", false, 2);
+    HTREEITEM adapter = tree.InsertAdapter(mike, "m - 5", 2);
+    tree.InsertTarget(adapter, "t", true, 0);
+    tree.ExpandItem(adapter);
+    tree.SelectItem(adapter);
+    tree.SetRedraw(false);
+    tree.InsertHost("alpha", false, 2);
+    tree.InsertHost("zulu", true, 2);
+    tree.InsertAdapter(mike, "m - 1", 2);
+    tree.InsertAdapter(mike, "m - 9", 2);
+    tree.SetRedraw(true);
+    QCOMPARE(childTexts(tree, tree.RootItem()), QStringList({"zulu", "alpha", "mike"}));
+    QCOMPARE(childTexts(tree, mike), QStringList({"m - 1", "m - 5", "m - 9"}));
+    QCOMPARE(tree.CaretItem(), adapter);
+    QVERIFY(adapter->isSelected());
+    QVERIFY(adapter->isExpanded() && mike->isExpanded());
+    QCOMPARE(tree.currentIndex().row(), 1);
 }
 
 void TestHbaTreeCtrl::heldItemsAreReleasedWithTheTree_data()
