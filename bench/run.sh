@@ -5,14 +5,16 @@
 #
 # Usage: bench/run.sh [BUILD_DIR]     (default: build-bench, built with scripts/build.sh normal)
 # Environment:
-#   SIZES="100:20 1000:200 5000:1000 10000:2000"  adapters:hosts per SAN
+#   SIZES="100:20 1000:200 5000:1000 10000:2000 40000:8000"  adapters:hosts per SAN
 #   LATENCIES="0 1"         ms per call, local and remote alike
 #   MAX_LATENT_ADAPTERS=5000   largest SAN run with a nonzero latency (10,000 at 1 ms takes ~7 min)
 #   PASSES_NO_LATENCY=2     the second pass also times clearing a full tree
 #   PASSES_LATENCY=1
 #   TIMEOUT_S=600           bound for one run of bench_discovery
 #   FABRICS=2 TARGETS=4 LUNS=4 SHARE=2 NAME_CASE=lower   passed to gen-topology.py
-#   BENCH_ARGS="--show"     more options for bench_discovery (--show, --by-fabric)
+#   BENCH_ARGS="--by-fabric"   more options for bench_discovery
+#   WINDOW=1                each SAN without latency is also run in a shown window (label
+#                           san-N-window), on DISPLAY or else on an Xvfb started for the run; 0: off
 #   OUT=BUILD_DIR/bench-results
 set -euo pipefail
 
@@ -21,7 +23,7 @@ build_dir=${1:-$root/build-bench}
 bench=$build_dir/bench/bench_discovery
 cli=$build_dir/app/velmora-cli
 out=${OUT:-$build_dir/bench-results}
-sizes=${SIZES:-"100:20 1000:200 5000:1000 10000:2000"}
+sizes=${SIZES:-"100:20 1000:200 5000:1000 10000:2000 40000:8000"}
 latencies=${LATENCIES:-"0 1"}
 max_latent=${MAX_LATENT_ADAPTERS:-5000}
 timeout_s=${TIMEOUT_S:-600}
@@ -52,7 +54,38 @@ generate 10 2 0 "$check"
   echo "# fabrics ${FABRICS:-2}, targets/adapter ${TARGETS:-4}, LUNs/target ${LUNS:-4}, share ${SHARE:-2}," \
     "host names ${NAME_CASE:-lower}, options: ${BENCH_ARGS:-none}"
 } | tee -a "$out/results.txt"
+# A display for the shown-window runs: the session's, or a private Xvfb for the run.
+window_display=""
+if [[ ${WINDOW:-1} == 1 ]]; then
+  if [[ -n ${DISPLAY:-} ]]; then
+    window_display=$DISPLAY
+  elif command -v Xvfb >/dev/null; then
+    for n in $(seq 90 120); do [[ -e /tmp/.X$n-lock ]] || break; done
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
+    sleep 1
+    window_display=":$n"
+  else
+    echo "# no DISPLAY and no Xvfb: the shown-window runs are left out" | tee -a "$out/results.txt"
+  fi
+fi
+
 header=""
+run_bench() {  # label passes file [bench options...]
+  local label=$1 passes=$2 file=$3
+  shift 3
+  local started status=0
+  started=$(date +%s)
+  timeout -k 10 "$timeout_s" "$bench" --topology "$file" --label "$label" --passes "$passes" \
+    --details --json "$out/results.jsonl" $header ${BENCH_ARGS:-} "$@" >>"$out/results.txt" 2>>"$out/stderr.txt" || status=$?
+  header=--no-header
+  if ((status != 0)); then
+    echo "# $label: ended with status $status after $(($(date +%s) - started)) s" | tee -a "$out/results.txt"
+  fi
+  grep -E "^$label " "$out/results.txt" | tail -n "$passes" || true
+}
+
 for latency in $latencies; do
   for size in $sizes; do
     adapters=${size%%:*}
@@ -66,16 +99,11 @@ for latency in $latencies; do
     passes=${PASSES_NO_LATENCY:-2}
     ((latency == 0)) || passes=${PASSES_LATENCY:-1}
     echo "# san-$adapters at $latency ms: load average $(cut -d' ' -f1-3 /proc/loadavg)" >>"$out/results.txt"
-    started=$(date +%s)
-    status=0
-    timeout -k 10 "$timeout_s" "$bench" --topology "$file" --label "san-$adapters" --passes "$passes" \
-      --details --json "$out/results.jsonl" $header ${BENCH_ARGS:-} >>"$out/results.txt" 2>>"$out/stderr.txt" || status=$?
-    header=--no-header
-    if ((status != 0)); then
-      echo "# san-$adapters at $latency ms: ended with status $status after $(($(date +%s) - started)) s" \
-        | tee -a "$out/results.txt"
+    run_bench "san-$adapters" "$passes" "$file"
+    if ((latency == 0)) && [[ -n $window_display ]]; then
+      echo "# san-$adapters-window: load average $(cut -d' ' -f1-3 /proc/loadavg)" >>"$out/results.txt"
+      DISPLAY=$window_display QT_QPA_PLATFORM=xcb run_bench "san-$adapters-window" "$passes" "$file" --show
     fi
-    grep -E "^san-$adapters " "$out/results.txt" | tail -n "$passes" || true
   done
 done
 echo "results in $out/results.txt and $out/results.jsonl"
