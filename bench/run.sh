@@ -14,7 +14,7 @@
 #   FABRICS=2 TARGETS=4 LUNS=4 SHARE=2 NAME_CASE=lower   passed to gen-topology.py
 #   BENCH_ARGS="--by-fabric"   more options for bench_discovery
 #   WINDOW=1                each SAN without latency is also run in a shown window (label
-#                           san-N-window), on DISPLAY or else on an Xvfb started for the run; 0: off
+#                           san-N-win), on DISPLAY or else on an Xvfb started for the run; 0: off
 #   OUT=BUILD_DIR/bench-results
 set -euo pipefail
 
@@ -101,8 +101,8 @@ for latency in $latencies; do
     echo "# san-$adapters at $latency ms: load average $(cut -d' ' -f1-3 /proc/loadavg)" >>"$out/results.txt"
     run_bench "san-$adapters" "$passes" "$file"
     if ((latency == 0)) && [[ -n $window_display ]]; then
-      echo "# san-$adapters-window: load average $(cut -d' ' -f1-3 /proc/loadavg)" >>"$out/results.txt"
-      DISPLAY=$window_display QT_QPA_PLATFORM=xcb run_bench "san-$adapters-window" "$passes" "$file" --show
+      echo "# san-$adapters-win: load average $(cut -d' ' -f1-3 /proc/loadavg)" >>"$out/results.txt"
+      DISPLAY=$window_display QT_QPA_PLATFORM=xcb run_bench "san-$adapters-win" "$passes" "$file" --show
     fi
   done
 done

@@ -1,5 +1,6 @@
-// Keeps the tree's view while the tree builder inserts records: redrawing stays off and the
-// scroll position is put back when the hold is released. Records finish faster than anyone can
+// Keeps the tree's view while the tree builder inserts records: redrawing stays off (the tree
+// then holds new records out of the view) and the scroll position is put back when the hold is
+// released, after the held records have entered the view. Records finish faster than anyone can
 // watch, and every scroll makes the view lay out all its expanded rows again, so the view is put
 // back at most once per kRestoreIntervalMs while records keep coming (less often on trees so big
 // that putting the view back costs more than 1/kRestoreCostShare of the time), and at once when
