@@ -105,7 +105,7 @@ bool ParseOptions(Options& options)
     const QCommandLineOption passes(QStringLiteral("passes"), QStringLiteral("Passes to run (1)."), QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption label(QStringLiteral("label"), QStringLiteral("Name of the run in the table."), QStringLiteral("text"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("Append one JSON object per pass to this file."), QStringLiteral("file"));
-    const QCommandLineOption show(QStringLiteral("show"), QStringLiteral("Show the tree (off screen) as the window does."));
+    const QCommandLineOption show(QStringLiteral("show"), QStringLiteral("Show the tree as the window does: off screen, or on a display with QT_QPA_PLATFORM=xcb."));
     const QCommandLineOption byFabric(QStringLiteral("by-fabric"), QStringLiteral("Group adapters by fabric."));
     const QCommandLineOption details(QStringLiteral("details"), QStringLiteral("Print where each pass spent its time."));
     const QCommandLineOption noHeader(QStringLiteral("no-header"), QStringLiteral("Leave out the table header."));
