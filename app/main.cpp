@@ -1,11 +1,14 @@
 // Entry point of Velmora Utility.
 #include "app/instancedirectory.h"
+#include "app/librarystart.h"
 #include "app/utilityapp.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -44,8 +47,19 @@ int main(int argc, char* argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Chosen even for --help, whose offscreen start would otherwise have Qt warn about the variable.
     const InstanceDirectory instanceDirectory = PrepareInstanceDirectory();
-    CUtilityApp app(argc, argv, onlyText ? InstanceDirectory{} : instanceDirectory);
-    if (!app.InitInstance())
-        return app.ExitCode();
-    return CUtilityApp::exec();
+    int exitCode = 0;
+    {
+        CUtilityApp app(argc, argv, onlyText ? InstanceDirectory{} : instanceDirectory);
+        if (!app.InitInstance())
+            return app.ExitCode();
+        exitCode = CUtilityApp::exec();
+    }
+    // Closed while the library was still reading its SAN: that read goes on for as long as it
+    // takes and is of no use now. Ending the usual way would destroy the process's statics under
+    // it; everything of the program's own has been written and closed by now.
+    if (CLibraryStart::AnyRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(exitCode);
+    }
+    return exitCode;
 }

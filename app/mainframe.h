@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/commandrules.h"
+#include "app/librarystart.h"
 #include "app/tabbedwnd.h"
 #include "app/windowplacement.h"
 #include "discovery/discoverycontroller.h"
@@ -52,6 +53,9 @@ public:
     // Builds the panes, the toolbar and the status bar, starts the discovery threads and asks for
     // the first pass; false when the window cannot be built.
     bool Create();
+    // Starts the management library off the GUI thread; LibraryStarted follows once it is up,
+    // unless the window has closed first.
+    void StartLibrary();
     // The management library is ready: the title names the SAN it serves, and the first pass,
     // held until now, may start.
     void LibraryStarted();
@@ -148,6 +152,7 @@ private:
     void ShutDown();
 
     std::unique_ptr<CDiscoveryController> m_discovery;
+    std::unique_ptr<CLibraryStart> m_libraryStart;
     CValueFormatter m_formatter;
     platform::WindowTimers m_timers;
     QTimer m_commandUpdateTimer;

@@ -50,6 +50,14 @@ bool CMainFrame::Rediscover()
     return true;
 }
 
+void CMainFrame::StartLibrary()
+{
+    if (m_libraryStart)
+        return;
+    m_libraryStart = std::make_unique<CLibraryStart>([this] { LibraryStarted(); });
+    m_libraryStart->Begin();
+}
+
 void CMainFrame::LibraryStarted()
 {
     m_bLibraryStarted = true;
@@ -140,6 +148,9 @@ void CMainFrame::CloseOnRequest()
 void CMainFrame::ShutDown()
 {
     m_bClosed = true;
+    // A library still starting is not waited for: its SAN will not be served.
+    if (m_libraryStart)
+        m_libraryStart->Abandon();
     emit closing();
     if (m_nClosePauseMs > 0) {
         std::fprintf(stderr, "Velmora Utility: closing, held for %d ms\n", m_nClosePauseMs);
@@ -147,8 +158,12 @@ void CMainFrame::ShutDown()
     }
     m_commandUpdateTimer.stop();
     m_rediscoverPause.stop();
-    StopDiscoveryThreads();
+    // What the settings keep is noted while the window is still up; the window then goes at
+    // once, and the rest (threads, a big tree, the library) goes behind it.
     const int treePaneWidth = m_pTreeCtrl ? m_pTreeCtrl->width() : 0;
+    const WindowPlacement placement = CurrentPlacement();
+    hide();
+    StopDiscoveryThreads();
     if (m_pTreeCtrl) {
         // Notes the tab in use and lets the pages go before the elements go with the tree.
         m_pTreeCtrl->SelectItem(nullptr);
@@ -159,7 +174,7 @@ void CMainFrame::ShutDown()
     delete m_pTabbedWnd;
     m_pTabbedWnd = nullptr;
     m_pCurrentElement = nullptr;
-    framesettings::WriteFrameLayout(CurrentPlacement(), static_cast<std::uint32_t>(std::max(treePaneWidth, 0)));
+    framesettings::WriteFrameLayout(placement, static_cast<std::uint32_t>(std::max(treePaneWidth, 0)));
     Kavo_ExitLib();
     // A thread that was inside the library when asked to stop ends once the library lets it go.
     if (m_discovery)

@@ -4,7 +4,6 @@
 #include "app/framesettings.h"
 #include "app/mainframe.h"
 #include "app/singleinstance.h"
-#include "kavoapi.h"
 #include "platform/dialogs.h"
 #include "platform/productversion.h"
 #include "platform/terminationsignals.h"
@@ -141,8 +140,8 @@ bool CUtilityApp::InitInstance()
     m_pMainFrame->activateWindow();
     const qint64 shownMs = m_sinceStart.elapsed();
 
-    Kavo_InitLib();
-    m_pMainFrame->LibraryStarted();
+    // The first pass waits for the library, the window does not.
+    m_pMainFrame->StartLibrary();
     if (m_bQuitAfterFirstPass) {
         connect(m_pMainFrame.get(), &CMainFrame::passEnded, this, [this, shownMs] {
             QTextStream(stdout) << "window shown after " << shownMs << " ms; first pass ended after "

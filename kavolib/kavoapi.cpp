@@ -13,12 +13,18 @@ namespace {
 
 using kavo::Backend;
 
-// Guards only the pointer: each call takes its own reference at its start, so an exit never
-// pulls the backend from under a call, and no call waits while holding this lock.
+// Guards only the pointer and the start's state: each call takes its own reference at its start,
+// so an exit never pulls the backend from under a call, and no call waits while holding this lock.
 std::mutex g_libraryMutex;
 std::shared_ptr<Backend> g_backend;
 std::uint32_t g_sanKind = 0;  // with g_backend: what it serves
 QString g_sanName;
+bool g_starting = false;       // a Kavo_InitLib is choosing and loading its backend
+std::uint64_t g_exits = 0;     // Kavo_ExitLib calls so far: a start that sees this change is abandoned
+
+// Held by Kavo_InitLib for the whole of its choice, which may read a big topology for seconds:
+// a second start waits for the first, while every other call, Kavo_ExitLib included, goes on.
+std::mutex g_startMutex;
 
 std::shared_ptr<Backend> currentBackend()
 {
@@ -55,12 +61,24 @@ extern "C" {
 
 KAVO_STATUS Kavo_InitLib(void)
 {
-    std::lock_guard lock(g_libraryMutex);
-    if (g_backend)
-        return KAVO_OK;
+    std::lock_guard start(g_startMutex);
+    std::uint64_t exitsBefore = 0;
+    {
+        std::lock_guard lock(g_libraryMutex);
+        if (g_backend)
+            return KAVO_OK;
+        g_starting = true;
+        exitsBefore = g_exits;
+    }
     kavo::BackendChoice choice = kavo::chooseBackend();
     if (!choice.error.isEmpty())
         std::fprintf(stderr, "kavoapi: %s\n", choice.error.toLocal8Bit().constData());
+    std::lock_guard lock(g_libraryMutex);
+    g_starting = false;
+    // Closed while it started: whoever closed it is gone or going, and must not find it served.
+    // The backend goes with `choice`, nobody having seen it.
+    if (g_exits != exitsBefore)
+        return KAVO_ERR_LINK_UNAVAILABLE;
     g_backend = std::move(choice.backend);
     g_sanKind = g_backend ? choice.sanKind : 0;
     g_sanName = choice.sanName;
@@ -70,13 +88,16 @@ KAVO_STATUS Kavo_InitLib(void)
 KAVO_STATUS Kavo_ExitLib(void)
 {
     std::shared_ptr<Backend> backend;
+    bool abandonedStart = false;
     {
         std::lock_guard lock(g_libraryMutex);
+        ++g_exits;
+        abandonedStart = g_starting;
         backend = std::move(g_backend);
         g_backend.reset();
     }
     if (!backend)
-        return KAVO_ERR_LINK_UNAVAILABLE;
+        return abandonedStart ? KAVO_OK : KAVO_ERR_LINK_UNAVAILABLE;
     backend->releaseWaiters();
     return KAVO_OK;
 }

@@ -53,6 +53,20 @@ QJsonObject ThreeHosts(const QJsonArray& faults = {})
                     {{QStringLiteral("faults"), faults}});
 }
 
+// Hosts of five adapters each on one fabric, the local one first: a SAN that takes a while to
+// read.
+QJsonObject ManyHosts(int hosts)
+{
+    QJsonArray all;
+    for (int h = 0; h < hosts; ++h) {
+        QJsonArray adapters;
+        for (int a = 0; a < 5; ++a)
+            adapters.append(Adapter(Wwn(0x10, h * 5 + a), kFabricA));
+        all.append(Host(h == 0 ? kLocal : QStringLiteral("host%1").arg(h, 5, 10, QLatin1Char('0')), adapters));
+    }
+    return Topology(kLocal, all);
+}
+
 // A created window whose library is up; the first pass has been asked for.
 class Frame
 {
@@ -99,6 +113,8 @@ private slots:
     void init() { m_settings = std::make_unique<ScopedSettings>(); }
 
     void firstPassWaitsForTheLibraryAndFindsTheWholeSan();
+    void libraryStartsBesideTheWindowThenTheFirstPassRuns();
+    void closeDuringTheLibraryStartDoesNotWaitForIt();
     void pageSetsByKind();
     void lastTabPerKind();
     void userSelectedOnlyForElementsBelowTheRoot();
@@ -114,6 +130,7 @@ private slots:
     void helpContents();
     void runningDownloadRefusesWhatWouldEndIt();
     void closingDuringAPassEndsPromptly();
+    void closeHidesTheWindowBeforeItsTeardown();
     void closeOnRequestWaitsForAnOpenDialog();
     void unusableSettingsAreSilent();
     void creationFailsWhenDiscoveryCannotStart_data();
@@ -148,6 +165,51 @@ void TestMainFrame::firstPassWaitsForTheLibraryAndFindsTheWholeSan()
     // The root is selected after the pass and shows the pass's counts.
     QCOMPARE(tree.CaretItem(), tree.RootItem());
     QCOMPARE(TabTexts(*frame.m_pTabbedWnd), QStringList{"Discovered Elements"});
+}
+
+void TestMainFrame::libraryStartsBesideTheWindowThenTheFirstPassRuns()
+{
+    SanFixture san(ManyHosts(40));
+    Kavo_ExitLib();
+    CMainFrame frame;
+    QVERIFY(frame.Create());
+    frame.StartLibrary();
+    // The window answers while the library reads the SAN; nothing is served yet.
+    QCOMPARE(Kavo_GetNumberOfLocalAdapters(), 0u);
+    QVERIFY(CLibraryStart::AnyRunning());
+    QCOMPARE(frame.PassesEnded(), 0);
+
+    QVERIFY(QTest::qWaitFor([&] { return frame.PassesEnded() == 1; }, kPassTimeoutMs));
+    QCOMPARE(frame.windowTitle(), QStringLiteral("topology.json (simulated) - Velmora Utility"));
+    const CHBATreeCtrl& tree = *frame.m_pTreeCtrl;
+    const QStringList hosts = ChildTexts(tree, tree.RootItem());
+    QCOMPARE(hosts.size(), 40);
+    QCOMPARE(hosts.front(), kLocal);
+    QCOMPARE(ChildTexts(tree, FindItem(tree, QStringLiteral("host00039"))).size(), 5);
+    QCOMPARE(tree.CaretItem(), tree.RootItem());
+    QVERIFY(!CLibraryStart::AnyRunning());
+}
+
+void TestMainFrame::closeDuringTheLibraryStartDoesNotWaitForIt()
+{
+    SanFixture san(ManyHosts(4000));
+    Kavo_ExitLib();
+    {
+        CMainFrame frame;
+        QVERIFY(frame.Create());
+        frame.StartLibrary();
+        QVERIFY(frame.close());
+        // Closed while the library still reads: the close did not wait for it, and the window's
+        // work is done all the same.
+        QVERIFY(CLibraryStart::AnyRunning());
+        QVERIFY(!frame.m_pTreeCtrl && !frame.m_pTabbedWnd);
+        QVERIFY(framesettings::ReadWindowPlacement());
+        QCOMPARE(platform::OpenSettingsKey()->value("TreePaneWidth").toByteArray().size(), 4);
+    }
+    // The window is gone; the read ends on its own, and its SAN is not served.
+    QVERIFY(QTest::qWaitFor([] { return !CLibraryStart::AnyRunning(); }, kPassTimeoutMs));
+    QTest::qWait(50);  // its late handler would run now, on a window that is gone
+    QCOMPARE(Kavo_GetNumberOfLocalAdapters(), 0u);
 }
 
 void TestMainFrame::pageSetsByKind()
@@ -483,6 +545,27 @@ void TestMainFrame::closingDuringAPassEndsPromptly()
     QVERIFY(framesettings::ReadWindowPlacement());
     QCOMPARE(platform::OpenSettingsKey()->value("TreePaneWidth").toByteArray().size(), 4);
     QTest::qWait(100);  // nothing may touch the window's tree afterwards
+}
+
+void TestMainFrame::closeHidesTheWindowBeforeItsTeardown()
+{
+    // Releasing a big tree and the library's SAN takes a while: the user is not to watch it.
+    SanFixture san(ThreeHosts());
+    Frame f;
+    QVERIFY(f.created && f.WaitForPasses(1));
+    f.frame.setGeometry(100, 120, 900, 600);
+    f.frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.frame));
+    const QRect shown = f.frame.normalGeometry();
+    bool visibleAsTheTreeWent = true;
+    QObject::connect(f.frame.m_pTreeCtrl, &QObject::destroyed, &f.frame,
+                     [&] { visibleAsTheTreeWent = f.frame.isVisible(); });
+    QVERIFY(f.frame.close());
+    QVERIFY(!visibleAsTheTreeWent);
+    // What is kept is the window as it was shown.
+    const auto placement = framesettings::ReadWindowPlacement();
+    QVERIFY(placement);
+    QCOMPARE(placement->NormalRect(), shown);
 }
 
 void TestMainFrame::closeOnRequestWaitsForAnOpenDialog()

@@ -164,6 +164,31 @@ bool WriteSettings(const QString& path, const QByteArray& placement)
     return settings.status() == QSettings::NoError;
 }
 
+// A SAN that takes seconds to read, and is refused only at its very end, where its last adapter
+// repeats the first one's WWN: the library's message says that the read has ended.
+bool WriteSlowBrokenTopology(const QString& path, int hosts)
+{
+    QByteArray json = R"({"localHost": "host0", "adapterTypes": {"1": "KV-2160"}, "hosts": [)";
+    for (int h = 0; h < hosts; ++h) {
+        json += (h ? ",\n" : "\n") + QStringLiteral(R"({"name": "host%1", "adapters": [)").arg(h).toLatin1();
+        for (int a = 0; a < 5; ++a) {
+            const bool last = h == hosts - 1 && a == 4;
+            const QByteArray wwn = last ? QByteArray("00:00:00:c9:00:00:00")
+                                        : QStringLiteral("00:00:00:c9:%1:%2:%3")
+                                              .arg((h >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+                                              .arg(h & 0xFF, 2, 16, QLatin1Char('0'))
+                                              .arg(a, 2, 16, QLatin1Char('0'))
+                                              .toLatin1();
+            json += (a ? "," : "") + QByteArray(R"({"portWwn": "10:)") + wwn + R"(", "nodeWwn": "20:)" + wwn +
+                    R"(", "fabricWwn": "10:00:00:05:1e:aa:00:01", "typeCode": 1})";
+        }
+        json += "]}";
+    }
+    json += "\n]}\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(json) == json.size();
+}
+
 enum class Damage { UserFifo, UserJunk, SystemFifo, SystemJunk, GiantPlacement };
 
 }  // namespace
@@ -179,6 +204,7 @@ private slots:
     void terminationSignalClosesAsFileExit();
     void moreSignalsDuringTheClose_data();
     void moreSignalsDuringTheClose();
+    void closeDuringALongLibraryStartEndsWithoutIt();
     void startDuringACloseGetsAWindowOfItsOwn();
     void secondStartHandsOverToTheRunningCopy();
     void damagedSettingsDoNotStopTheStart_data();
@@ -239,6 +265,29 @@ void TestVelmoraProcess::moreSignalsDuringTheClose()
         QCOMPARE(run.Process().exitStatus(), QProcess::CrashExit);  // ended by the signal itself
         QVERIFY(!home.Setting(QStringLiteral("WindowPlacement")).isValid());
     }
+}
+
+void TestVelmoraProcess::closeDuringALongLibraryStartEndsWithoutIt()
+{
+    Home home;
+    const QString topology = home.Path("tmp") + QStringLiteral("/slow.json");
+    QVERIFY(WriteSlowBrokenTopology(topology, 12000));
+    QProcessEnvironment environment = home.Environment();
+    environment.insert(QStringLiteral("KAVO_TOPOLOGY"), topology);
+    Run run(environment);
+    QVERIFY2(WaitUntilUp(run, home), qPrintable(run.Describe()));
+    run.Signal(SIGTERM);
+    QVERIFY(run.Finish());
+    QVERIFY2(run.ExitedCleanly(), qPrintable(run.Describe()));
+    // Its settings are written; the read it did not wait for never got to say how it ended.
+    QVERIFY(DecodeWindowPlacement(home.Setting(QStringLiteral("WindowPlacement")).toByteArray()));
+    QVERIFY2(!run.Errors().contains(QStringLiteral("kavoapi:")), qPrintable(run.Errors()));
+
+    // Where the read is let to end, it does say so.
+    Run patient(environment, {QStringLiteral("--quit-after-first-pass")});
+    QVERIFY(patient.Finish());
+    QVERIFY2(patient.ExitedCleanly(), qPrintable(patient.Describe()));
+    QVERIFY2(patient.Errors().contains(QStringLiteral("duplicate port WWN")), qPrintable(patient.Errors()));
 }
 
 void TestVelmoraProcess::startDuringACloseGetsAWindowOfItsOwn()

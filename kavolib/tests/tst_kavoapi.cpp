@@ -93,6 +93,31 @@ private:
     int m_saved = -1;
 };
 
+// A SAN that takes a good while to read: `hosts` hosts of five adapters each.
+QString writeBigTopology(const QTemporaryDir& dir, int hosts)
+{
+    QByteArray json = R"({"localHost": "host0", "adapterTypes": {"1": "KV-2160"}, "hosts": [)";
+    for (int h = 0; h < hosts; ++h) {
+        json += (h ? ",\n" : "\n") + QStringLiteral(R"({"name": "host%1", "adapters": [)").arg(h).toLatin1();
+        for (int a = 0; a < 5; ++a) {
+            const QByteArray wwn = QStringLiteral("00:00:00:c9:%1:%2:%3")
+                                       .arg((h >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+                                       .arg(h & 0xFF, 2, 16, QLatin1Char('0'))
+                                       .arg(a, 2, 16, QLatin1Char('0'))
+                                       .toLatin1();
+            json += (a ? "," : "") + QByteArray(R"({"portWwn": "10:)") + wwn + R"(", "nodeWwn": "20:)" + wwn +
+                    R"(", "fabricWwn": "10:00:00:05:1e:aa:00:01", "typeCode": 1})";
+        }
+        json += "]}";
+    }
+    json += "\n]}\n";
+    const QString path = dir.filePath(QStringLiteral("big.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size())
+        return {};
+    return path;
+}
+
 std::vector<std::pair<const char*, Call>> everyCall()
 {
     // Each calling thread has buffers of its own.
@@ -168,6 +193,7 @@ private slots:
     void badArgumentsAreRefused();
     void listSizeCanBeAskedWithoutABuffer();
     void exitReleasesAHangingCall();
+    void exitDuringAStartAbandonsIt();
     void manyThreadsCallWhileTheLibraryExits();
 };
 
@@ -367,6 +393,31 @@ void TestKavoApi::exitReleasesAHangingCall()
     QCOMPARE(Kavo_ExitLib(), KAVO_OK);
     QCOMPARE(call.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     QCOMPARE(call.get(), KAVO_ERR_LINK_UNAVAILABLE);
+}
+
+void TestKavoApi::exitDuringAStartAbandonsIt()
+{
+    // Whoever closes the library while it reads a big SAN is going away: the close must not wait
+    // for the read, and what was read must not be served afterwards.
+    QTemporaryDir dir;
+    const QString big = writeBigTopology(dir, 4000);
+    QVERIFY(!big.isEmpty());
+    useTopology(big);
+    auto start = std::async(std::launch::async, [] { return Kavo_InitLib(); });
+    KAVO_STATUS exited = KAVO_ERR_LINK_UNAVAILABLE;
+    while (exited != KAVO_OK)  // nothing to close until the start has begun
+        exited = Kavo_ExitLib();
+    QCOMPARE(start.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+    QCOMPARE(start.get(), KAVO_ERR_LINK_UNAVAILABLE);
+    QCOMPARE(Kavo_GetNumberOfLocalAdapters(), 0u);
+    KavoSanSource source{};
+    QCOMPARE(Kavo_GetSanSource(&source), KAVO_ERR_LINK_UNAVAILABLE);
+    QCOMPARE(Kavo_ExitLib(), KAVO_ERR_LINK_UNAVAILABLE);
+
+    // A later start serves its SAN as ever.
+    useTopology(apiTopology());
+    QCOMPARE(Kavo_InitLib(), KAVO_OK);
+    QCOMPARE(Kavo_GetNumberOfLocalAdapters(), 2u);
 }
 
 void TestKavoApi::manyThreadsCallWhileTheLibraryExits()
