@@ -1,22 +1,48 @@
 #include "sanindex.h"
 
+#include <algorithm>
+#include <map>
+
 namespace kavo {
+
+template <class T>
+void SanIndex::sortByWwn(WwnTable<T>& table)
+{
+    std::stable_sort(table.begin(), table.end(),
+                     [](const auto& left, const auto& right) { return left.first < right.first; });
+}
+
+template <class T>
+const T* SanIndex::lookUp(const WwnTable<T>& table, const WwnBytes& wwn)
+{
+    const auto it = std::lower_bound(table.begin(), table.end(), wwn,
+                                     [](const auto& entry, const WwnBytes& key) { return entry.first < key; });
+    return it != table.end() && it->first == wwn ? &it->second : nullptr;
+}
 
 SanIndex::SanIndex(const Topology& topology)
 {
+    std::size_t adapterCount = 0;
+    for (const HostSpec& host : topology.hosts)
+        adapterCount += host.adapters.size();
+    m_adapters.reserve(adapterCount);
+    m_byWwn.reserve(adapterCount);
     for (const HostSpec& host : topology.hosts) {
         const bool isLocal = host.name == topology.localHost;
         for (const AdapterSpec& adapter : host.adapters) {
             const std::size_t index = m_adapters.size();
             m_adapters.push_back({&host, &adapter, index, isLocal});
-            m_byWwn.emplace(adapter.portWwn, index);
+            m_byWwn.emplace_back(adapter.portWwn, index);
             if (isLocal)
                 m_local.push_back(index);
         }
     }
+    sortByWwn(m_byWwn);
     seatOnFabrics();
+    m_targets.reserve(topology.targets.size());
     for (const TargetSpec& target : topology.targets)
-        m_targets.emplace(target.portWwn, &target);
+        m_targets.emplace_back(target.portWwn, &target);
+    sortByWwn(m_targets);
 }
 
 void SanIndex::seatOnFabrics()
@@ -37,8 +63,8 @@ void SanIndex::seatOnFabrics()
 
 const AdapterRef* SanIndex::find(const WwnBytes& portWwn) const
 {
-    const auto it = m_byWwn.find(portWwn);
-    return it == m_byWwn.end() ? nullptr : &m_adapters[it->second];
+    const std::size_t* index = lookUp(m_byWwn, portWwn);
+    return index == nullptr ? nullptr : &m_adapters[*index];
 }
 
 std::size_t SanIndex::discoveredCount(std::size_t adapterIndex) const
@@ -64,8 +90,8 @@ bool SanIndex::isManaged(const AdapterRef& ref) const
 
 const TargetSpec* SanIndex::findTarget(const WwnBytes& portWwn) const
 {
-    const auto it = m_targets.find(portWwn);
-    return it == m_targets.end() ? nullptr : it->second;
+    const TargetSpec* const* target = lookUp(m_targets, portWwn);
+    return target == nullptr ? nullptr : *target;
 }
 
 }  // namespace kavo

@@ -5,8 +5,8 @@
 #include "topology.h"
 
 #include <cstddef>
-#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kavo {
@@ -45,14 +45,23 @@ private:
 
     void seatOnFabrics();
 
+    // Sorted by WWN, file order among equals (the first one wins); a vector takes a quarter of
+    // what a map's nodes take on a large SAN.
+    template <class T>
+    using WwnTable = std::vector<std::pair<WwnBytes, T>>;
+    template <class T>
+    static void sortByWwn(WwnTable<T>& table);
+    template <class T>
+    static const T* lookUp(const WwnTable<T>& table, const WwnBytes& wwn);
+
     std::vector<AdapterRef> m_adapters;
-    std::map<WwnBytes, std::size_t> m_byWwn;
+    WwnTable<std::size_t> m_byWwn;
     std::vector<std::size_t> m_local;
     // One member list per fabric (adapter indices in file order), so a fabric of n adapters costs
     // n entries, not n x n.
     std::vector<std::vector<std::size_t>> m_fabricMembers;
     std::vector<std::optional<FabricSeat>> m_seats;  // per adapter; none without a fabric
-    std::map<WwnBytes, const TargetSpec*> m_targets;
+    WwnTable<const TargetSpec*> m_targets;
 };
 
 }  // namespace kavo

@@ -9,6 +9,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -101,20 +102,38 @@ JsonField rootOf(const QJsonDocument& document)
     return JsonField{QJsonValue(), QString()};
 }
 
-// The parsed document takes several times the file's size and is dropped once read. Parsed on a
-// thread of its own it lies in an allocator arena of its own (glibc gives each new thread one),
-// which can be handed back whole afterwards; parsed here, the structures that stay would be
-// scattered through it and keep most of its pages resident.
-QJsonDocument parseApart(const QByteArray& json, QJsonParseError& parseError)
+LoadResult readRoot(const JsonField& root, const QString& sourceName, const QString& machineName)
 {
-    QJsonDocument document;
     try {
-        std::thread parser([&] { document = QJsonDocument::fromJson(json, &parseError); });
-        parser.join();
-    } catch (const std::system_error&) {
-        document = QJsonDocument::fromJson(json, &parseError);  // no thread to be had
+        return LoadResult{readTopology(root, machineName), QString()};
+    } catch (const loader::LoadError& error) {
+        return refusal(sourceName, error.place, error.problem);
     }
-    return document;
+}
+
+// The parsed document takes several times the file's size and is dropped once read. The
+// structures that stay are built on a thread of their own, so they lie in an allocator arena of
+// their own (glibc gives each new thread one) instead of being scattered through the freed
+// document, where they would keep most of its pages resident.
+LoadResult readApart(const JsonField& root, const QString& sourceName, const QString& machineName)
+{
+    LoadResult result;
+    std::exception_ptr failure;
+    try {
+        std::thread reader([&] {
+            try {
+                result = readRoot(root, sourceName, machineName);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        reader.join();
+    } catch (const std::system_error&) {
+        return readRoot(root, sourceName, machineName);  // no thread to be had
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
 }
 
 // What the document and the reading left free goes back to the system now rather than when the
@@ -129,15 +148,11 @@ void releaseFreedMemory()
 LoadResult readDocument(const QByteArray& json, const QString& sourceName, const QString& machineName)
 {
     QJsonParseError parseError{};
-    const QJsonDocument document = parseApart(json, parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return refusal(sourceName, syntaxErrorPlace(json, parseError.offset),
                        QStringLiteral("not valid JSON: %1").arg(parseError.errorString()));
-    try {
-        return LoadResult{readTopology(rootOf(document), machineName), QString()};
-    } catch (const loader::LoadError& error) {
-        return refusal(sourceName, error.place, error.problem);
-    }
+    return readApart(rootOf(document), sourceName, machineName);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ void Store(CAdapterElement& adapter, const Field& field, std::span<const std::ui
             adapter.*member = *read;
     };
     std::visit(Overloaded{
-                   [&](TextField f) { adapter.*f = ReadText(value); },
+                   [&](TextField f) { adapter.*f = ShareRecentText(ReadText(value)); },
                    [&](U32Field f) { assign(f, ReadU32(value)); },
                    [&](WwnField f) { assign(f, ReadWwn(value)); },
                    [&](Bytes8Field f) { assign(f, ReadBytes<8>(value)); },

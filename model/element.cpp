@@ -2,6 +2,26 @@
 
 #include "firmware/firmwaredownloadthread.h"
 
+#include <array>
+
+QString ShareRecentText(QString text)
+{
+    // Enough for the texts of a few records between two adapters of one host, which share
+    // their targets; the oldest is replaced in turn.
+    static constexpr std::size_t kKept = 64;
+    thread_local std::array<QString, kKept> recent;
+    thread_local std::size_t next = 0;
+    if (text.isEmpty())
+        return text;
+    for (const QString& kept : recent) {
+        if (kept == text)
+            return kept;
+    }
+    recent[next] = text;
+    next = (next + 1) % kKept;
+    return text;
+}
+
 CElement::~CElement() = default;
 
 CAdapterElement::CAdapterElement(HTREEITEM hItem) : CElement(hItem) {}

@@ -31,6 +31,11 @@ enum ElementKind : std::int32_t {
     kindLun = 6,
 };
 
+// The text, or an equal one stored lately on this thread, so that both share one copy. Elements
+// of a large SAN repeat most of their texts (models, versions, driver names, LUN numbers); texts
+// stored through this take their memory once. Only equal texts are shared (exact comparison).
+QString ShareRecentText(QString text);
+
 class CElement
 {
 public:
@@ -195,12 +200,12 @@ public:
     QString m_strScsiTarget;
     QString m_strCapacity;
     QString m_strBlockLength;
-    // What the texts above cannot give back exactly, for velmora-cli's JSON: whether INQUIRY and
-    // READ CAPACITY answered, and the capacity as read.
-    bool m_bInquiryRead = false;
-    bool m_bCapacityRead = false;
+    // What the texts above cannot give back exactly, for velmora-cli's JSON: the capacity as
+    // read, and whether INQUIRY and READ CAPACITY answered (the flags last: no padding between).
     std::uint64_t m_nBlocks = 0;
     std::uint32_t m_nBlockLength = 0;
+    bool m_bInquiryRead = false;
+    bool m_bCapacityRead = false;
 };
 
 class CLunElement : public CElement

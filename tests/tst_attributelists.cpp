@@ -70,6 +70,14 @@ Bytes fullHbaList(std::uint32_t bootBios)
     return list.bytes();
 }
 
+// An HBA list of the two texts every adapter of a model shares, and a boot BIOS flag.
+Bytes modelList(const std::string& model, std::uint32_t bootBios)
+{
+    ListBuilder list(4);
+    list.text(0x204, model).text(0x205, model + " adapter").text(0x209, "ROM 5.01").u32(0x214, bootBios);
+    return list.bytes();
+}
+
 }  // namespace
 
 class TestAttributeLists : public QObject
@@ -93,6 +101,8 @@ private slots:
     void bootBiosRule();
     void shortEntriesStoreNothing();
     void entriesPastTheBufferAreNotRead();
+    void equalTextsShareOneCopyAcrossAdapters_data();
+    void equalTextsShareOneCopyAcrossAdapters();
 
     void portStateSetsAttentionDuringTheWalk_data();
     void portStateSetsAttentionDuringTheWalk();
@@ -308,6 +318,36 @@ void TestAttributeLists::shortEntriesStoreNothing()
     QCOMPARE(adapter.m_abIeeeAddress[0], std::uint8_t{0xEE});
     QCOMPARE(adapter.m_nDeviceId, 0x1234u);
     QCOMPARE(adapter.m_strModel, QStringLiteral("KV-2"));
+}
+
+void TestAttributeLists::equalTextsShareOneCopyAcrossAdapters_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("equal") << QStringLiteral("KV-8000") << QStringLiteral("KV-8000");
+    QTest::newRow("case differs") << QStringLiteral("KV-8000") << QStringLiteral("kv-8000");
+    QTest::newRow("one longer") << QStringLiteral("KV-8000") << QStringLiteral("KV-8000D");
+}
+
+// Adapters read one after another keep one copy of an equal text, never a text that merely
+// looks alike; and a change to one adapter's text stays its own.
+void TestAttributeLists::equalTextsShareOneCopyAcrossAdapters()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    CAdapterElement one(nullptr);
+    CAdapterElement two(nullptr);
+    QCOMPARE(one.StoreHbaAttributes(modelList(first.toStdString(), 1)), 0);
+    QCOMPARE(two.StoreHbaAttributes(modelList(second.toStdString(), 0)), 0);
+    QCOMPARE(one.m_strModel, first);
+    QCOMPARE(two.m_strModel, second);
+    QCOMPARE(one.m_strDescription, first + QStringLiteral(" adapter"));
+    QCOMPARE(two.m_strDescription, second + QStringLiteral(" adapter"));
+    QCOMPARE(one.m_strModel.constData() == two.m_strModel.constData(), first == second);
+    QCOMPARE(one.m_strDescription.constData() == two.m_strDescription.constData(), first == second);
+    // The second adapter reports its boot BIOS disabled, which clears its own option ROM text.
+    QCOMPARE(one.m_strOptionRomVersion, QStringLiteral("ROM 5.01"));
+    QVERIFY(two.m_strOptionRomVersion.isEmpty());
 }
 
 void TestAttributeLists::entriesPastTheBufferAreNotRead()

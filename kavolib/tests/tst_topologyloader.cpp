@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 #include <set>
 #include <span>
 
@@ -80,6 +81,35 @@ QByteArray withTarget(const QByteArray& targetFields)
 QByteArray withLuns(const QByteArray& luns)
 {
     return withTarget(kTargetIdentity + QByteArray(R"(, "luns": )") + luns);
+}
+
+// One host with two adapters, each with its identity and the given fields.
+QByteArray withTwoAdapters(const QByteArray& firstFields, const QByteArray& secondFields)
+{
+    constexpr char kSecondIdentity[] =
+        R"("portWwn": "10:00:00:00:c9:00:00:02", "nodeWwn": "20:00:00:00:c9:00:00:02", "typeCode": 1)";
+    return san(R"([{"name": "h1", "adapters": [{)" + QByteArray(kIdentity) + firstFields + "}, {" + kSecondIdentity +
+               secondFields + "}]}]");
+}
+
+// The 21 counters of the only adapter of a file with the given adapter fields.
+std::vector<std::tuple<quint64, double, bool>> countersLoadedAlone(const QByteArray& fields)
+{
+    const LoadResult result = loadTopology(withAdapter(fields), "alone", kMachine);
+    std::vector<std::tuple<quint64, double, bool>> counters;
+    if (!result.topology)
+        return counters;
+    for (const CounterSpec& counter : result.topology->hosts.at(0).adapters.at(0).statistics)
+        counters.emplace_back(counter.start, counter.ratePerSecond, counter.unsupported);
+    return counters;
+}
+
+std::vector<std::tuple<quint64, double, bool>> countersOf(const AdapterSpec& adapter)
+{
+    std::vector<std::tuple<quint64, double, bool>> counters;
+    for (const CounterSpec& counter : adapter.statistics)
+        counters.emplace_back(counter.start, counter.ratePerSecond, counter.unsupported);
+    return counters;
 }
 
 QByteArray withTopLevel(const QByteArray& extra)
@@ -174,6 +204,12 @@ private slots:
     void unreadableFilesAreNamed();
     void truncatedFilesAreRefused();
     void valuesOfTheWrongKindNeverCrash();
+
+    void equalTextsShareOneCopy_data();
+    void equalTextsShareOneCopy();
+    void equalCounterSetsShareOneCopy_data();
+    void equalCounterSetsShareOneCopy();
+    void writingASharedCounterSetCopiesIt();
 
     void localHostNameRule_data();
     void localHostNameRule();
@@ -908,6 +944,99 @@ void TestTopologyLoader::valuesOfTheWrongKindNeverCrash()
     });
     QVERIFY(refused > 1000);
     QVERIFY(loaded > 0);  // e.g. a host name replaced by "x"
+}
+
+// Equal texts of a file are kept once, but only texts equal to the last bit.
+void TestTopologyLoader::equalTextsShareOneCopy_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("equal") << QStringLiteral("KV-2160") << QStringLiteral("KV-2160");
+    QTest::newRow("case differs") << QStringLiteral("KV-2160") << QStringLiteral("kv-2160");
+    QTest::newRow("trailing space") << QStringLiteral("KV-2160") << QStringLiteral("KV-2160 ");
+    QTest::newRow("prefix") << QStringLiteral("KV-2160") << QStringLiteral("KV-216");
+    QTest::newRow("non-ASCII") << QStringLiteral("Kavo \u00e9") << QStringLiteral("Kavo e");
+}
+
+void TestTopologyLoader::equalTextsShareOneCopy()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const auto fields = [](const QString& text) {
+        return R"(, "model": ")" + text.toUtf8() + R"(", "description": ")" + text.toUtf8() + '"';
+    };
+    const LoadResult result = loadTopology(withTwoAdapters(fields(first), fields(second)), "texts", kMachine);
+    QVERIFY2(result.topology, qPrintable(result.error));
+    const AdapterSpec& one = result.topology->hosts.at(0).adapters.at(0);
+    const AdapterSpec& two = result.topology->hosts.at(0).adapters.at(1);
+    QCOMPARE(one.model, first);
+    QCOMPARE(one.description, first);
+    QCOMPARE(two.model, second);
+    QCOMPARE(two.description, second);
+    QCOMPARE(one.model.constData() == two.description.constData(), first == second);
+    QCOMPARE(one.model.constData() == one.description.constData(), true);
+}
+
+// Counter sets that differ in any one value of any one counter keep their own values.
+void TestTopologyLoader::equalCounterSetsShareOneCopy_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<bool>("equal");
+    const QByteArray rate = R"({"txFrames": {"start": 1000, "rate": 100}})";
+    QTest::newRow("both written alike") << rate << rate << true;
+    QTest::newRow("neither written") << QByteArray() << QByteArray() << true;
+    QTest::newRow("written as the defaults") << QByteArray(R"({"secondsSinceLastReset": {"rate": 1}})") << QByteArray()
+                                             << true;
+    QTest::newRow("start differs") << rate << QByteArray(R"({"txFrames": {"start": 1001, "rate": 100}})") << false;
+    QTest::newRow("rate differs") << rate << QByteArray(R"({"txFrames": {"start": 1000, "rate": 100.5}})") << false;
+    QTest::newRow("unsupported or zero") << QByteArray(R"({"lipCount": "unsupported"})")
+                                         << QByteArray(R"({"lipCount": 0})") << false;
+    QTest::newRow("another counter") << rate << QByteArray(R"({"rxFrames": {"start": 1000, "rate": 100}})") << false;
+    QTest::newRow("last counter") << QByteArray(R"({"invalidCrcs": 1})") << QByteArray(R"({"invalidCrcs": 2})")
+                                  << false;
+}
+
+void TestTopologyLoader::equalCounterSetsShareOneCopy()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(bool, equal);
+    const auto fields = [](const QByteArray& statistics) {
+        return statistics.isEmpty() ? QByteArray() : R"(, "statistics": )" + statistics;
+    };
+    const LoadResult result = loadTopology(withTwoAdapters(fields(first), fields(second)), "counters", kMachine);
+    QVERIFY2(result.topology, qPrintable(result.error));
+    const AdapterSpec& one = result.topology->hosts.at(0).adapters.at(0);
+    const AdapterSpec& two = result.topology->hosts.at(0).adapters.at(1);
+    QCOMPARE(countersOf(one), countersLoadedAlone(fields(first)));
+    QCOMPARE(countersOf(two), countersLoadedAlone(fields(second)));
+    QCOMPARE(one.statistics.sharesWith(two.statistics), equal);
+    QCOMPARE(countersOf(one) == countersOf(two), equal);
+}
+
+// Adapters built by hand share the all-zero set, and two loaded alike share theirs: a write to
+// one must never show in the other.
+void TestTopologyLoader::writingASharedCounterSetCopiesIt()
+{
+    AdapterSpec first;
+    AdapterSpec second;
+    QVERIFY(first.statistics.sharesWith(second.statistics));
+    first.statistics[3] = {7, 2.5, false};
+    QCOMPARE(first.statistics[3].start, quint64{7});
+    QCOMPARE(second.statistics[3].start, quint64{0});
+    QCOMPARE(AdapterSpec().statistics[3].ratePerSecond, 0.0);
+
+    LoadResult result = loadTopology(withTwoAdapters({}, {}), "counters", kMachine);
+    QVERIFY2(result.topology, qPrintable(result.error));
+    AdapterSpec& one = result.topology->hosts.at(0).adapters.at(0);
+    const AdapterSpec& two = result.topology->hosts.at(0).adapters.at(1);
+    QVERIFY(one.statistics.sharesWith(two.statistics));
+    one.statistics[0].unsupported = true;
+    QVERIFY(one.statistics[0].unsupported);
+    QVERIFY(!two.statistics[0].unsupported);
+    QCOMPARE(two.statistics[0].ratePerSecond, 1.0);
+    QVERIFY(!one.statistics.sharesWith(two.statistics));
 }
 
 void TestTopologyLoader::localHostNameRule_data()
