@@ -4,6 +4,8 @@
 #include "fcgs/nameserver.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -13,6 +15,19 @@ namespace ns = fcgs::ns;
 namespace fdmi = fcgs::fdmi;
 
 namespace {
+
+// Without root every pass would silently show no other host; the user of velmora-cli is told
+// why, once per process rather than once per pass.
+void tellOnceThatRootIsNeeded(const QString& host)
+{
+    static std::once_flag told;
+    std::call_once(told, [&host] {
+        std::fprintf(stderr,
+                     "kavoapi: the adapters of other hosts are not shown: asking the fabric through %s "
+                     "needs root (CAP_SYS_RAWIO)\n",
+                     qPrintable(host));
+    });
+}
 
 // Room for an answer, per kind of command: a list of ports or HBAs of a large fabric fits in
 // 64 KiB (8,000 WWNs); a server that has more says so in the residual and the list is used as
@@ -347,8 +362,11 @@ private:
         case CtExchange::Outcome::Busy:
         case CtExchange::Outcome::Rejected:
             return failItem(service);
-        case CtExchange::Outcome::NotOffered:
         case CtExchange::Outcome::AccessDenied:
+            tellOnceThatRootIsNeeded(m_via.host);
+            service.abandoned = true;
+            return {};
+        case CtExchange::Outcome::NotOffered:
         case CtExchange::Outcome::Failed:
             // The port cannot send at all: no later request would fare better.
             service.abandoned = true;
