@@ -93,6 +93,7 @@ private slots:
     void hostileNamesStayOnTheirLines();
     void showFindsAnAdapterWhosePortAttributesFailed();
     void capacitiesPast64BitsInJson();
+    void theDocumentedFabricLabShowsItsHosts();
 
 private:
     QString WriteTopology(const QJsonObject& topology);
@@ -432,4 +433,28 @@ void TestCliProcess::capacitiesPast64BitsInJson()
 }
 
 QTEST_GUILESS_MAIN(TestCliProcess)
+// The fabric lab the Linux backend's documentation gives: a real capture's ports on two emulated
+// fabrics, three other hosts, one of them known only to the name server.
+void TestCliProcess::theDocumentedFabricLabShowsItsHosts()
+{
+    const QString source = QStringLiteral(VELMORA_SOURCE_DIR);
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KAVO_BACKEND"), QStringLiteral("linux"));
+    environment.insert(QStringLiteral("KAVO_SYSFS_ROOT"), source + QStringLiteral("/tests/data/sysfs/qla2xxx-two-fabrics/sys"));
+    environment.insert(QStringLiteral("KAVO_FABRIC_TOPOLOGY"), source + QStringLiteral("/docs/examples/fabric-lab.json"));
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("tree")});
+    QVERIFY(cli.waitForFinished(kRunMs));
+    QCOMPARE(cli.exitCode(), 0);
+    const QByteArray tree = cli.readAllStandardOutput();
+    for (const char* group : {"    NV-2572 - 50.01.43.80.24.2B.97.50\n    NV-2572 - 50.01.43.80.24.2B.97.52\n",
+                              "  app-cluster-02\n    LPe12002 - 10.00.00.90.FA.53.20.01\n"
+                              "    LPe12002 - 10.00.00.90.FA.53.20.02\n",
+                              "  backup-07\n    LPe12002 - 10.00.00.90.FA.77.00.01\n",
+                              "  db-prod-01\n    QLE2562 - 21.00.00.24.FF.31.00.10\n"
+                              "    QLE2562 - 21.00.00.24.FF.31.00.11\n"})
+        QVERIFY2(tree.contains(group), tree.constData());
+}
+
 #include "tst_cliprocess.moc"
