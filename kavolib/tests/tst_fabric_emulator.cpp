@@ -65,6 +65,8 @@ private slots:
     void fdmiPortAttributesLeaveOutWhatTheTopologyDoesNotSay();
     void rejects_data();
     void rejects();
+    void framesTheServerCannotTake_data();
+    void framesTheServerCannotTake();
     void maximumSizeCutsTheAnswer_data();
     void maximumSizeCutsTheAnswer();
     void neverWritesPastTheResponseBuffer();
@@ -366,6 +368,55 @@ void TestFabricEmulator::rejects()
     QCOMPARE(reply.kind, fcgs::CtReply::Kind::Reject);
     QCOMPARE(int(reply.reason), reason);
     QCOMPARE(int(reply.explanation), explanation);
+}
+
+void TestFabricEmulator::framesTheServerCannotTake_data()
+{
+    QTest::addColumn<std::uint32_t>("address");
+    QTest::addColumn<std::uint8_t>("gsType");
+    QTest::addColumn<std::uint8_t>("gsSubtype");
+    QTest::addColumn<std::uint8_t>("revision");
+    QTest::addColumn<std::uint16_t>("command");  // one the server it reaches would answer
+    QTest::addColumn<int>("reason");
+
+    QTest::newRow("FDMI's request at the name server")
+        << fcgs::kDirectoryServerId << fcgs::kGsTypeManagement << fcgs::kGsSubtypeFdmi << fcgs::kCtRevision
+        << std::uint16_t{ns::kGidFt} << int(fcgs::kRejectNotSupported);
+    QTest::newRow("the name server's request at the management server")
+        << fcgs::kManagementServerId << fcgs::kGsTypeDirectory << fcgs::kGsSubtypeNameServer << fcgs::kCtRevision
+        << std::uint16_t{fdmi::kGrhl} << int(fcgs::kRejectNotSupported);
+    QTest::newRow("another management service (the fabric configuration server)")
+        << fcgs::kManagementServerId << fcgs::kGsTypeManagement << std::uint8_t{0x01} << fcgs::kCtRevision
+        << std::uint16_t{fdmi::kGrhl} << int(fcgs::kRejectNotSupported);
+    QTest::newRow("the unzoned name server's request (FAh, 02h) at the name server")
+        << fcgs::kDirectoryServerId << fcgs::kGsTypeManagement << fcgs::kGsSubtypeNameServer << fcgs::kCtRevision
+        << std::uint16_t{ns::kGidFt} << int(fcgs::kRejectNotSupported);
+    QTest::newRow("another CT revision") << fcgs::kDirectoryServerId << fcgs::kGsTypeDirectory
+                                         << fcgs::kGsSubtypeNameServer << std::uint8_t{0x02}
+                                         << std::uint16_t{ns::kGidFt} << int(fcgs::kRejectInvalidVersion);
+}
+
+void TestFabricEmulator::framesTheServerCannotTake()
+{
+    QFETCH(std::uint32_t, address);
+    QFETCH(std::uint8_t, gsType);
+    QFETCH(std::uint8_t, gsSubtype);
+    QFETCH(std::uint8_t, revision);
+    QFETCH(std::uint16_t, command);
+    QFETCH(int, reason);
+    FabricEmulator emulator(smallSan());
+
+    const std::vector<std::uint8_t> payload =
+        command == ns::kGidFt ? ns::gidFtRequest(ns::kFc4TypeFcp) : fdmi::grhlRequest();
+    std::vector<std::uint8_t> request = fcgs::encodeCtRequest(gsType, gsSubtype, command, 0, payload);
+    request[0] = revision;
+    std::vector<std::uint8_t> response(256);
+    const CtExchange done = emulator.exchange(localPort(L1), address, request, response, 1000ms);
+    QCOMPARE(done.outcome, Outcome::Answered);
+    response.resize(done.responseLength);
+    const fcgs::CtReply reply = fcgs::parseCtReply(response, gsType, gsSubtype);
+    QCOMPARE(reply.kind, fcgs::CtReply::Kind::Reject);
+    QCOMPARE(int(reply.reason), reason);
 }
 
 void TestFabricEmulator::maximumSizeCutsTheAnswer_data()
