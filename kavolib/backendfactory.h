@@ -2,7 +2,9 @@
 //   KAVO_BACKEND "sim" (or "simulated"): the simulated SAN of the KAVO_TOPOLOGY file, the built-in
 //     demo SAN without one;
 //   KAVO_BACKEND "linux": this host's FC adapters, read from KAVO_SYSFS_ROOT (/sys) with SCSI
-//     commands sent to the nodes under KAVO_DEV_DIR (/dev);
+//     commands sent to the nodes under KAVO_DEV_DIR (/dev), and the fabric's services asked through
+//     the FC bsg nodes there, or, when KAVO_FABRIC_TOPOLOGY names a topology file, answered by the
+//     fabrics of that file;
 //   KAVO_BACKEND unset or empty: the topology file when KAVO_TOPOLOGY names one, else this host's
 //     adapters when it has any, else the demo SAN.
 #pragma once
