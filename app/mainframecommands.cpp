@@ -98,16 +98,14 @@ bool CMainFrame::AnyDownloadRunning() const
 {
     if (!m_pTreeCtrl)
         return false;
-    std::vector<HTREEITEM> pending{m_pTreeCtrl->RootItem()};
-    while (!pending.empty()) {
-        const HTREEITEM item = pending.back();
-        pending.pop_back();
-        if (!item)
-            continue;
-        if (DownloadRunning(m_pTreeCtrl->ItemElement(item)))
-            return true;
-        for (HTREEITEM child = m_pTreeCtrl->FirstChildItem(item); child; child = m_pTreeCtrl->NextSiblingItem(child))
-            pending.push_back(child);
+    // Downloads belong to adapters, which sit right under the groups: the targets and LUNs below
+    // them, twenty items an adapter, need no look.
+    const CHBATreeCtrl& tree = *m_pTreeCtrl;
+    for (HTREEITEM group = tree.FirstChildItem(tree.RootItem()); group; group = tree.NextSiblingItem(group)) {
+        for (HTREEITEM adapter = tree.FirstChildItem(group); adapter; adapter = tree.NextSiblingItem(adapter)) {
+            if (DownloadRunning(tree.ItemElement(adapter)))
+                return true;
+        }
     }
     return false;
 }

@@ -5,11 +5,34 @@
 #include "model/hbatreeitem.h"
 
 #include <QElapsedTimer>
-
-#include <malloc.h>
 #include <QSignalBlocker>
 
+#include <malloc.h>
+
 namespace {
+
+// The allocator's own limit for blocks it keeps aside unmerged (glibc's default).
+constexpr int kDefaultFastBlockBytes = 64 * static_cast<int>(sizeof(std::size_t)) / 4;
+
+// Big releases under way, over every tree of the process.
+int g_bigReleases = 0;
+
+// While a big tree is released, the allocator merges each freed block with its free neighbours
+// at once. Left to itself it would keep the small ones aside and merge hundreds of thousands of
+// them in one go, inside whichever later allocation or free happens to ask: a pause of 0.1 to
+// 0.5 s somewhere in the next pass. Handing the memory back to the system instead (a trim after
+// each slice) walks the whole heap each time, which costs more than the slice.
+void BeginBigRelease()
+{
+    if (g_bigReleases++ == 0)
+        mallopt(M_MXFAST, 0);
+}
+
+void EndBigRelease()
+{
+    if (--g_bigReleases == 0)
+        mallopt(M_MXFAST, kDefaultFastBlockBytes);
+}
 
 // Whether the items with all their descendants number more than `limit`.
 bool MoreItemsThan(const QList<QTreeWidgetItem*>& items, std::size_t limit)
@@ -43,21 +66,29 @@ void CHBATreeCtrl::ClearTree()
     }
     const QList<QTreeWidgetItem*> taken = invisibleRootItem()->takeChildren();
     m_detached.insert(m_detached.end(), taken.begin(), taken.end());
-    if (MoreItemsThan(taken, kReleaseAtOnceItems))
-        m_releaseTimer.start();
-    else
+    if (MoreItemsThan(taken, kReleaseAtOnceItems)) {
+        if (!m_releaseTimer.isActive()) {
+            BeginBigRelease();
+            m_releaseTimer.start();
+        }
+    } else {
         ReleaseAllDetached();
+    }
 
     ClearImageList();
 }
 
 void CHBATreeCtrl::ReleaseDetached()
 {
+    // Leaves first, each the first child of its parent: taking children out of a parent would
+    // have the item walk their whole subtrees (a tenth of a second for a big tree's root), while
+    // a child deleted first in line leaves its parent at no cost.
     QTreeWidgetItem* item = m_detached.back();
+    if (item->childCount() > 0) {
+        m_detached.push_back(item->child(0));
+        return;
+    }
     m_detached.pop_back();
-    // Out of the tree nothing reaches the item or its element: its children go on their own.
-    const QList<QTreeWidgetItem*> children = item->takeChildren();
-    m_detached.insert(m_detached.end(), children.begin(), children.end());
     CElement* element = ItemElement(item);
     delete item;
     delete element;
@@ -73,16 +104,18 @@ void CHBATreeCtrl::ReleaseSlice()
         if (slice.elapsed() >= kReleaseSliceMs)
             break;
     }
-    // Hand the freed memory back now, a slice at a time: left to the allocator, all of it is
-    // consolidated at once by whichever allocation comes next, a pause of a tenth of a second.
-    malloc_trim(0);
-    if (m_detached.empty())
+    if (m_detached.empty()) {
         m_releaseTimer.stop();
+        EndBigRelease();
+    }
 }
 
 void CHBATreeCtrl::ReleaseAllDetached()
 {
-    m_releaseTimer.stop();
+    if (m_releaseTimer.isActive()) {
+        m_releaseTimer.stop();
+        EndBigRelease();
+    }
     while (!m_detached.empty())
         ReleaseDetached();
 }
