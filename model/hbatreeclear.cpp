@@ -55,6 +55,8 @@ bool MoreItemsThan(const QList<QTreeWidgetItem*>& items, std::size_t limit)
 
 void CHBATreeCtrl::ClearTree()
 {
+    // Records held out of the view belong to the tree being cleared, whoever clears it.
+    DropHeldItems();
     // Whoever shows the selected element lets go of it before anything is released.
     setCurrentItem(nullptr);
     clearSelection();
