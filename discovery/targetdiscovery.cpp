@@ -2,6 +2,7 @@
 
 #include "discovery/discoverycontext.h"
 #include "discovery/scsiresponses.h"
+#include "model/element.h"
 #include "model/uint128text.h"
 #include "resources/stringids.h"
 #include "resources/stringtable.h"
@@ -163,6 +164,22 @@ void FillTarget(CTargetElement& target, const TargetTexts& texts)
     target.m_nBlockLength = texts.capacityBlockLength;
 }
 
+// The targets and LUNs of a large SAN repeat most of their texts (vendor, product, capacity, LUN
+// numbers); each text equal to a recent one keeps that one's copy, so the tree holds it once.
+void ShareTexts(TargetRead& target)
+{
+    TargetTexts& texts = target.texts;
+    for (QString* text : {&target.itemText, &texts.fcId, &texts.fcpLun, &texts.nodeWwn, &texts.osDeviceName,
+                          &texts.portWwn, &texts.scsiBus, &texts.scsiOsLun, &texts.scsiTarget, &texts.vendorId,
+                          &texts.productId, &texts.revision, &texts.capacity, &texts.blockLength})
+        *text = ShareRecentText(std::move(*text));
+    for (LunTexts& lun : target.luns) {
+        lun.itemText = ShareRecentText(std::move(lun.itemText));
+        lun.lun = ShareRecentText(std::move(lun.lun));
+        lun.hierLun = ShareRecentText(std::move(lun.hierLun));
+    }
+}
+
 // Reads one mapping entry's target unless this adapter already reached its port in the pass.
 bool ReadTarget(CDiscoveryContext& context, const KavoFcpScsiEntry& entry, TargetRead& target)
 {
@@ -185,6 +202,7 @@ bool ReadTarget(CDiscoveryContext& context, const KavoFcpScsiEntry& entry, Targe
         target.texts.capacity = target.texts.blockLength = unavailable;
     }
     target.luns = ReportLuns(formatter, adapterWwn, entry.PortWWN);
+    ShareTexts(target);
     return true;
 }
 
