@@ -8,9 +8,18 @@ bool CHBATreeItem::operator<(const QTreeWidgetItem& other) const
     return tree ? tree->SortsBefore(*this, other) : QTreeWidgetItem::operator<(other);
 }
 
+QVariant CHBATreeItem::data(int column, int role) const
+{
+    if (column != 0 || role != kElementRole)
+        return QTreeWidgetItem::data(column, role);
+    return m_elementData == 0 ? QVariant() : QVariant::fromValue(m_elementData);
+}
+
+// Nothing shows the element data, so its change is not announced to the views.
 void CHBATreeItem::setData(int column, int role, const QVariant& value)
 {
-    QTreeWidgetItem::setData(column, role, value);
     if (column == 0 && role == kElementRole)
-        m_pElement = DataElement(value);
+        m_elementData = value.value<quintptr>();
+    else
+        QTreeWidgetItem::setData(column, role, value);
 }

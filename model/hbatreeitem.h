@@ -32,15 +32,20 @@ public:
 
     CHBATreeItem() : QTreeWidgetItem(Type) {}
 
-    // The element as the item's data holds it, kept at hand: sorting reads it for every
-    // comparison, far more often than the data changes.
-    CElement* Element() const { return m_pElement; }
+    // The element the item's data names; sorting reads it for every comparison.
+    CElement* Element() const
+    {
+        return m_elementData < kFirstElementValue ? nullptr : reinterpret_cast<CElement*>(m_elementData);
+    }
 
+    // The element data lives in the item itself, not in Qt's per-item list of values: a large
+    // tree would pay a list entry and its growth for every item.
+    QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant& value) override;
     bool operator<(const QTreeWidgetItem& other) const override;
 
 private:
-    CElement* m_pElement = nullptr;
+    quintptr m_elementData = 0;  // the element's address, a kind code, or 0 for none
 };
 
 // The element an item carries, or null while it has none.
