@@ -65,7 +65,7 @@ void AppendValue(const QCborValue& value, int depth, QByteArray& out);
 void AppendIndent(int depth, QByteArray& out)
 {
     out += '\n';
-    out += QByteArray(depth * 2, ' ');
+    out.append(depth * 2, ' ');
 }
 
 void AppendMap(const QCborMap& map, int depth, QByteArray& out)
@@ -77,11 +77,8 @@ void AppendMap(const QCborMap& map, int depth, QByteArray& out)
     out += '{';
     bool first = true;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        out += first ? "" : ",";
+        AppendJsonKey(first, it.key().toString(), depth, out);
         first = false;
-        AppendIndent(depth + 1, out);
-        AppendString(it.key().toString(), out);
-        out += ": ";
         AppendValue(it.value(), depth + 1, out);
     }
     AppendIndent(depth, out);
@@ -174,4 +171,62 @@ QByteArray JsonText(const QCborValue& value)
     AppendValue(value, 0, out);
     out += '\n';
     return out;
+}
+
+void CReportStream::PieceDone()
+{
+    if (m_text.size() >= m_pieceSize)
+        HandOn();
+}
+
+bool CReportStream::Finish()
+{
+    if (!m_text.isEmpty())
+        HandOn();
+    return m_ok;
+}
+
+void CReportStream::HandOn()
+{
+    if (m_ok)
+        m_ok = m_sink(m_text);
+    m_text.resize(0);  // keeps the room for the next piece
+}
+
+void AppendJsonValue(const QCborValue& value, int depth, QByteArray& out)
+{
+    AppendValue(value, depth, out);
+}
+
+void AppendJsonKey(bool first, const QString& key, int depth, QByteArray& out)
+{
+    if (!first)
+        out += ',';
+    AppendIndent(depth + 1, out);
+    AppendString(key, out);
+    out += ": ";
+}
+
+void AppendJsonIndent(int depth, QByteArray& out)
+{
+    AppendIndent(depth, out);
+}
+
+void WriteJsonReport(CReportStream& out, const QString& command, const QCborValue& source, const QString& key,
+                     const std::function<void(CReportStream& out, int depth)>& writeBody)
+{
+    // The members in JsonReport's order; the body, its last, is written in place of its value.
+    const QCborMap report = JsonReport(command, source, key, QCborValue(nullptr));
+    QByteArray& text = out.Text();
+    text += '{';
+    for (auto it = report.cbegin(); it != report.cend(); ++it) {
+        AppendJsonKey(it == report.cbegin(), it.key().toString(), 0, text);
+        if (std::next(it) == report.cend())
+            writeBody(out, 1);
+        else
+            AppendValue(it.value(), 1, text);
+    }
+    AppendIndent(0, text);
+    text += "}\n";
+    out.PieceDone();
 }

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // The JSON schema's version: fields are only ever added within a version.
 inline constexpr int kJsonSchemaVersion = 1;
@@ -31,3 +32,46 @@ QCborMap JsonReport(const QString& command, const QCborValue& source, const QStr
 // Indented JSON text ending with a line break. Integers, tagged big integers included, are
 // written in full; texts are UTF-8 with the characters JSON requires escaped.
 QByteArray JsonText(const QCborValue& value);
+
+// A report written out in pieces, so that a large one never lies whole in memory: text is
+// appended to Text() and handed to the sink whenever it has grown past a piece. Once the sink
+// refuses a piece, the rest is dropped.
+class CReportStream
+{
+public:
+    using Sink = std::function<bool(const QByteArray& piece)>;
+    static constexpr qsizetype kPieceSize = 64 * 1024;
+
+    explicit CReportStream(Sink sink, qsizetype pieceSize = kPieceSize)
+        : m_sink(std::move(sink)), m_pieceSize(pieceSize)
+    {
+    }
+
+    QByteArray& Text() { return m_text; }
+    // Hands the text on once it fills a piece.
+    void PieceDone();
+    // Hands on what is left; true when the sink took every piece.
+    bool Finish();
+
+private:
+    void HandOn();
+
+    Sink m_sink;
+    qsizetype m_pieceSize;
+    QByteArray m_text;
+    bool m_ok = true;
+};
+
+// The parts of JsonText for a document written in pieces; each gives exactly what JsonText
+// gives for the same value at the same depth.
+void AppendJsonValue(const QCborValue& value, int depth, QByteArray& out);
+// A member's start in a map at `depth`: the comma unless it is the first, the line break and
+// indent, the key and ": ".
+void AppendJsonKey(bool first, const QString& key, int depth, QByteArray& out);
+// A line break and the indent of `depth`.
+void AppendJsonIndent(int depth, QByteArray& out);
+
+// JsonText(JsonReport(command, source, key, body)) written in pieces, with the body (the last
+// member, at depth 1) written by writeBody.
+void WriteJsonReport(CReportStream& out, const QString& command, const QCborValue& source, const QString& key,
+                     const std::function<void(CReportStream& out, int depth)>& writeBody);

@@ -290,7 +290,8 @@ QCborMap ElementFields(const CElement& element, bool groupedByHost, const CValue
     }
 }
 
-QCborMap ItemAsJson(const CElementTree& tree, HTREEITEM item, bool groupedByHost, const CValueFormatter& formatter)
+// The item's object without its children, which come last.
+QCborMap ItemFieldsJson(const CElementTree& tree, HTREEITEM item, bool groupedByHost, const CValueFormatter& formatter)
 {
     const CElement* element = tree.ItemElement(item);
     QCborMap object{{QStringLiteral("kind"), QLatin1String(KindName(element ? element->m_nKind : 0))},
@@ -302,6 +303,12 @@ QCborMap ItemAsJson(const CElementTree& tree, HTREEITEM item, bool groupedByHost
                 object.insert(it.key(), it.value());
         }
     }
+    return object;
+}
+
+QCborMap ItemAsJson(const CElementTree& tree, HTREEITEM item, bool groupedByHost, const CValueFormatter& formatter)
+{
+    QCborMap object = ItemFieldsJson(tree, item, groupedByHost, formatter);
     QCborArray children;
     for (HTREEITEM child = tree.FirstChildItem(item); child; child = tree.NextSiblingItem(child))
         children.append(ItemAsJson(tree, child, groupedByHost, formatter));
@@ -309,7 +316,48 @@ QCborMap ItemAsJson(const CElementTree& tree, HTREEITEM item, bool groupedByHost
     return object;
 }
 
+// ItemAsJson's text at `depth`, one item at a time: only one item's object is built at once.
+void WriteItemJson(CReportStream& out, const CElementTree& tree, HTREEITEM item, int depth, bool groupedByHost,
+                   const CValueFormatter& formatter)
+{
+    const QCborMap fields = ItemFieldsJson(tree, item, groupedByHost, formatter);
+    QByteArray& text = out.Text();
+    text += '{';
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        AppendJsonKey(it == fields.cbegin(), it.key().toString(), depth, text);
+        AppendJsonValue(it.value(), depth + 1, text);
+    }
+    AppendJsonKey(fields.isEmpty(), QStringLiteral("children"), depth, text);
+    HTREEITEM child = tree.FirstChildItem(item);
+    if (!child) {
+        text += "[]";
+    } else {
+        text += '[';
+        for (bool first = true; child; child = tree.NextSiblingItem(child), first = false) {
+            if (!first)
+                text += ',';
+            AppendJsonIndent(depth + 2, text);
+            out.PieceDone();
+            WriteItemJson(out, tree, child, depth + 2, groupedByHost, formatter);
+        }
+        AppendJsonIndent(depth + 1, text);
+        text += ']';
+    }
+    AppendJsonIndent(depth, text);
+    text += '}';
+    out.PieceDone();
+}
+
 }  // namespace
+
+void WriteTreeJson(CReportStream& out, int depth, const CElementTree& tree, bool groupedByHost,
+                   const CValueFormatter& formatter)
+{
+    if (const HTREEITEM root = tree.RootItem())
+        WriteItemJson(out, tree, root, depth, groupedByHost, formatter);
+    else
+        out.Text() += "{}";
+}
 
 QCborMap TreeAsJson(const CElementTree& tree, bool groupedByHost, const CValueFormatter& formatter)
 {

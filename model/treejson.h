@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/elementtree.h"
+#include "model/jsonreport.h"
 #include "model/valueformatter.h"
 
 #include <QCborMap>
@@ -11,6 +12,9 @@
 // The root item with its children, each {kind, text, <element fields>, children}. The grouping
 // tells which of the root's group counts means something.
 QCborMap TreeAsJson(const CElementTree& tree, bool groupedByHost, const CValueFormatter& formatter);
+// The same as JSON text at `depth`, written in pieces: the whole tree is never built as values.
+void WriteTreeJson(CReportStream& out, int depth, const CElementTree& tree, bool groupedByHost,
+                   const CValueFormatter& formatter);
 // The adapter as show gives it: {kind, needsAttention, hba, port, statistics}, a set that could not
 // be read being null.
 QCborMap AdapterAsJson(const CAdapterElement& adapter, const CValueFormatter& formatter);

@@ -1,5 +1,6 @@
 #include "model/treereport.h"
 
+#include "model/jsonreport.h"
 #include "model/pagefields.h"
 
 #include <QChar>
@@ -17,10 +18,23 @@ void ForEachChild(const CElementTree& tree, HTREEITEM parent, const std::functio
         visit(child);
 }
 
+QString ItemLine(const CElementTree& tree, HTREEITEM item, int depth)
+{
+    return QString(depth * 2, QLatin1Char(' ')) + EscapedForTerminal(tree.ItemText(item)) + QLatin1Char('\n');
+}
+
 void AppendText(const CElementTree& tree, HTREEITEM item, int depth, QString& out)
 {
-    out += QString(depth * 2, QLatin1Char(' ')) + EscapedForTerminal(tree.ItemText(item)) + QLatin1Char('\n');
+    out += ItemLine(tree, item, depth);
     ForEachChild(tree, item, [&](HTREEITEM child) { AppendText(tree, child, depth + 1, out); });
+}
+
+// A line holds no part of another's character, so line by line the UTF-8 is the whole text's.
+void WriteText(const CElementTree& tree, HTREEITEM item, int depth, CReportStream& out)
+{
+    out.Text() += ItemLine(tree, item, depth).toUtf8();
+    out.PieceDone();
+    ForEachChild(tree, item, [&](HTREEITEM child) { WriteText(tree, child, depth + 1, out); });
 }
 
 struct Page
@@ -106,6 +120,12 @@ QString TreeAsText(const CElementTree& tree)
     if (const HTREEITEM root = tree.RootItem())
         AppendText(tree, root, 0, out);
     return out;
+}
+
+void WriteTreeText(CReportStream& out, const CElementTree& tree)
+{
+    if (const HTREEITEM root = tree.RootItem())
+        WriteText(tree, root, 0, out);
 }
 
 QString AdapterAsText(const CAdapterElement& adapter, const CValueFormatter& formatter)

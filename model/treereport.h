@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class CReportStream;
+
 // Text for a terminal: controls (C0, DEL, C1), format characters (bidi overrides, zero-width
 // marks) and line or paragraph separators become \t, \n, \r, \xhh, \uhhhh or \Uhhhhhhhh; a
 // backslash that would read as the start of such a sequence is doubled. Other text is unchanged.
@@ -14,6 +16,8 @@ QString EscapedForTerminal(const QString& text);
 
 // One line per item, indented two spaces per level; item texts escaped for a terminal.
 QString TreeAsText(const CElementTree& tree);
+// The same text as UTF-8, written in pieces: the whole text is never held at once.
+void WriteTreeText(CReportStream& out, const CElementTree& tree);
 
 // The adapter as its pages show it: General, Details, Port Attributes, Port Statistics, Firmware.
 // The text form escapes the values for a terminal; the FC-4 map keeps its lines.

@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <functional>
+
 class TestCli : public QObject
 {
     Q_OBJECT
@@ -43,6 +45,9 @@ private slots:
     void fc4TypesAreTypeCodes();
     void speedsAreGigabits_data();
     void speedsAreGigabits();
+    void treeWrittenInPiecesIsTheWholeReport_data();
+    void treeWrittenInPiecesIsTheWholeReport();
+    void refusedPieceEndsTheReport();
 };
 
 void TestCli::timeoutValues_data()
@@ -502,6 +507,96 @@ void TestCli::speedsAreGigabits()
         written << static_cast<int>(value.toInteger());
     QCOMPARE(written, gigabits);
     QCOMPARE(speed[QStringLiteral("text")].toString(), CValueFormatter().FormatPortSpeed(code));
+}
+
+namespace {
+
+// A tree with names as a hostile or careless library may give them: controls, a bidi override,
+// a character beyond the BMP, a quote and a backslash; with every kind of item.
+void FillHostileTree(CHBATreeCtrl& tree)
+{
+    QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
+    const QString names[] = {QStringLiteral("local"), QStringLiteral("tab\there\x01\u202Eevil\\n\""),
+                             QString::fromUtf8("disk \xF0\x9F\x92\xBE \xC3\xA9t\xC3\xA9")};
+    for (const QString& name : names) {
+        const HTREEITEM host = tree.InsertHost(name, name == names[0], 4);
+        for (int a = 0; a < 3; ++a) {
+            const HTREEITEM adapter = tree.InsertAdapter(host, name + QStringLiteral(" - 10.00.%1").arg(a), 4);
+            auto* element = static_cast<CAdapterElement*>(tree.ItemElement(adapter));
+            QVERIFY(element);
+            element->m_bHbaValid = true;
+            element->m_strModel = name;
+            const HTREEITEM target = tree.InsertTarget(adapter, QStringLiteral("50.0A.09.81.00.00.00.0%1").arg(a), true, 4);
+            for (int lun = 0; lun < 3; ++lun)
+                tree.InsertLun(target, QStringLiteral("LUN %1").arg(lun, 3), 4);
+        }
+    }
+}
+
+QByteArray WrittenInPieces(qsizetype pieceSize, const std::function<void(CReportStream&)>& write)
+{
+    QByteArray all;
+    CReportStream out([&all](const QByteArray& piece) { all += piece; return true; }, pieceSize);
+    write(out);
+    return out.Finish() ? all : QByteArray("refused");
+}
+
+}  // namespace
+
+// velmora-cli writes the tree as it formats it; the bytes must be those of the whole report
+// formatted at once, however the pieces fall (inside an escape, a UTF-8 sequence or an indent).
+void TestCli::treeWrittenInPiecesIsTheWholeReport_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<bool>("filled");
+    QTest::addColumn<bool>("byHost");
+    QTest::addColumn<qsizetype>("pieceSize");
+    QTest::newRow("no root") << false << false << true << qsizetype{1};
+    QTest::newRow("root only") << true << false << true << qsizetype{1};
+    QTest::newRow("byte pieces") << true << true << true << qsizetype{1};
+    QTest::newRow("odd pieces, by fabric") << true << true << false << qsizetype{7};
+    QTest::newRow("default pieces") << true << true << true << CReportStream::kPieceSize;
+}
+
+void TestCli::treeWrittenInPiecesIsTheWholeReport()
+{
+    QFETCH(bool, reset);
+    QFETCH(bool, filled);
+    QFETCH(bool, byHost);
+    QFETCH(qsizetype, pieceSize);
+    CHBATreeCtrl tree;
+    if (filled)
+        FillHostileTree(tree);
+    else if (reset)
+        QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
+    const CValueFormatter formatter;
+    const QCborValue source = QCborMap{{QStringLiteral("kind"), QStringLiteral("demo")}};
+
+    const QByteArray wholeJson = JsonText(
+        JsonReport(QStringLiteral("tree"), source, QStringLiteral("tree"), TreeAsJson(tree, byHost, formatter)));
+    const QByteArray pieceJson = WrittenInPieces(pieceSize, [&](CReportStream& out) {
+        WriteJsonReport(out, QStringLiteral("tree"), source, QStringLiteral("tree"),
+                        [&](CReportStream& body, int depth) { WriteTreeJson(body, depth, tree, byHost, formatter); });
+    });
+    QCOMPARE(pieceJson, wholeJson);
+    QVERIFY(QJsonDocument::fromJson(pieceJson).isObject());
+
+    const QByteArray wholeText = TreeAsText(tree).toUtf8();
+    QCOMPARE(WrittenInPieces(pieceSize, [&](CReportStream& out) { WriteTreeText(out, tree); }), wholeText);
+    if (filled)
+        QVERIFY(wholeText.contains("\\u202e"));  // the hostile names are in it, escaped
+}
+
+// Once output fails (a closed pipe, a full disk) nothing more is offered, and the end says so.
+void TestCli::refusedPieceEndsTheReport()
+{
+    CHBATreeCtrl tree;
+    FillHostileTree(tree);
+    int offered = 0;
+    CReportStream out([&offered](const QByteArray&) { ++offered; return false; }, 16);
+    WriteTreeText(out, tree);
+    QVERIFY(!out.Finish());
+    QCOMPARE(offered, 1);
 }
 
 QTEST_MAIN(TestCli)

@@ -27,22 +27,24 @@ void OnTerminationSignal(int signalNumber)
     ::_exit(kExitAfterSignalBase + signalNumber);
 }
 
+enum class WriteResult { Written, Failed, CutBySignal };
+
 // Writes everything unless it fails, or a pending signal interrupted a write that waits.
-bool WriteAll(int fd, const char* data, std::size_t size)
+WriteResult WriteAll(int fd, const char* data, std::size_t size)
 {
     std::size_t done = 0;
     while (done < size) {
         const ssize_t written = ::write(fd, data + done, size - done);
         if (written < 0 && errno != EINTR)
-            return false;
+            return WriteResult::Failed;
         if (written > 0)
             done += static_cast<std::size_t>(written);
         // On a blocking descriptor a write comes back short or with EINTR only when a signal
         // interrupted it while it waited for the reader.
         if (done < size && g_pendingSignal.load() != 0)
-            return true;
+            return WriteResult::CutBySignal;
     }
-    return true;
+    return WriteResult::Written;
 }
 
 void EndIfSignalled()
@@ -71,11 +73,43 @@ void EndOnTerminationSignals()
 
 bool WriteReport(const QByteArray& report)
 {
+    CReportOutput output;
+    output.Write(report);
+    return output.Finish();
+}
+
+CReportOutput::CReportOutput()
+{
     g_reportBeingWritten.store(true);
-    const bool written = WriteAll(STDOUT_FILENO, report.constData(), static_cast<std::size_t>(report.size()));
+}
+
+CReportOutput::~CReportOutput()
+{
+    g_reportBeingWritten.store(false);
+}
+
+bool CReportOutput::Write(const QByteArray& piece)
+{
+    if (!m_ok)
+        return false;
+    switch (WriteAll(STDOUT_FILENO, piece.constData(), static_cast<std::size_t>(piece.size()))) {
+    case WriteResult::Written: return true;
+    case WriteResult::Failed:
+        m_error = errno;
+        m_ok = false;
+        return false;
+    case WriteResult::CutBySignal: break;
+    }
+    // The reader does not read: the signal ends the run now, not after the rest.
+    EndIfSignalled();
+    return true;
+}
+
+bool CReportOutput::Finish()
+{
     g_reportBeingWritten.store(false);
     EndIfSignalled();
-    return written;
+    return m_ok;
 }
 
 CRunDeadline::CRunDeadline(std::chrono::milliseconds limit, QByteArray reason) : m_reason(std::move(reason))

@@ -20,6 +20,29 @@ void EndOnTerminationSignals();
 // unless the write is stuck on a reader that does not read: then it ends at once.
 bool WriteReport(const QByteArray& report);
 
+// Standard output for a report written in pieces, with the same care for termination signals as
+// WriteReport from construction to Finish: a signal meanwhile ends the process once the report
+// is out, or at once when a write is stuck on a reader that does not read.
+class CReportOutput
+{
+public:
+    CReportOutput();
+    ~CReportOutput();
+    CReportOutput(const CReportOutput&) = delete;
+    CReportOutput& operator=(const CReportOutput&) = delete;
+
+    // False once a piece could not be written; later pieces are not tried.
+    bool Write(const QByteArray& piece);
+    // Ends the report (and the process, if a signal came meanwhile); false when a piece failed.
+    bool Finish();
+    // The errno of the write that failed.
+    int Error() const { return m_error; }
+
+private:
+    bool m_ok = true;
+    int m_error = 0;
+};
+
 // Ends the process with exit code 1 and the reason on standard error when it is not disarmed in
 // time. Disarm before writing the report.
 class CRunDeadline

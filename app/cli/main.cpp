@@ -44,15 +44,30 @@ QByteArray TimeoutReason(std::int64_t timeoutMs)
         .toUtf8();
 }
 
-QByteArray Report(const CliOptions& options, const QCborValue& source, CHBATreeCtrl& tree,
-                  const CValueFormatter& formatter, bool& found)
+// The tree goes out as it is formatted: a large SAN's report is never held whole.
+bool WriteTreeReport(const CliOptions& options, const QCborValue& source, const CHBATreeCtrl& tree,
+                     const CValueFormatter& formatter, int& error)
+{
+    CReportOutput output;
+    CReportStream out([&output](const QByteArray& piece) { return output.Write(piece); });
+    if (options.json) {
+        WriteJsonReport(out, QStringLiteral("tree"), source, QStringLiteral("tree"),
+                        [&](CReportStream& body, int depth) {
+                            WriteTreeJson(body, depth, tree, !options.byFabric, formatter);
+                        });
+    } else {
+        WriteTreeText(out, tree);
+    }
+    out.Finish();
+    const bool written = output.Finish();
+    error = output.Error();
+    return written;
+}
+
+QByteArray AdapterReport(const CliOptions& options, const QCborValue& source, CHBATreeCtrl& tree,
+                         const CValueFormatter& formatter, bool& found)
 {
     found = true;
-    if (options.command == CliOptions::Command::Tree) {
-        return options.json ? JsonText(JsonReport(QStringLiteral("tree"), source, QStringLiteral("tree"),
-                                                  TreeAsJson(tree, !options.byFabric, formatter)))
-                            : TreeAsText(tree).toUtf8();
-    }
     const HTREEITEM item = FindAdapterItem(tree, options.portWwn);
     auto* adapter = static_cast<CAdapterElement*>(tree.ItemElement(item));
     if (!adapter) {
@@ -103,8 +118,17 @@ int Run(const CliOptions& options)
         return Fail(kExitLibraryFailure, QStringLiteral("the discovery threads could not be started"));
     discovery.RunPass();
 
+    if (options.command == CliOptions::Command::Tree) {
+        // The tree needs no more of the library, whose SAN's memory goes back before the report.
+        discovery.Finish();
+        deadline.Disarm();
+        int error = 0;
+        if (!WriteTreeReport(options, sourceJson, tree, formatter, error))
+            return Fail(kExitLibraryFailure, QStringLiteral("the report could not be written: %1").arg(qt_error_string(error)));
+        return 0;
+    }
     bool found = false;
-    const QByteArray report = Report(options, sourceJson, tree, formatter, found);
+    const QByteArray report = AdapterReport(options, sourceJson, tree, formatter, found);
     discovery.Finish();
     deadline.Disarm();
     if (!found)
