@@ -52,10 +52,8 @@ std::uint32_t LinuxBackend::numberOfLocalAdapters()
 
 LinuxBackend::Resolved LinuxBackend::resolve(const WWN& adapter) const
 {
-    for (const LocalPortId& port : listLocalPorts(*m_sysfs, m_layout)) {
-        if (sameWwn(port.portWwn, adapter))
-            return {port, KAVO_OK, nullptr};
-    }
+    if (std::optional<LocalPortId> port = m_localPorts.find(*m_sysfs, m_layout, adapter))
+        return {std::move(port), KAVO_OK, nullptr};
     // This library cannot reach another host's adapter: what the fabric said of it is all there is.
     if (std::shared_ptr<const RemoteAdapter> remote = m_snapshots.find(adapter))
         return {std::nullopt, KAVO_ERR_NOT_SUPPORTED, std::move(remote)};
@@ -213,7 +211,7 @@ KAVO_STATUS LinuxBackend::portAttributes(const WWN& adapter, const WWN& port, vo
     // Without the transport's list of remote ports their number is not known, not 0.
     std::optional<std::uint32_t> remoteCount;
     if (m_sysfs->exists(m_layout.remotePorts()))
-        remoteCount = static_cast<std::uint32_t>(listRemotePorts(*m_sysfs, m_layout, id.hostNumber).size());
+        remoteCount = countRemotePorts(*m_sysfs, m_layout, id.hostNumber);
     return deliverList(portList({id, attributes, remoteCount}), buffer, size);
 }
 

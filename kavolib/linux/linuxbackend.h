@@ -3,7 +3,8 @@
 // SCSI commands go to the LUNs' sg or bsg nodes. The adapters discovered through a local one are
 // those its fabric's FDMI and name server know of: their records and attribute lists come from
 // the fabric, once per fabric per pass; nothing else of them can be reached from here (2).
-// Thread-safe: it keeps no copy of sysfs; each call reads what it needs.
+// Thread-safe: it keeps no copy of sysfs's state; each call reads what it needs, and only which
+// port entry carries which WWN is remembered, checked again on every use.
 #pragma once
 
 #include "backend.h"
@@ -80,7 +81,7 @@ private:
     struct TargetRoute
     {
         KAVO_STATUS status = KAVO_OK;
-        std::vector<ScsiDevice> devices;  // the target's logical units, by LUN
+        std::vector<TargetLun> luns;  // the target's logical units, by LUN
     };
 
     // A local port (0), an adapter of another host the fabric described (2: only its lists are
@@ -99,14 +100,16 @@ private:
     std::uint32_t newHandle();
 
     TargetRoute routeToTarget(const WWN& adapter, const WWN& port, const WWN& target) const;
-    std::optional<DeviceNode> nodeOf(const ScsiDevice& device) const;
-    QString osDeviceName(const ScsiDevice& device) const;
-    std::vector<KavoFcpScsiEntry> mappingEntries(const LocalPortId& port) const;
+    std::optional<DeviceNode> nodeOf(const TargetLun& lun) const;
+    QString osDeviceName(const TargetLun& lun) const;
+    // Every entry of the port's mapping; the device names only in the first `named` entries,
+    // which are all the caller has room for.
+    std::vector<KavoFcpScsiEntry> mappingEntries(const LocalPortId& port, std::size_t named) const;
     // Sends one command to the device; on a CHECK CONDITION the sense data goes to the caller.
-    KAVO_STATUS send(const ScsiDevice& device, std::span<const std::uint8_t> cdb, std::span<std::uint8_t> dataIn,
+    KAVO_STATUS send(const TargetLun& lun, std::span<const std::uint8_t> cdb, std::span<std::uint8_t> dataIn,
                      std::size_t& received, std::span<std::uint8_t> sense);
     // REPORT LUNS through one logical unit, asking again once when the list is longer than the room.
-    KAVO_STATUS askForLuns(const ScsiDevice& device, std::vector<std::uint64_t>& luns, std::span<std::uint8_t> sense);
+    KAVO_STATUS askForLuns(const TargetLun& lun, std::vector<std::uint64_t>& luns, std::span<std::uint8_t> sense);
 
     const SysfsLayout m_layout;
     const QString m_deviceDir;
@@ -115,6 +118,8 @@ private:
     const std::shared_ptr<ScsiTransport> m_scsi;
     const std::shared_ptr<CtTransport> m_fabric;
     FabricSnapshots m_snapshots;
+    LocalPortIndex m_localPorts;    // the same for the local ports
+    RemotePortIndex m_remotePorts;  // port names only: what a command reaches is read afresh
 
     std::mutex m_mutex;  // guards the handles and the type codes
     std::set<std::uint32_t> m_handles;

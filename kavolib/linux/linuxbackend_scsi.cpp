@@ -42,12 +42,12 @@ KAVO_STATUS statusOf(ScsiResult::Outcome outcome)
     return KAVO_ERR_LINK_UNAVAILABLE;
 }
 
-const ScsiDevice* findLun(const std::vector<ScsiDevice>& devices, std::uint64_t fcpLun)
+const TargetLun* findLun(const std::vector<TargetLun>& luns, std::uint64_t fcpLun)
 {
-    const auto it = std::find_if(devices.begin(), devices.end(), [&](const ScsiDevice& device) {
-        return fcpLunFromKernelLun(device.address.lun) == fcpLun;
+    const auto it = std::find_if(luns.begin(), luns.end(), [&](const TargetLun& lun) {
+        return fcpLunFromKernelLun(lun.address.lun) == fcpLun;
     });
-    return it == devices.end() ? nullptr : &*it;
+    return it == luns.end() ? nullptr : &*it;
 }
 
 // The remote port's part of a mapping entry; a target without any logical unit keeps the rest.
@@ -66,41 +66,44 @@ KavoFcpScsiEntry targetEntry(const RemotePort& remote)
 
 }  // namespace
 
-std::optional<DeviceNode> LinuxBackend::nodeOf(const ScsiDevice& device) const
+std::optional<DeviceNode> LinuxBackend::nodeOf(const TargetLun& lun) const
 {
-    if (!device.sgName.isEmpty())
-        return DeviceNode{m_deviceDir + QLatin1Char('/') + device.sgName, DeviceNode::Kind::Sg};
-    if (!device.bsgName.isEmpty())
-        return DeviceNode{m_deviceDir + QStringLiteral("/bsg/") + device.bsgName, DeviceNode::Kind::Bsg};
+    if (const QString sg = lunNodeName(*m_sysfs, lun, LunNode::Generic); !sg.isEmpty())
+        return DeviceNode{m_deviceDir + QLatin1Char('/') + sg, DeviceNode::Kind::Sg};
+    if (const QString bsg = lunNodeName(*m_sysfs, lun, LunNode::Bsg); !bsg.isEmpty())
+        return DeviceNode{m_deviceDir + QStringLiteral("/bsg/") + bsg, DeviceNode::Kind::Bsg};
     return std::nullopt;
 }
 
-QString LinuxBackend::osDeviceName(const ScsiDevice& device) const
+QString LinuxBackend::osDeviceName(const TargetLun& lun) const
 {
-    if (!device.blockName.isEmpty())
-        return m_deviceDir + QLatin1Char('/') + device.blockName;
-    if (!device.sgName.isEmpty())
-        return m_deviceDir + QLatin1Char('/') + device.sgName;  // not a disk: a tape, a changer
+    if (const QString block = lunNodeName(*m_sysfs, lun, LunNode::Block); !block.isEmpty())
+        return m_deviceDir + QLatin1Char('/') + block;
+    if (const QString sg = lunNodeName(*m_sysfs, lun, LunNode::Generic); !sg.isEmpty())
+        return m_deviceDir + QLatin1Char('/') + sg;  // not a disk: a tape, a changer
     return {};
 }
 
-std::vector<KavoFcpScsiEntry> LinuxBackend::mappingEntries(const LocalPortId& port) const
+std::vector<KavoFcpScsiEntry> LinuxBackend::mappingEntries(const LocalPortId& port, std::size_t named) const
 {
     std::vector<KavoFcpScsiEntry> entries;
     for (const RemotePort& remote : listRemotePorts(*m_sysfs, m_layout, port.hostNumber)) {
         if (!remote.roles.target)
             continue;
-        const std::vector<ScsiDevice> devices = listTargetDevices(*m_sysfs, m_layout, remote);
+        const std::vector<TargetLun> luns = listTargetLuns(*m_sysfs, m_layout, remote);
         // Zoned but not yet mapped storage still shows: an administrator looks for it first.
-        if (devices.empty())
+        if (luns.empty())
             entries.push_back(targetEntry(remote));
-        for (const ScsiDevice& device : devices) {
+        for (const TargetLun& lun : luns) {
             KavoFcpScsiEntry entry = targetEntry(remote);
-            copyTextField(entry.OSDeviceName, sizeof entry.OSDeviceName, osDeviceName(device));
-            entry.ScsiBusNumber = device.address.channel;
-            entry.ScsiTargetNumber = device.address.target;
-            entry.ScsiOSLun = static_cast<std::uint32_t>(device.address.lun);
-            entry.FcpLun = fcpLunFromKernelLun(device.address.lun);
+            // A first call often has room for one entry, to learn the count: the names of the
+            // others would be read for nothing.
+            if (entries.size() < named)
+                copyTextField(entry.OSDeviceName, sizeof entry.OSDeviceName, osDeviceName(lun));
+            entry.ScsiBusNumber = lun.address.channel;
+            entry.ScsiTargetNumber = lun.address.target;
+            entry.ScsiOSLun = static_cast<std::uint32_t>(lun.address.lun);
+            entry.FcpLun = fcpLunFromKernelLun(lun.address.lun);
             entries.push_back(entry);
         }
     }
@@ -112,8 +115,8 @@ KAVO_STATUS LinuxBackend::fcpTargetMapping(const WWN& adapter, const WWN& port, 
     const Resolved resolved = resolvePair(adapter, port);
     if (resolved.status != KAVO_OK)
         return resolved.status;
-    const std::vector<KavoFcpScsiEntry> entries = mappingEntries(*resolved.port);
     const std::size_t room = mapping.NumberOfEntries;
+    const std::vector<KavoFcpScsiEntry> entries = mappingEntries(*resolved.port, room);
     const std::size_t filled = std::min(room, entries.size());
     // The caller's block holds `room` entries, more than the declared one.
     auto* out = reinterpret_cast<std::uint8_t*>(&mapping) + offsetof(KavoFcpTargetMapping, entry);
@@ -128,17 +131,17 @@ LinuxBackend::TargetRoute LinuxBackend::routeToTarget(const WWN& adapter, const 
     const Resolved resolved = resolvePair(adapter, port);
     if (resolved.status != KAVO_OK)
         return {resolved.status, {}};
-    const std::optional<RemotePort> remote = findRemotePort(*m_sysfs, m_layout, resolved.port->hostNumber, target);
+    const std::optional<RemotePort> remote = m_remotePorts.find(*m_sysfs, m_layout, resolved.port->hostNumber, target);
     if (!remote || !remote->roles.target)
         return {KAVO_ERR_ILLEGAL_WWN, {}};
-    return {KAVO_OK, listTargetDevices(*m_sysfs, m_layout, *remote)};
+    return {KAVO_OK, listTargetLuns(*m_sysfs, m_layout, *remote)};
 }
 
-KAVO_STATUS LinuxBackend::send(const ScsiDevice& device, std::span<const std::uint8_t> cdb,
+KAVO_STATUS LinuxBackend::send(const TargetLun& lun, std::span<const std::uint8_t> cdb,
                                std::span<std::uint8_t> dataIn, std::size_t& received, std::span<std::uint8_t> sense)
 {
     received = 0;
-    const std::optional<DeviceNode> node = nodeOf(device);
+    const std::optional<DeviceNode> node = nodeOf(lun);
     if (!node)
         return KAVO_ERR_LINK_UNAVAILABLE;  // neither the sg nor the bsg driver gave it a node
     std::uint8_t senseData[kSenseBytes] = {};
@@ -155,7 +158,7 @@ KAVO_STATUS LinuxBackend::scsiInquiry(const WWN& adapter, const WWN& port, const
     const TargetRoute route = routeToTarget(adapter, port, target);
     if (route.status != KAVO_OK)
         return route.status;
-    const ScsiDevice* device = findLun(route.devices, fcpLun);
+    const TargetLun* device = findLun(route.luns, fcpLun);
     if (device == nullptr)
         return KAVO_ERR_ARGUMENT;  // the system has no device for that LUN to send through
     std::vector<std::uint8_t> data(std::clamp(response.size(), kInquiryMinimum, kInquiryMaximum), 0);
@@ -175,7 +178,7 @@ KAVO_STATUS LinuxBackend::scsiReadCapacity(const WWN& adapter, const WWN& port, 
     const TargetRoute route = routeToTarget(adapter, port, target);
     if (route.status != KAVO_OK)
         return route.status;
-    const ScsiDevice* device = findLun(route.devices, fcpLun);
+    const TargetLun* device = findLun(route.luns, fcpLun);
     if (device == nullptr)
         return KAVO_ERR_ARGUMENT;
     std::uint8_t short10[kReadCapacity10Bytes] = {};
@@ -198,7 +201,7 @@ KAVO_STATUS LinuxBackend::scsiReadCapacity(const WWN& adapter, const WWN& port, 
     return KAVO_OK;
 }
 
-KAVO_STATUS LinuxBackend::askForLuns(const ScsiDevice& device, std::vector<std::uint64_t>& luns,
+KAVO_STATUS LinuxBackend::askForLuns(const TargetLun& device, std::vector<std::uint64_t>& luns,
                                      std::span<std::uint8_t> sense)
 {
     std::uint32_t allocation = kFirstLunListBytes;
@@ -226,17 +229,17 @@ KAVO_STATUS LinuxBackend::scsiReportLuns(const WWN& adapter, const WWN& port, co
     const TargetRoute route = routeToTarget(adapter, port, target);
     if (route.status != KAVO_OK)
         return route.status;
-    if (route.devices.empty())
+    if (route.luns.empty())
         return KAVO_ERR_LINK_UNAVAILABLE;  // no logical unit of the target to address it through
     // Any logical unit answers for its target; the lowest is LUN 0 where there is one.
     std::vector<std::uint64_t> luns;
-    const KAVO_STATUS status = askForLuns(route.devices.front(), luns, sense);
+    const KAVO_STATUS status = askForLuns(route.luns.front(), luns, sense);
     if (status == KAVO_ERR_AUTHENTICATION) {
         // Without the right to open the device, the LUNs the kernel found with its own REPORT
         // LUNS still show; only what needs the device itself stays unavailable.
         luns.clear();
-        for (const ScsiDevice& device : route.devices)
-            luns.push_back(fcpLunFromKernelLun(device.address.lun));
+        for (const TargetLun& lun : route.luns)
+            luns.push_back(fcpLunFromKernelLun(lun.address.lun));
     } else if (status != KAVO_OK) {
         return status;
     }

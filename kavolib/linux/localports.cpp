@@ -195,6 +195,36 @@ std::vector<LocalPortId> listLocalPorts(const SysfsIo& io, const SysfsLayout& la
     return ports;
 }
 
+std::optional<LocalPortId> LocalPortIndex::find(const SysfsIo& io, const SysfsLayout& layout, const WWN& portWwn) const
+{
+    if (const std::optional<LocalPortId> port = remembered(portWwn)) {
+        // Read again: the host may have gone, or its number be another port's now.
+        const auto wwn = parsed(io.read(layout.fcHost(port->host) + QStringLiteral("/port_name")), parseWwn);
+        if (wwn && sameWwn(*wwn, portWwn))
+            return port;
+    }
+    return reread(io, layout, portWwn);
+}
+
+std::optional<LocalPortId> LocalPortIndex::remembered(const WWN& portWwn) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = std::find_if(m_ports.begin(), m_ports.end(),
+                                 [&](const LocalPortId& port) { return sameWwn(port.portWwn, portWwn); });
+    return it == m_ports.end() ? std::nullopt : std::optional<LocalPortId>(*it);
+}
+
+std::optional<LocalPortId> LocalPortIndex::reread(const SysfsIo& io, const SysfsLayout& layout, const WWN& portWwn) const
+{
+    std::vector<LocalPortId> ports = listLocalPorts(io, layout);
+    const auto it = std::find_if(ports.begin(), ports.end(),
+                                 [&](const LocalPortId& port) { return sameWwn(port.portWwn, portWwn); });
+    std::optional<LocalPortId> found = it == ports.end() ? std::nullopt : std::optional<LocalPortId>(*it);
+    std::lock_guard lock(m_mutex);
+    m_ports = std::move(ports);
+    return found;
+}
+
 QString whyNoLocalPorts(const SysfsIo& io, const SysfsLayout& layout)
 {
     if (!listLocalPorts(io, layout).empty())
