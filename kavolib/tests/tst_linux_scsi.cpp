@@ -132,6 +132,8 @@ private slots:
     void failures();
     void routing_data();
     void routing();
+    void routesFollowPortsThatChange_data();
+    void routesFollowPortsThatChange();
 };
 
 void TestLinuxScsi::inquiryGoesToTheLunsNode_data()
@@ -316,6 +318,105 @@ void TestLinuxScsi::routing()
     if (target == kNoLuns)
         QCOMPARE(rig.backend->scsiReportLuns(rig.adapter, rig.adapter, wwnOf(target), response, sense),
                  KAVO_ERR_LINK_UNAVAILABLE);
+}
+
+// The backend remembers which port entry carries which WWN; between two commands the ports come,
+// go and change, and the second command must reach what the WWNs name then.
+enum class PortChange {
+    TargetGone,         // its rport entry removed
+    EntryTakenOver,     // its entry now carries another port's name
+    TargetMoved,        // it came back under another entry, the old entry another port's
+    NoLongerTarget,     // its roles changed
+    TargetIdChanged,    // the midlayer gave it another target (and LUN 0 another sg node)
+    AdapterGone,        // the local port's fc_host removed
+    AdapterMoved,       // the adapter's WWN now another fc_host's, with the target behind it
+};
+Q_DECLARE_METATYPE(PortChange)
+
+namespace {
+
+void change(Rig& rig, PortChange what)
+{
+    const QString entry = QStringLiteral("class/fc_remote_ports/rport-3:0-0");
+    switch (what) {
+    case PortChange::TargetGone:
+        QVERIFY(QFile::remove(rig.tree.root() + QLatin1Char('/') + entry));
+        break;
+    case PortChange::EntryTakenOver:
+        rig.tree.putFile(entry + QStringLiteral("/port_name"), hex(0x500601603ee0c3d4) + QLatin1Char('\n'));
+        break;
+    case PortChange::TargetMoved: {
+        rig.tree.putFile(entry + QStringLiteral("/port_name"), hex(0x500601603ee0c3d4) + QLatin1Char('\n'));
+        const RemotePortRef moved = rig.tree.addRemotePort(3, 5, hex(kArray), QStringLiteral("FCP Target"));
+        rig.tree.addLun(moved, 0, QStringLiteral("sdq"), QStringLiteral("sg9"));
+        break;
+    }
+    case PortChange::NoLongerTarget:
+        rig.tree.putFile(entry + QStringLiteral("/roles"), QStringLiteral("FCP Initiator\n"));
+        break;
+    case PortChange::TargetIdChanged: {
+        // Another port takes the next target id; then the array's entry is given that id's LUNs.
+        const RemotePortRef other = rig.tree.addRemotePort(3, 6, hex(0x500601603ee0c3d4), QStringLiteral("FCP Target"));
+        rig.tree.addLun(other, 0, QStringLiteral("sdr"), QStringLiteral("sg8"));
+        rig.tree.putFile(entry + QStringLiteral("/scsi_target_id"), QString::number(other.targetId) + QLatin1Char('\n'));
+        const QString target = QStringLiteral("target3:0:%1").arg(other.targetId);
+        rig.tree.putDirectory(entry + QStringLiteral("/device/") + target);
+        rig.tree.putDirectory(entry + QStringLiteral("/device/") + target + QStringLiteral("/3:0:%1:0/scsi_generic/sg11").arg(other.targetId));
+        break;
+    }
+    case PortChange::AdapterGone:
+        QVERIFY(QFile::remove(rig.tree.root() + QStringLiteral("/class/fc_host/host3")));
+        break;
+    case PortChange::AdapterMoved: {
+        rig.tree.putFile(QStringLiteral("class/fc_host/host3/port_name"), hex(0x21000024ff3d0000) + QLatin1Char('\n'));
+        HostSpec host;
+        host.host = 4;
+        host.pciFunction = QStringLiteral("0000:06:00.0");
+        host.fcHost = onlineFabricPort(hex(kAdapter), hex(0x20000024ff3dd4e2), hex(0x100000051e0a1b2c),
+                                       QStringLiteral("0x010300"));
+        rig.tree.addHost(host);
+        const RemotePortRef array = rig.tree.addRemotePort(4, 0, hex(kArray), QStringLiteral("FCP Target"));
+        rig.tree.addLun(array, 0, QStringLiteral("sds"), QStringLiteral("sg12"));
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+void TestLinuxScsi::routesFollowPortsThatChange_data()
+{
+    QTest::addColumn<PortChange>("what");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("path");  // where the second INQUIRY went; none when it went nowhere
+    QTest::newRow("target gone") << PortChange::TargetGone << int(KAVO_ERR_ILLEGAL_WWN) << QString();
+    QTest::newRow("its entry another port's") << PortChange::EntryTakenOver << int(KAVO_ERR_ILLEGAL_WWN) << QString();
+    QTest::newRow("back under another entry") << PortChange::TargetMoved << int(KAVO_OK) << "/dev/sg9";
+    QTest::newRow("no longer a target") << PortChange::NoLongerTarget << int(KAVO_ERR_ILLEGAL_WWN) << QString();
+    QTest::newRow("another target id") << PortChange::TargetIdChanged << int(KAVO_OK) << "/dev/sg11";
+    QTest::newRow("adapter gone") << PortChange::AdapterGone << int(KAVO_ERR_ILLEGAL_WWN) << QString();
+    QTest::newRow("adapter on another host") << PortChange::AdapterMoved << int(KAVO_OK) << "/dev/sg12";
+}
+
+void TestLinuxScsi::routesFollowPortsThatChange()
+{
+    QFETCH(PortChange, what);
+    QFETCH(int, status);
+    QFETCH(QString, path);
+    Rig rig;
+    rig.scsi->answer = [](auto, auto data, auto) { return good(data, std::vector<std::uint8_t>(36, 0)); };
+    std::vector<std::uint8_t> response(KAVO_INQUIRY_SIZE, 0), sense(32, 0);
+    auto inquiry = [&] {
+        return int(rig.backend->scsiInquiry(rig.adapter, rig.adapter, wwnOf(kArray), kavo::fcpLunFromNumber(0),
+                                            response, sense));
+    };
+    QCOMPARE(inquiry(), int(KAVO_OK));
+    change(rig, what);
+    QCOMPARE(inquiry(), status);
+    QCOMPARE(rig.scsi->sent.size(), std::size_t(path.isEmpty() ? 1 : 2));
+    QCOMPARE(rig.scsi->sent.front().node.path, QStringLiteral("/dev/sg2"));
+    if (!path.isEmpty())
+        QCOMPARE(rig.scsi->sent.back().node.path, path);
 }
 
 QTEST_GUILESS_MAIN(TestLinuxScsi)
