@@ -3,6 +3,7 @@
 // File, Exit does, a start during a close gets a window of its own, a second start hands over to
 // the running copy, and damaged settings never stop or hang a start.
 #include "app/windowplacement.h"
+#include "bigtopology.h"
 #include "filefingerprint.h"
 
 #include <QDir>
@@ -164,31 +165,6 @@ bool WriteSettings(const QString& path, const QByteArray& placement)
     return settings.status() == QSettings::NoError;
 }
 
-// A SAN that takes seconds to read, and is refused only at its very end, where its last adapter
-// repeats the first one's WWN: the library's message says that the read has ended.
-bool WriteSlowBrokenTopology(const QString& path, int hosts)
-{
-    QByteArray json = R"({"localHost": "host0", "adapterTypes": {"1": "KV-2160"}, "hosts": [)";
-    for (int h = 0; h < hosts; ++h) {
-        json += (h ? ",\n" : "\n") + QStringLiteral(R"({"name": "host%1", "adapters": [)").arg(h).toLatin1();
-        for (int a = 0; a < 5; ++a) {
-            const bool last = h == hosts - 1 && a == 4;
-            const QByteArray wwn = last ? QByteArray("00:00:00:c9:00:00:00")
-                                        : QStringLiteral("00:00:00:c9:%1:%2:%3")
-                                              .arg((h >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-                                              .arg(h & 0xFF, 2, 16, QLatin1Char('0'))
-                                              .arg(a, 2, 16, QLatin1Char('0'))
-                                              .toLatin1();
-            json += (a ? "," : "") + QByteArray(R"({"portWwn": "10:)") + wwn + R"(", "nodeWwn": "20:)" + wwn +
-                    R"(", "fabricWwn": "10:00:00:05:1e:aa:00:01", "typeCode": 1})";
-        }
-        json += "]}";
-    }
-    json += "\n]}\n";
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(json) == json.size();
-}
-
 enum class Damage { UserFifo, UserJunk, SystemFifo, SystemJunk, GiantPlacement };
 
 }  // namespace
@@ -271,7 +247,7 @@ void TestVelmoraProcess::closeDuringALongLibraryStartEndsWithoutIt()
 {
     Home home;
     const QString topology = home.Path("tmp") + QStringLiteral("/slow.json");
-    QVERIFY(WriteSlowBrokenTopology(topology, 12000));
+    QVERIFY(WriteBigTopology(topology, 12000, BigTopologyEnd::Broken));
     QProcessEnvironment environment = home.Environment();
     environment.insert(QStringLiteral("KAVO_TOPOLOGY"), topology);
     Run run(environment);

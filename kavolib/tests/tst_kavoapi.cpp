@@ -1,5 +1,6 @@
 // The C interface: the library's life cycle, the choice of backend, argument checks, and many
 // threads calling while the library exits under them.
+#include "bigtopology.h"
 #include "kavoapi.h"
 #include "topologyloader.h"
 
@@ -93,29 +94,11 @@ private:
     int m_saved = -1;
 };
 
-// A SAN that takes a good while to read: `hosts` hosts of five adapters each.
+// A SAN that takes a good while to read.
 QString writeBigTopology(const QTemporaryDir& dir, int hosts)
 {
-    QByteArray json = R"({"localHost": "host0", "adapterTypes": {"1": "KV-2160"}, "hosts": [)";
-    for (int h = 0; h < hosts; ++h) {
-        json += (h ? ",\n" : "\n") + QStringLiteral(R"({"name": "host%1", "adapters": [)").arg(h).toLatin1();
-        for (int a = 0; a < 5; ++a) {
-            const QByteArray wwn = QStringLiteral("00:00:00:c9:%1:%2:%3")
-                                       .arg((h >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
-                                       .arg(h & 0xFF, 2, 16, QLatin1Char('0'))
-                                       .arg(a, 2, 16, QLatin1Char('0'))
-                                       .toLatin1();
-            json += (a ? "," : "") + QByteArray(R"({"portWwn": "10:)") + wwn + R"(", "nodeWwn": "20:)" + wwn +
-                    R"(", "fabricWwn": "10:00:00:05:1e:aa:00:01", "typeCode": 1})";
-        }
-        json += "]}";
-    }
-    json += "\n]}\n";
     const QString path = dir.filePath(QStringLiteral("big.json"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size())
-        return {};
-    return path;
+    return WriteBigTopology(path, hosts) ? path : QString();
 }
 
 std::vector<std::pair<const char*, Call>> everyCall()
