@@ -3,6 +3,7 @@
 // each pass its time, the tree builder's library and GUI-thread work, peak memory and the longest
 // stretch the GUI thread did not answer. Not a test: nothing here passes or fails.
 #include "benchtree.h"
+#include "blockwatch.h"
 #include "memory.h"
 #include "passresult.h"
 #include "probes.h"
@@ -25,8 +26,6 @@
 
 namespace {
 
-constexpr int kTickMs = 5;
-
 struct Options
 {
     QString topology;
@@ -44,45 +43,6 @@ double MsBetween(std::uint64_t fromNs, std::uint64_t toNs)
     return toNs >= fromNs ? static_cast<double>(toNs - fromNs) / 1e6 : 0.0;
 }
 
-// The largest gap between ticks of a timer on the GUI thread, less the period; and the most CPU
-// time the GUI thread used between two ticks, which a busy machine does not inflate.
-class BlockWatch
-{
-public:
-    BlockWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(kTickMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const std::uint64_t now = bench::NowNs();
-            const std::uint64_t cpu = bench::ThreadCpuNs();
-            m_maxGapNs = std::max(m_maxGapNs, now - m_lastNs);
-            m_maxCpuNs = std::max(m_maxCpuNs, cpu - m_lastCpuNs);
-            m_lastNs = now;
-            m_lastCpuNs = cpu;
-        });
-    }
-    void Start()
-    {
-        m_maxGapNs = m_maxCpuNs = 0;
-        m_lastNs = bench::NowNs();
-        m_lastCpuNs = bench::ThreadCpuNs();
-        m_timer.start();
-    }
-    void Stop(double& blockMs, double& busyMs)
-    {
-        m_timer.stop();
-        blockMs = std::max(0.0, static_cast<double>(m_maxGapNs) / 1e6 - kTickMs);
-        busyMs = static_cast<double>(m_maxCpuNs) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    std::uint64_t m_lastNs = 0;
-    std::uint64_t m_lastCpuNs = 0;
-    std::uint64_t m_maxGapNs = 0;
-    std::uint64_t m_maxCpuNs = 0;
-};
 
 void ReadTree(const bench::BenchTree& tree, PassResult& result)
 {
@@ -214,7 +174,7 @@ int Run(const Options& options)
         return Fail(QStringLiteral("the discovery threads could not be started"));
     if (options.header)
         QTextStream(stdout) << TableHeader() << '\n';
-    BlockWatch watch;
+    bench::BlockWatch watch;
     for (int pass = 1; pass <= options.passes; ++pass) {
         bench::ResetStats();
         tree.ResetStats();

@@ -4,6 +4,7 @@
 // notes the longest gap between its ticks (wall clock) and the most CPU time the thread used
 // between two ticks. Settings go to a temporary folder. Not a test: nothing passes or fails.
 #include "app/mainframe.h"
+#include "blockwatch.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -33,48 +34,13 @@ double Ms(std::uint64_t fromNs, std::uint64_t toNs)
     return toNs >= fromNs ? static_cast<double>(toNs - fromNs) / 1e6 : 0.0;
 }
 
-// The longest gap between two ticks less the period, and the most GUI-thread CPU between two.
-class BlockWatch
+QString BlockReport(bench::BlockWatch& watch)
 {
-public:
-    BlockWatch()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(kTickMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
-    }
-    void Start()
-    {
-        m_maxGapNs = m_maxCpuNs = 0;
-        m_lastNs = ClockNs(CLOCK_MONOTONIC);
-        m_lastCpuNs = ClockNs(CLOCK_THREAD_CPUTIME_ID);
-        m_timer.start();
-    }
-    // Counts up to now, as if a tick came now.
-    void Tick()
-    {
-        const std::uint64_t now = ClockNs(CLOCK_MONOTONIC);
-        const std::uint64_t cpu = ClockNs(CLOCK_THREAD_CPUTIME_ID);
-        m_maxGapNs = std::max(m_maxGapNs, now - m_lastNs);
-        m_maxCpuNs = std::max(m_maxCpuNs, cpu - m_lastCpuNs);
-        m_lastNs = now;
-        m_lastCpuNs = cpu;
-    }
-    QString Report()
-    {
-        Tick();
-        return QStringLiteral("longest GUI block %1 ms, busy %2 ms")
-            .arg(std::max(0.0, static_cast<double>(m_maxGapNs) / 1e6 - kTickMs), 0, 'f', 1)
-            .arg(static_cast<double>(m_maxCpuNs) / 1e6, 0, 'f', 1);
-    }
-
-private:
-    QTimer m_timer;
-    std::uint64_t m_lastNs = 0;
-    std::uint64_t m_lastCpuNs = 0;
-    std::uint64_t m_maxGapNs = 0;
-    std::uint64_t m_maxCpuNs = 0;
-};
+    double blockMs = 0;
+    double busyMs = 0;
+    watch.Stop(blockMs, busyMs);
+    return QStringLiteral("longest GUI block %1 ms, busy %2 ms").arg(blockMs, 0, 'f', 1).arg(busyMs, 0, 'f', 1);
+}
 
 // When the window was hidden, from the frame's own hide event.
 class HideWatch : public QObject
@@ -117,7 +83,7 @@ int Run(const QString& topology)
     frame.resize(1000, 700);
     HideWatch hide;
     frame.installEventFilter(&hide);
-    BlockWatch watch;
+    bench::BlockWatch watch;
 
     // Start: as the program does, the window first, then the library.
     const std::uint64_t startNs = ClockNs(CLOCK_MONOTONIC);
@@ -136,7 +102,7 @@ int Run(const QString& topology)
         return Fail(QStringLiteral("the first pass did not end"));
     out << QFileInfo(topology).fileName() << ": start: StartLibrary returned after "
         << Ms(libraryCallNs, libraryReturnNs) << " ms, library up after " << Ms(libraryCallNs, libraryUpNs)
-        << " ms, first pass ended after " << Ms(startNs, ClockNs(CLOCK_MONOTONIC)) << " ms; " << watch.Report()
+        << " ms, first pass ended after " << Ms(startNs, ClockNs(CLOCK_MONOTONIC)) << " ms; " << BlockReport(watch)
         << '\n';
     out.flush();
 
@@ -147,7 +113,7 @@ int Run(const QString& topology)
     if (!WaitForPasses(frame, 2))
         return Fail(QStringLiteral("the second pass did not end"));
     out << QFileInfo(topology).fileName() << ": second pass: ended after " << Ms(secondNs, ClockNs(CLOCK_MONOTONIC))
-        << " ms; " << watch.Report() << '\n';
+        << " ms; " << BlockReport(watch) << '\n';
     out.flush();
 
     // Close with the full tree: how long until the window is gone, and until close() returns.
