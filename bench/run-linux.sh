@@ -9,7 +9,7 @@
 # Environment:
 #   HOSTS=16 TARGETS=64 LUNS=16 INITIATORS=4   the tree: FC hosts, targets per host, LUNs per
 #                         target, remote initiators per host (16,384 LUNs)
-#   PASS_RUNS=3           runs of bench_discovery, one pass each (about 10 s each at 16,384 LUNs)
+#   PASS_RUNS=3           runs of bench_discovery, one pass each (about 3 s each at 16,384 LUNs)
 #   LSSCSI_RUNS=5         runs of lsscsi -t -s
 #   TREE_PARENT=$TMPDIR or /tmp   where the tree goes (16,384 LUNs: 370,000 entries, 1.5 GB on ext4)
 #   KEEP_TREE=1           leave the tree there (its path is printed)
