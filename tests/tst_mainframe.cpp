@@ -549,6 +549,11 @@ void TestMainFrame::closingDuringAPassEndsPromptly()
 
 void TestMainFrame::closeHidesTheWindowBeforeItsTeardown()
 {
+#if defined(__SANITIZE_THREAD__)
+    // It paints a shown window: QtGui hands its painting work to pooled threads inside
+    // uninstrumented Qt, which the thread build reports (painting tests are left out there).
+    QSKIP("paints a shown window");
+#endif
     // Releasing a big tree and the library's SAN takes a while: the user is not to watch it.
     SanFixture san(ThreeHosts());
     Frame f;
