@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -96,7 +97,8 @@ struct AdapterRead
     CAdapterElement scratch{nullptr};
 };
 
-// One record's progress through the tree builder.
+// One record's progress through the tree builder. Not moved once its reads began: the scratch
+// element points at its recorder.
 struct RecordWork
 {
     AdapterRecord record{};
@@ -105,7 +107,12 @@ struct RecordWork
     HTREEITEM adapterItem = nullptr;
     CAdapterElement* adapter = nullptr;
     bool groupAdded = false;
+    std::optional<AdapterRead> adapterRead;
+    std::vector<TargetRead> targets;
 };
+
+// GUI work that rides along in the next GUI call: the previous record's finish.
+using TreeWork = std::function<void(CElementTree&)>;
 
 // The record's group key and model text, and its group when the pass already has it.
 void PrepareRecord(CDiscoveryContext& context, RecordWork& work)
@@ -149,15 +156,18 @@ CElement* InsertGroupItem(CElementTree& tree, const CDiscoveryContext& context, 
     return tree.ItemElement(work.groupItem);
 }
 
-// Finds or creates the record's group item and inserts the adapter item under it. The view is
-// held from here until the record is finished. A host's server attributes are read between its
-// insertion and the adapter's.
-void PlaceGroupAndAdapter(CDiscoveryContext& context, RecordWork& work)
+// Finds or creates the record's group item and inserts the adapter item under it, in the same GUI
+// call as `finishPrevious` (the record before, finished first). The view is held from here until
+// the record is finished. A host's server attributes are read between its insertion and the
+// adapter's.
+void PlaceGroupAndAdapter(CDiscoveryContext& context, RecordWork& work, const TreeWork& finishPrevious)
 {
     const QString adapterText = AdapterItemText(context);
     const bool byHost = context.m_bSortByHost;
     CElement* groupElement = nullptr;
     context.OnTree([&](CElementTree& tree) {
+        if (finishPrevious)
+            finishPrevious(tree);
         context.m_viewHold.Begin(tree);
         if (work.group) {
             work.groupItem = work.group->hItem;
@@ -241,44 +251,65 @@ void SortGroups(CElementTree& tree, HTREEITEM newGroup, const QString& localHost
     });
 }
 
-// One GUI call: the adapter's attributes, its targets and LUNs, the groups' order when one was
-// added, and the view (put back at once or a little later, see CViewHold).
-void FinishRecord(CDiscoveryContext& context, const RecordWork& work, const AdapterRead* adapterRead,
-                  const std::vector<TargetRead>& targets)
+// The record's reads: its attributes, targets and LUNs; none when the tree refused its adapter.
+void ReadRecord(CDiscoveryContext& context, RecordWork& work)
 {
-    const QString localHost = context.m_strLocalHostName;
-    const bool userSelected = context.m_bUserSelected;
-    const bool nothingQueued = context.m_adapterQueue.IsDrained();
-    context.OnTree([&](CElementTree& tree) {
-        if (adapterRead) {
-            work.adapter->CopyAttributeSetsFrom(adapterRead->scratch);
-            if (adapterRead->recorder.asked)
+    if (!work.adapterItem || context.IsClosing())
+        return;
+    ReadAdapterAttributes(context, work.adapterRead.emplace());
+    work.targets = ReadTargets(context);
+}
+
+// GUI work that ends a record: the adapter's attributes, its targets and LUNs, the groups' order
+// when one was added, and the view (put back at once or a little later, see CViewHold).
+TreeWork FinishOnTree(CDiscoveryContext& context, const RecordWork& work, bool nothingQueued)
+{
+    return [&context, &work, nothingQueued, localHost = context.m_strLocalHostName,
+            userSelected = bool(context.m_bUserSelected)](CElementTree& tree) {
+        if (work.adapterRead) {
+            work.adapter->CopyAttributeSetsFrom(work.adapterRead->scratch);
+            if (work.adapterRead->recorder.asked)
                 tree.UpdateAdapterImage(work.adapter);
         }
-        InsertTargets(tree, work.adapterItem, targets, context.m_nExpandDepth);
+        InsertTargets(tree, work.adapterItem, work.targets, context.m_nExpandDepth);
         if (work.groupAdded)
             SortGroups(tree, work.groupItem, localHost);
         context.m_viewHold.End(tree, userSelected, nothingQueued);
-    });
+    };
 }
 
-void ProcessNextRecord(CDiscoveryContext& context)
+// The next record of the pass, made ready for placing; none when the queue is drained or the
+// builder is to stop.
+std::unique_ptr<RecordWork> TakeRecord(CDiscoveryContext& context)
 {
-    RecordWork work;
+    if (context.m_bStopTreeBuilder)
+        return nullptr;
+    auto work = std::make_unique<RecordWork>();
+    if (!context.m_adapterQueue.TakeNext(work->record))
+        return nullptr;
+    PrepareRecord(context, *work);
+    return work;
+}
+
+// Builds the records waiting in the queue, one after another. A record's finish and the next
+// record's placing share one GUI call, so a record costs one round trip to the GUI thread (two
+// for a new host); the tree sees the same operations in the same order as with a call each.
+void ProcessWaitingRecords(CDiscoveryContext& context)
+{
     context.m_bTreeBuilderBusy = true;
-    if (!context.m_adapterQueue.TakeNext(work.record)) {
-        context.m_bTreeBuilderBusy = false;
-        return;
+    std::unique_ptr<RecordWork> current = TakeRecord(context);
+    if (current)
+        PlaceGroupAndAdapter(context, *current, {});
+    while (current) {
+        ReadRecord(context, *current);
+        std::unique_ptr<RecordWork> next = TakeRecord(context);
+        if (next) {
+            PlaceGroupAndAdapter(context, *next, FinishOnTree(context, *current, false));
+        } else {
+            context.OnTree(FinishOnTree(context, *current, context.m_adapterQueue.IsDrained()));
+        }
+        current = std::move(next);
     }
-    PrepareRecord(context, work);
-    PlaceGroupAndAdapter(context, work);
-    std::optional<AdapterRead> adapterRead;
-    std::vector<TargetRead> targets;
-    if (work.adapterItem && !context.IsClosing()) {
-        ReadAdapterAttributes(context, adapterRead.emplace());
-        targets = ReadTargets(context);
-    }
-    FinishRecord(context, work, adapterRead ? &*adapterRead : nullptr, targets);
     context.m_bTreeBuilderBusy = false;
 }
 
@@ -311,9 +342,9 @@ void TreeBuilderThreadProc(CDiscoveryContext* context)
         if (context->m_bStopTreeBuilder)
             return;
         if (!context->m_adapterQueue.IsDrained()) {
-            ProcessNextRecord(*context);
-            // One record per wake-up; when more wait, the next wake-up is at once rather than
-            // when the master or the queue next signals.
+            ProcessWaitingRecords(*context);
+            // Records that came after the last look at the queue: the next wake-up is at once
+            // rather than when the master or the queue next signals.
             if (!context->m_adapterQueue.IsDrained())
                 wake->set();
         }

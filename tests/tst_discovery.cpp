@@ -3,6 +3,7 @@
 #include "discovery/discoverythreads.h"
 #include "discovery/targetdiscovery.h"
 #include "discovery/treebuilder.h"
+#include "discovery/viewhold.h"
 #include "discoveryharness.h"
 #include "libraryprobe.h"
 #include "model/hbatreectrl.h"
@@ -34,6 +35,7 @@ private slots:
     void localOnlyModeAsksNothingRemote();
     void fabricGroupingWithUnattachedAdapters();
     void targetsAndLuns();
+    void theViewShowsOnlyWholeRecords();
     void failuresShowUnavailable();
     void requestsDuringAPassYieldOneMorePass();
     void capacityText_data();
@@ -400,4 +402,63 @@ void TestDiscovery::closeDuringASlowPass()
 }
 
 QTEST_MAIN(TestDiscovery)
+namespace {
+
+// Moves the clock on at every hold of the view, so the view is put back after every record; each
+// time, counts the adapters in the view whose record is not finished (attributes not yet read).
+class WholeRecordTree : public CHBATreeCtrl
+{
+public:
+    void SetRedraw(bool on) override
+    {
+        if (!on && m_clock)
+            m_clock->advance(CViewHold::kRestoreIntervalMs);
+        CHBATreeCtrl::SetRedraw(on);
+        if (on)
+            CountUnfinishedAdapters();
+    }
+
+    platform::ManualClock* m_clock = nullptr;
+    int m_viewsShown = 0;
+    int m_unfinishedSeen = 0;
+
+private:
+    // The view's own items: held items are not among them.
+    void CountUnfinishedAdapters()
+    {
+        ++m_viewsShown;
+        QTreeWidgetItem* root = topLevelItem(0);
+        for (int g = 0; root && g < root->childCount(); ++g) {
+            QTreeWidgetItem* group = root->child(g);
+            for (int a = 0; a < group->childCount(); ++a) {
+                const auto* adapter = static_cast<const CAdapterElement*>(ItemElement(group->child(a)));
+                if (!adapter || !adapter->m_bHbaValid)
+                    ++m_unfinishedSeen;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+// Records follow each other through the GUI thread; whenever the view is put back during a pass,
+// the user sees only records whose reads are in, never one whose adapter was just placed.
+void TestDiscovery::theViewShowsOnlyWholeRecords()
+{
+    QJsonArray hosts;
+    for (int h = 0; h < 4; ++h) {
+        QJsonArray adapters;
+        for (int a = 0; a < 3; ++a)
+            adapters.append(Adapter(Wwn(0x10, h * 3 + a + 1), kFabricA));
+        hosts.append(Host(QStringLiteral("host%1").arg(h), adapters));
+    }
+    SanFixture sanFixture(Topology(QStringLiteral("host0"), hosts));
+    BasicDiscovery<WholeRecordTree> discovery(QStringLiteral("host0"));
+    discovery.m_tree.m_clock = &m_clock;
+    QVERIFY(discovery.RunPass());
+    QCOMPARE(discovery.AdapterItems(), 12);
+    QCOMPARE(discovery.m_tree.m_unfinishedSeen, 0);
+    QVERIFY2(discovery.m_tree.m_viewsShown >= 12, qPrintable(QString::number(discovery.m_tree.m_viewsShown)));
+}
+
 #include "tst_discovery.moc"
