@@ -124,7 +124,6 @@ void BenchTree::SetRedraw(bool on)
         return;
     Note(TreeOp::Redraw, start);
     m_lastEndNs = NowNs();
-    NoteRecordEnd();
 }
 
 void BenchTree::ShowHeldItems()

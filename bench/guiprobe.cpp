@@ -1,29 +1,20 @@
-// Times every synchronous call onto the GUI thread. The bench links with
-// --wrap=<GuiCallQueue::Call>, so discovery's calls land here; the original runs unchanged,
-// with the call wrapped in one that notes when the GUI thread starts and ends it.
+// Times every synchronous call onto the GUI thread, and every wait on events. The bench links
+// with --wrap=<GuiCallQueue::Call> and --wrap=<platform::waitAny>, so discovery's calls land here;
+// the originals run unchanged, with the call wrapped in one that notes when the GUI thread starts
+// and ends it.
 #include "probes.h"
 
 #include "platform/guicallqueue.h"
+#include "platform/waitable.h"
 
 #include <functional>
 
-// The names the linker gives the wrapped and the original member function (the object is the
-// first argument in the platform's calling convention).
+// The names the linker gives the wrapped and the original functions (the object is the first
+// argument of a member function in the platform's calling convention).
 #define BENCH_CALL_SYMBOL _ZN8platform12GuiCallQueue4CallERKSt8functionIFvvEE
+#define BENCH_WAIT_SYMBOL _ZN8platform7waitAnyESt4spanIKPNS_8WaitableELm18446744073709551615EEi
 #define BENCH_PASTE(a, b) a##b
 #define BENCH_NAME(prefix, symbol) BENCH_PASTE(prefix, symbol)
-
-namespace {
-
-// Set on the GUI thread while a timed call runs, when that call finished a record.
-bool g_recordEnded = false;
-
-}  // namespace
-
-void bench::NoteRecordEnd()
-{
-    g_recordEnded = true;
-}
 
 extern "C" {
 
@@ -37,24 +28,15 @@ bool BENCH_NAME(__wrap_, BENCH_CALL_SYMBOL)(platform::GuiCallQueue* queue, const
         stats.cpuFirstNs.store(cpu, std::memory_order_relaxed);
     stats.cpuLastNs.store(cpu, std::memory_order_relaxed);
     const std::uint64_t start = bench::NowNs();
-    if (const std::uint64_t ended = stats.recordEndNs.exchange(0, std::memory_order_relaxed); ended != 0) {
-        bench::AddRelaxed(stats.recordWaitNs, start - ended);
-        bench::MaxRelaxed(stats.recordWaitMaxNs, start - ended);
-    }
     std::uint64_t runStart = 0;
     std::uint64_t runEnd = 0;
-    bool endedRecord = false;
     const std::function<void()> timed = [&] {
-        g_recordEnded = false;
         runStart = bench::NowNs();
         call();
         runEnd = bench::NowNs();
-        endedRecord = g_recordEnded;
     };
     const bool ran = BENCH_NAME(__real_, BENCH_CALL_SYMBOL)(queue, timed);
     const std::uint64_t end = bench::NowNs();
-    if (endedRecord)
-        stats.recordEndNs.store(end, std::memory_order_relaxed);
     bench::AddRelaxed(stats.guiCalls, 1);
     bench::AddRelaxed(stats.guiRoundTripNs, end - start);
     if (ran && runEnd >= runStart && runStart >= start) {
@@ -64,6 +46,23 @@ bool BENCH_NAME(__wrap_, BENCH_CALL_SYMBOL)(platform::GuiCallQueue* queue, const
         bench::MaxRelaxed(stats.guiRunMaxNs, run);
     }
     return ran;
+}
+
+int BENCH_NAME(__real_, BENCH_WAIT_SYMBOL)(std::span<platform::Waitable* const> objects, int timeoutMs);
+
+int BENCH_NAME(__wrap_, BENCH_WAIT_SYMBOL)(std::span<platform::Waitable* const> objects, int timeoutMs)
+{
+    // Only waits within the pass: those after the thread's first GUI call since the reset.
+    bench::ThreadStats* stats = bench::ExistingThreadStats();
+    const bool timed = stats && stats->cpuFirstNs.load(std::memory_order_relaxed) != 0;
+    const std::uint64_t start = bench::NowNs();
+    const int result = BENCH_NAME(__real_, BENCH_WAIT_SYMBOL)(objects, timeoutMs);
+    if (timed) {
+        const std::uint64_t waited = bench::NowNs() - start;
+        bench::AddRelaxed(stats->recordWaitNs, waited);
+        bench::MaxRelaxed(stats->recordWaitMaxNs, waited);
+    }
+    return result;
 }
 
 }  // extern "C"

@@ -76,16 +76,24 @@ void MaxRelaxed(std::atomic<std::uint64_t>& counter, std::uint64_t value)
         counter.store(value, std::memory_order_relaxed);
 }
 
+namespace {
+thread_local ThreadStats* t_stats = nullptr;
+}  // namespace
+
 ThreadStats& CurrentThreadStats()
 {
-    thread_local ThreadStats* stats = nullptr;
-    if (!stats) {
+    if (!t_stats) {
         auto created = std::make_unique<ThreadStats>();
-        stats = created.get();
+        t_stats = created.get();
         std::lock_guard lock(g_registryMutex);
         g_registry.push_back(std::move(created));
     }
-    return *stats;
+    return *t_stats;
+}
+
+ThreadStats* ExistingThreadStats()
+{
+    return t_stats;
 }
 
 std::uint64_t ThreadSnapshot::LibraryCalls() const
@@ -106,7 +114,7 @@ void ResetStats()
             ns.store(0, std::memory_order_relaxed);
         for (auto* counter : {&stats->mappedEntries, &stats->localCalls, &stats->remoteCalls, &stats->libraryNs, &stats->guiCalls,
                               &stats->guiRoundTripNs, &stats->guiQueuedNs, &stats->guiRunNs, &stats->guiRunMaxNs,
-                              &stats->recordWaitNs, &stats->recordWaitMaxNs, &stats->recordEndNs,
+                              &stats->recordWaitNs, &stats->recordWaitMaxNs,
                               &stats->cpuFirstNs, &stats->cpuLastNs})
             counter->store(0, std::memory_order_relaxed);
     }

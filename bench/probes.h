@@ -46,10 +46,10 @@ struct ThreadStats
     std::atomic<std::uint64_t> guiQueuedNs{0};     // from the call until the GUI thread starts it
     std::atomic<std::uint64_t> guiRunNs{0};        // running on the GUI thread
     std::atomic<std::uint64_t> guiRunMaxNs{0};
-    // From the return of a call that finished a record to this thread's next GUI call.
+    // Waiting on events (platform::waitAny) after this thread's first GUI call of the pass: for
+    // the tree builder, waiting for records.
     std::atomic<std::uint64_t> recordWaitNs{0};
     std::atomic<std::uint64_t> recordWaitMaxNs{0};
-    std::atomic<std::uint64_t> recordEndNs{0};  // when this thread's last record ended, or 0
     // This thread's CPU time at its first and its latest GUI call of the pass.
     std::atomic<std::uint64_t> cpuFirstNs{0};
     std::atomic<std::uint64_t> cpuLastNs{0};
@@ -82,9 +82,9 @@ std::uint64_t ThreadCpuNs();
 std::uint64_t ProcessCpuNs();
 // The calling thread's counters, created on its first call.
 ThreadStats& CurrentThreadStats();
+// The calling thread's counters if it has made a call since the program started, else null.
+ThreadStats* ExistingThreadStats();
 void AddRelaxed(std::atomic<std::uint64_t>& counter, std::uint64_t value);
 void MaxRelaxed(std::atomic<std::uint64_t>& counter, std::uint64_t value);
-// On the GUI thread, inside a timed call: the call finished a record.
-void NoteRecordEnd();
 
 }  // namespace bench

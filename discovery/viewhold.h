@@ -18,7 +18,7 @@ class CViewHold
 public:
     static constexpr std::int64_t kRestoreIntervalMs = 100;
     // Putting the view back takes at most 1/kRestoreCostShare of the time between two of them.
-    static constexpr std::int64_t kRestoreCostShare = 50;
+    static constexpr std::int64_t kRestoreCostShare = 100;
 
     // Before a record's first insertion: notes the first visible item and turns redrawing off,
     // unless the view is already held.
