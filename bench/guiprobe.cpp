@@ -52,12 +52,13 @@ int BENCH_NAME(__real_, BENCH_WAIT_SYMBOL)(std::span<platform::Waitable* const> 
 
 int BENCH_NAME(__wrap_, BENCH_WAIT_SYMBOL)(std::span<platform::Waitable* const> objects, int timeoutMs)
 {
-    // Only waits within the pass: those after the thread's first GUI call since the reset.
+    // Only waits within the pass: begun after the thread's first GUI call since the reset (a wait
+    // begun in the previous pass ends with this one's first record).
     bench::ThreadStats* stats = bench::ExistingThreadStats();
     const bool timed = stats && stats->cpuFirstNs.load(std::memory_order_relaxed) != 0;
     const std::uint64_t start = bench::NowNs();
     const int result = BENCH_NAME(__real_, BENCH_WAIT_SYMBOL)(objects, timeoutMs);
-    if (timed) {
+    if (timed && start >= bench::LastResetNs()) {
         const std::uint64_t waited = bench::NowNs() - start;
         bench::AddRelaxed(stats->recordWaitNs, waited);
         bench::MaxRelaxed(stats->recordWaitMaxNs, waited);

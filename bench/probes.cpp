@@ -78,7 +78,13 @@ void MaxRelaxed(std::atomic<std::uint64_t>& counter, std::uint64_t value)
 
 namespace {
 thread_local ThreadStats* t_stats = nullptr;
+std::atomic<std::uint64_t> g_lastResetNs{0};
 }  // namespace
+
+std::uint64_t LastResetNs()
+{
+    return g_lastResetNs.load(std::memory_order_relaxed);
+}
 
 ThreadStats& CurrentThreadStats()
 {
@@ -106,6 +112,7 @@ std::uint64_t ThreadSnapshot::LibraryCalls() const
 
 void ResetStats()
 {
+    g_lastResetNs.store(NowNs(), std::memory_order_relaxed);
     std::lock_guard lock(g_registryMutex);
     for (const auto& stats : g_registry) {
         for (auto& count : stats->calls)

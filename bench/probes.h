@@ -62,6 +62,8 @@ void SetLocalAdapters(std::unordered_set<std::uint64_t> wwns);
 std::uint64_t WwnNumber(const WWN& wwn);
 // Zeroes every thread's counters; only while no discovery thread runs.
 void ResetStats();
+// When ResetStats last ran (NowNs).
+std::uint64_t LastResetNs();
 // Copies of the counters of every thread that made a call since the last reset.
 struct ThreadSnapshot
 {
