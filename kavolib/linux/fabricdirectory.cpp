@@ -2,6 +2,7 @@
 
 #include "fcgs/ctiu.h"
 #include "fcgs/nameserver.h"
+#include "sysfsformats.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -132,7 +133,7 @@ public:
         : m_transport(transport), m_via(via), m_deadline(std::chrono::steady_clock::now() + budget)
     {
         for (const WWN& wwn : localPorts)
-            m_local.insert(wwnNumber(wwn));
+            m_local.insert(wwnToU64(wwn));
     }
 
     FabricDirectory run()
@@ -157,7 +158,7 @@ private:
             return;
         std::set<std::uint64_t> seenHbas;
         for (const WWN& hbaId : *hbaIds) {
-            if (seenHbas.insert(wwnNumber(hbaId)).second)
+            if (seenHbas.insert(wwnToU64(hbaId)).second)
                 addRegisteredHba(hbaId);
         }
         for (RegisteredPort& port : m_result.ports)
@@ -179,7 +180,7 @@ private:
         const std::size_t index = m_result.hbas.size();
         m_result.hbas.push_back(std::move(hba));
         for (const WWN& port : ports) {
-            if (m_local.contains(wwnNumber(port)) || !m_registered.insert(wwnNumber(port)).second)
+            if (m_local.contains(wwnToU64(port)) || !m_registered.insert(wwnToU64(port)).second)
                 continue;
             m_result.ports.push_back({port, index, std::nullopt});
         }
@@ -233,7 +234,7 @@ private:
                 answer.kind == Answer::Kind::Accepted ? ns::parseName(answer.payload) : std::nullopt;
             if (!wwn)
                 continue;
-            const std::uint64_t key = wwnNumber(*wwn);
+            const std::uint64_t key = wwnToU64(*wwn);
             m_result.nameServerIds.try_emplace(key, id);
             if (!m_local.contains(key) && !m_registered.contains(key))
                 unregistered.emplace_back(id, *wwn);
@@ -409,14 +410,6 @@ private:
 };
 
 }  // namespace
-
-std::uint64_t wwnNumber(const WWN& wwn)
-{
-    std::uint64_t value = 0;
-    for (const std::uint8_t byte : wwn.wwn)
-        value = (value << 8) | byte;
-    return value;
-}
 
 FabricDirectory queryFabric(CtTransport& transport, const LocalPortId& via, const std::vector<WWN>& localPorts,
                             std::chrono::milliseconds budget)

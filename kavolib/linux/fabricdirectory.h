@@ -82,6 +82,4 @@ inline constexpr std::chrono::milliseconds kFabricQuerySetBudget{120000};
 FabricDirectory queryFabric(CtTransport& transport, const LocalPortId& via, const std::vector<WWN>& localPorts,
                             std::chrono::milliseconds budget = kFabricQuerySetBudget);
 
-std::uint64_t wwnNumber(const WWN& wwn);
-
 }  // namespace kavo::linux_fc

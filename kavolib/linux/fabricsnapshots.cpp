@@ -1,5 +1,7 @@
 #include "fabricsnapshots.h"
 
+#include "sysfsformats.h"
+
 #include <algorithm>
 
 namespace kavo::linux_fc {
@@ -37,18 +39,18 @@ private:
 
 const RemoteAdapter* FabricSnapshot::find(const WWN& portWwn) const
 {
-    const std::uint64_t key = wwnNumber(portWwn);
+    const std::uint64_t key = wwnToU64(portWwn);
     const auto it = std::find_if(adapters.begin(), adapters.end(),
-                                 [&](const RemoteAdapter& adapter) { return wwnNumber(adapter.portWwn) == key; });
+                                 [&](const RemoteAdapter& adapter) { return wwnToU64(adapter.portWwn) == key; });
     return it == adapters.end() ? nullptr : &*it;
 }
 
 std::shared_ptr<const FabricSnapshot> FabricSnapshots::take(const WWN& fabricWwn, const WWN& localPort,
                                                             const QuerySet& query)
 {
-    const std::uint64_t port = wwnNumber(localPort);
+    const std::uint64_t port = wwnToU64(localPort);
     std::unique_lock lock(m_mutex);
-    Fabric& fabric = m_fabrics[wwnNumber(fabricWwn)];  // map entries stay where they are
+    Fabric& fabric = m_fabrics[wwnToU64(fabricWwn)];  // map entries stay where they are
     m_queryDone.wait(lock, [&] { return !fabric.running; });
     if (fabric.latest && !fabric.takers.contains(port)) {
         fabric.takers.insert(port);
@@ -80,13 +82,13 @@ std::shared_ptr<const FabricSnapshot> FabricSnapshots::store(Fabric& fabric, std
 void FabricSnapshots::takeNothing(const WWN& localPort)
 {
     std::lock_guard lock(m_mutex);
-    m_taken[wwnNumber(localPort)] = std::make_shared<const FabricSnapshot>();
+    m_taken[wwnToU64(localPort)] = std::make_shared<const FabricSnapshot>();
 }
 
 std::shared_ptr<const FabricSnapshot> FabricSnapshots::takenBy(const WWN& localPort) const
 {
     std::lock_guard lock(m_mutex);
-    const auto it = m_taken.find(wwnNumber(localPort));
+    const auto it = m_taken.find(wwnToU64(localPort));
     return it == m_taken.end() ? nullptr : it->second;
 }
 

@@ -4,6 +4,7 @@
 #include "fcgs/fdmicodes.h"
 #include "identitytexts.h"
 #include "lebytes.h"
+#include "sysfsformats.h"
 #include "utf8text.h"
 
 #include <span>
@@ -79,7 +80,7 @@ std::optional<std::uint32_t> converted(const std::optional<std::uint32_t>& value
 
 std::optional<std::uint32_t> nameServerId(const FabricDirectory& directory, const WWN& port)
 {
-    const auto it = directory.nameServerIds.find(wwnNumber(port));
+    const auto it = directory.nameServerIds.find(wwnToU64(port));
     return it == directory.nameServerIds.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
 }
 

@@ -46,14 +46,6 @@ std::optional<RemotePort> readRemotePort(const SysfsIo& io, const SysfsLayout& l
     return port;
 }
 
-std::uint64_t wwnKey(const WWN& wwn)
-{
-    std::uint64_t key = 0;
-    for (const std::uint8_t byte : wwn.wwn)
-        key = key << 8 | byte;
-    return key;
-}
-
 const QString& nodeDirectory(LunNode node)
 {
     static const QString block = QStringLiteral("/block");
@@ -196,7 +188,7 @@ std::vector<ScsiDevice> listTargetDevices(const SysfsIo& io, const SysfsLayout& 
 std::optional<RemotePort> RemotePortIndex::find(const SysfsIo& io, const SysfsLayout& layout, std::uint32_t hostNumber,
                                                 const WWN& portWwn) const
 {
-    const std::uint64_t key = wwnKey(portWwn);
+    const std::uint64_t key = wwnToU64(portWwn);
     std::optional<QString> name = remembered(hostNumber, key);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (name) {
@@ -228,7 +220,7 @@ std::optional<QString> RemotePortIndex::reread(const SysfsIo& io, const SysfsLay
     Names names;
     for (const auto& entry : remotePortNames(io, layout, hostNumber)) {
         if (const auto wwn = readPortName(io, layout, entry.first))
-            names.try_emplace(wwnKey(*wwn), entry.first);  // the first by name, as findRemotePort
+            names.try_emplace(wwnToU64(*wwn), entry.first);  // the first by name, as findRemotePort
     }
     const auto found = names.find(portWwn);
     std::optional<QString> name = found == names.end() ? std::nullopt : std::optional<QString>(found->second);

@@ -66,6 +66,14 @@ WWN wwnFromU64(std::uint64_t value)
     return wwn;
 }
 
+std::uint64_t wwnToU64(const WWN& wwn)
+{
+    std::uint64_t value = 0;
+    for (const std::uint8_t byte : wwn.wwn)
+        value = (value << 8) | byte;
+    return value;
+}
+
 bool sameWwn(const WWN& a, const WWN& b)
 {
     return std::memcmp(a.wwn, b.wwn, sizeof a.wwn) == 0;

@@ -65,5 +65,7 @@ struct RemotePortRoles
 RemotePortRoles parseRoles(const QString& text);
 
 WWN wwnFromU64(std::uint64_t value);
+// The WWN as a number, the first byte most significant: a key for maps and sets.
+std::uint64_t wwnToU64(const WWN& wwn);
 
 }  // namespace kavo::linux_fc

@@ -8,6 +8,7 @@
 #include "linux/fabricemulator.h"
 #include "linux/linuxbackend.h"
 #include "linux/remotelists.h"
+#include "linux/sysfsformats.h"
 #include "tst_linux_sysfstree.h"
 
 #include <QtTest>
@@ -38,11 +39,6 @@ constexpr std::uint64_t kOnlyNsLow = 0x21000024ff666666;  // listed after kOnlyN
 QString hex(std::uint64_t value)
 {
     return QStringLiteral("0x%1").arg(value, 0, 16);
-}
-
-std::uint64_t numberOf(const WWN& wwn)
-{
-    return wwnNumber(wwn);
 }
 
 // One port as the name server knows it.
@@ -152,11 +148,11 @@ private:
         if (!named)
             return std::nullopt;
         if (request.command == fdmi::kGpat) {
-            const auto it = portAttributes.find(numberOf(*named));
+            const auto it = portAttributes.find(wwnToU64(*named));
             return it == portAttributes.end() ? std::nullopt : std::optional(fdmi::encodeGpat(it->second));
         }
         for (const auto& [id, hba] : hbas) {
-            if (id != numberOf(*named))
+            if (id != wwnToU64(*named))
                 continue;
             if (request.command == fdmi::kGhat)
                 return fdmi::encodeGhat(hba);
@@ -177,7 +173,7 @@ private:
         if (request.command == ns::kGsnnNn) {
             const std::optional<WWN> node = ns::parseNodeNameRequest(request.payload);
             for (const NsPort& port : nameServer) {
-                if (node && port.node == numberOf(*node) && !port.nodeSymbolic.isNull())
+                if (node && port.node == wwnToU64(*node) && !port.nodeSymbolic.isNull())
                     return ns::encodeSymbolicName(port.nodeSymbolic);
             }
             return std::nullopt;
@@ -329,7 +325,7 @@ QList<quint64> wwnsOf(const std::vector<AdapterRecord>& records)
 {
     QList<quint64> wwns;
     for (const AdapterRecord& record : records)
-        wwns << numberOf(record.adapterWwn);
+        wwns << wwnToU64(record.adapterWwn);
     return wwns;
 }
 
@@ -471,7 +467,7 @@ void TestLinuxRemote::discoversRegisteredPortsThenNameServerInitiators()
     QCOMPARE(hostNameOf(records[4]), QByteArray("20.00.00.24.FF.66.66.66"));  // nothing but the node WWN
     QCOMPARE(hostNameOf(records[5]), QByteArray("dbhost09"));
     for (const AdapterRecord& record : records)
-        QCOMPARE(numberOf(record.fabricWwn), kFabric);  // the local port's fabric, whatever GPAT says
+        QCOMPARE(wwnToU64(record.fabricWwn), kFabric);  // the local port's fabric, whatever GPAT says
 
     char model[16] = {};
     QCOMPARE(backend->adapterType(records[0].typeCode, model), KAVO_OK);
@@ -819,7 +815,7 @@ void TestLinuxRemote::portWithoutFabricDiscoversNothing()
     query.nLocalIndex = 2;  // host8
     AdapterRecord record{};
     QCOMPARE(backend->localAdapterInfo(query, record), KAVO_OK);
-    QCOMPARE(numberOf(record.adapterWwn), kLoose);
+    QCOMPARE(wwnToU64(record.adapterWwn), kLoose);
     QCOMPARE(query.nDiscoveredCount, 0u);
     QCOMPARE(fabric->total(), 0);
     QCOMPARE(backend->discoveredAdapterInfo(query, record), KAVO_ERR_ILLEGAL_INDEX);
@@ -883,7 +879,7 @@ void TestLinuxRemote::nulInASymbolicNameEndsIt()
     fabric->nameServer.back().symbolic = QByteArray("QLE2692 HN:web\0host04 FW:v9", 27);
     auto backend = backendOn(host.tree, fabric);
     const std::vector<AdapterRecord> records = discoverThrough(*backend, 0);
-    QCOMPARE(numberOf(records[4].adapterWwn), kOnlyNsLow);
+    QCOMPARE(wwnToU64(records[4].adapterWwn), kOnlyNsLow);
     QCOMPARE(hostNameOf(records[4]), QByteArray("web"));
     const auto port = listOf(*backend, ListKind::Port, kOnlyNsLow);
     QVERIFY(port);
