@@ -121,12 +121,12 @@ void AddHost(linuxtest::SysfsTree& tree, int h)
                                               hex(fabric), portId(static_cast<std::uint32_t>((0x01 + h % 2) << 16 | h << 8)));
     port.fcHost.insert(QStringLiteral("speed"), line("16 Gbit"));
     port.fcHost.insert(QStringLiteral("supported_speeds"), line("4 Gbit, 8 Gbit, 16 Gbit, 32 Gbit"));
-    port.fcHost.insert(QStringLiteral("symbolic_name"), line("QLE2742 FW:v9.08.02 DVR:v10.02.08.200-k"));
+    port.fcHost.insert(QStringLiteral("symbolic_name"), line("NV-2742 FW:v9.08.02 DVR:v10.02.08.200-k"));
     port.statistics = linuxtest::statistics(0x10000 * number);
     port.scsiHost = {
         {QStringLiteral("proc_name"), line("qla2xxx")},
-        {QStringLiteral("model_name"), line("QLE2742")},
-        {QStringLiteral("model_desc"), line("QLogic 32Gb 2-port FC to PCIe Gen3 x8 Adapter")},
+        {QStringLiteral("model_name"), line("NV-2742")},
+        {QStringLiteral("model_desc"), line("Norvik 32Gb 2-port FC to PCIe Gen3 x8 Adapter")},
         {QStringLiteral("serial_num"), QStringLiteral("RFE%1\n").arg(1900000 + h / 2)},
         {QStringLiteral("fw_version"), line("9.08.02 (d0d5)")},
         {QStringLiteral("optrom_bios_version"), line("3.64")},

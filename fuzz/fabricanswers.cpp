@@ -27,10 +27,10 @@ AdapterSpec Adapter(std::uint8_t host, std::uint8_t port, const WwnBytes& fabric
     adapter.nodeWwn = Wwn(host, 0, 0x20);
     adapter.fabricWwn = fabric;
     adapter.fcId = 0x010000u | (static_cast<std::uint32_t>(host) << 8) | port;
-    adapter.model = QStringLiteral("LPe12002");
+    adapter.model = QStringLiteral("KV-12002");
     adapter.serialNumber = QStringLiteral("FC3141");
     adapter.firmwareVersion = QStringLiteral("2.02a1");
-    adapter.nodeSymbolicName = QStringLiteral("Emulex LPe12002 FV2.02A1 DV14.2.0.5 HN:h%1 OS:Linux").arg(host);
+    adapter.nodeSymbolicName = QStringLiteral("Kavo KV-12002 FV2.02A1 DV14.2.0.5 HN:h%1 OS:Linux").arg(host);
     adapter.portSymbolicName = adapter.nodeSymbolicName;
     adapter.fc4Types[2] = 0x01;
     return adapter;

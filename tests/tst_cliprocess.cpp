@@ -449,11 +449,11 @@ void TestCliProcess::theDocumentedFabricLabShowsItsHosts()
     QCOMPARE(cli.exitCode(), 0);
     const QByteArray tree = cli.readAllStandardOutput();
     for (const char* group : {"    NV-2572 - 50.01.43.80.24.2B.97.50\n    NV-2572 - 50.01.43.80.24.2B.97.52\n",
-                              "  app-cluster-02\n    LPe12002 - 10.00.00.90.FA.53.20.01\n"
-                              "    LPe12002 - 10.00.00.90.FA.53.20.02\n",
-                              "  backup-07\n    LPe12002 - 10.00.00.90.FA.77.00.01\n",
-                              "  db-prod-01\n    QLE2562 - 21.00.00.24.FF.31.00.10\n"
-                              "    QLE2562 - 21.00.00.24.FF.31.00.11\n"})
+                              "  app-cluster-02\n    KV-12002 - 10.00.00.90.FA.53.20.01\n"
+                              "    KV-12002 - 10.00.00.90.FA.53.20.02\n",
+                              "  backup-07\n    KV-12002 - 10.00.00.90.FA.77.00.01\n",
+                              "  db-prod-01\n    NV-2562 - 21.00.00.24.FF.31.00.10\n"
+                              "    NV-2562 - 21.00.00.24.FF.31.00.11\n"})
         QVERIFY2(tree.contains(group), tree.constData());
 }
 

@@ -53,7 +53,7 @@ void BuildHost(SysfsTree& tree)
     host.fcHost.insert(QStringLiteral("speed"), Line("8 Gbit"));
     host.statistics = statistics(0x100);
     host.scsiHost = {{QStringLiteral("proc_name"), Line("qla2xxx")},
-                     {QStringLiteral("model_name"), Line("QLE2562")},
+                     {QStringLiteral("model_name"), Line("NV-2562")},
                      {QStringLiteral("fw_version"), Line("8.07.00 (d0d5)")}};
     tree.addHost(host);
     const RemotePortRef array = tree.addRemotePort(3, 0, QStringLiteral("0x500601603ee0a1b2"), QStringLiteral("FCP Target"));
@@ -410,8 +410,8 @@ void TestLinuxDiscovery::withoutPermissionTheDeviceReadsAreUnavailable()
         const QJsonObject host = Only(root);
         QCOMPARE(host[QStringLiteral("text")].toString(), kHostName);
         const QJsonObject adapter = Only(host);
-        QCOMPARE(adapter[QStringLiteral("text")].toString(), QStringLiteral("QLE2562 - 21.00.00.24.FF.3D.D4.E2"));
-        QCOMPARE(adapter[QStringLiteral("hba")][QStringLiteral("model")].toString(), QStringLiteral("QLE2562"));
+        QCOMPARE(adapter[QStringLiteral("text")].toString(), QStringLiteral("NV-2562 - 21.00.00.24.FF.3D.D4.E2"));
+        QCOMPARE(adapter[QStringLiteral("hba")][QStringLiteral("model")].toString(), QStringLiteral("NV-2562"));
         const QJsonValue port = adapter[QStringLiteral("port")];
         QCOMPARE(port[QStringLiteral("speed")][QStringLiteral("text")].toString(), QStringLiteral("8 GBit/sec."));
         QCOMPARE(port[QStringLiteral("speed")][QStringLiteral("gbit")].toArray(), QJsonArray{8});

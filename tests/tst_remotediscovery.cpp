@@ -70,7 +70,7 @@ AdapterSpec adapter(std::uint64_t port, std::uint64_t node, std::uint64_t fabric
     a.nodeWwn = wwn(node);
     a.fabricWwn = wwn(fabric);
     a.typeCode = type;
-    a.model = type == 1 ? QStringLiteral("LPe32002-M2") : QStringLiteral("QLE2742");
+    a.model = type == 1 ? QStringLiteral("KV-32002-M2") : QStringLiteral("NV-2742");
     a.attr202 = QStringLiteral("Ostrel");
     a.serialNumber = QStringLiteral("SN%1").arg(node & 0xFFFF, 4, 16, QLatin1Char('0'));
     a.description = a.model + QStringLiteral(" 2-port 32Gb FC adapter");
@@ -103,7 +103,7 @@ Topology managedSan()
 {
     Topology t;
     t.localHost = kLocalHost;
-    t.adapterTypes = {{1, QStringLiteral("LPe32002-M2")}, {2, QStringLiteral("QLE2742")}};
+    t.adapterTypes = {{1, QStringLiteral("KV-32002-M2")}, {2, QStringLiteral("NV-2742")}};
     t.hosts.push_back({kLocalHost, true, {}, {},
                        {adapter(0x10000090fa010001, 0x20000090fa010000, kFabricOne, 0x010100, 1),
                         adapter(0x10000090fa010002, 0x20000090fa010000, kFabricTwo, 0x020100, 1)}});
@@ -334,7 +334,7 @@ void TestRemoteDiscovery::unmanagedHostShowsWhatTheNameServerSays()
 {
     Topology topology = managedSan();
     AdapterSpec backup = adapter(0x21000024ff040001, 0x20000024ff040000, kFabricOne, 0x010400, 2);
-    backup.nodeSymbolicName = QStringLiteral("QLE2742 FW:v9.06.02 DVR:v10.02.07.400-k");
+    backup.nodeSymbolicName = QStringLiteral("NV-2742 FW:v9.06.02 DVR:v10.02.07.400-k");
     topology.hosts.push_back({QStringLiteral("backup04"), false, {}, {}, {backup}});
     const QJsonArray simulated = simulatedPasses(topology);
     const QJsonArray linux = linuxPasses(topology);
@@ -346,7 +346,7 @@ void TestRemoteDiscovery::unmanagedHostShowsWhatTheNameServerSays()
     QVERIFY(!adapterPorts(simulated[0]).contains(backupPort));
     QVERIFY(adapterPorts(linux[0]).contains(backupPort));
     const QJsonValue shown = findAdapter(linux[0], backupPort);
-    QCOMPARE(shown[QStringLiteral("text")].toString(), QStringLiteral("QLE2742 - 21.00.00.24.FF.04.00.01"));
+    QCOMPARE(shown[QStringLiteral("text")].toString(), QStringLiteral("NV-2742 - 21.00.00.24.FF.04.00.01"));
     const QJsonValue hba = shown[QStringLiteral("hba")];
     QCOMPARE(hba[QStringLiteral("hostName")].toString(), QStringLiteral("20.00.00.24.FF.04.00.00"));
     QCOMPARE(hba[QStringLiteral("nodeWwn")].toString(), QStringLiteral("20:00:00:24:ff:04:00:00"));

@@ -35,7 +35,7 @@ QString line(const char* text)
     return QString::fromUtf8(text) + QLatin1Char('\n');
 }
 
-// QLogic qla2xxx: identity in the driver's scsi_host attributes, a link reset offered.
+// Norvik qla2xxx: identity in the driver's scsi_host attributes, a link reset offered.
 void addQlaHost(SysfsTree& tree, int host = 3)
 {
     HostSpec hostSpec;
@@ -43,11 +43,11 @@ void addQlaHost(SysfsTree& tree, int host = 3)
     hostSpec.fcHost = onlineFabricPort(hex(kQlaPort), hex(kQlaNode), hex(kFabric), QStringLiteral("0x010200"));
     hostSpec.fcHost.insert(QStringLiteral("speed"), line("8 Gbit"));
     hostSpec.fcHost.insert(QStringLiteral("supported_speeds"), line("2 Gbit, 4 Gbit, 8 Gbit"));
-    hostSpec.fcHost.insert(QStringLiteral("symbolic_name"), line("QLE2562 FW:v8.07.00 DVR:v10.02.00.106-k"));
+    hostSpec.fcHost.insert(QStringLiteral("symbolic_name"), line("NV-2562 FW:v8.07.00 DVR:v10.02.00.106-k"));
     hostSpec.fcHost.insert(QStringLiteral("issue_lip"), QString());
     hostSpec.statistics = statistics(0x100);
     hostSpec.scsiHost = {{QStringLiteral("proc_name"), line("qla2xxx")},
-                     {QStringLiteral("model_name"), line("QLE2562")},
+                     {QStringLiteral("model_name"), line("NV-2562")},
                      {QStringLiteral("model_desc"), line("PCI-Express Dual Channel 8Gb Fibre Channel HBA")},
                      {QStringLiteral("serial_num"), line("RFD1234K56789")},
                      {QStringLiteral("fw_version"), line("8.07.00 (d0d5)")},
@@ -57,7 +57,7 @@ void addQlaHost(SysfsTree& tree, int host = 3)
     tree.addHost(hostSpec);
 }
 
-// Emulex lpfc: its own attribute names, the driver version from the module, some counters the
+// Kavo lpfc: its own attribute names, the driver version from the module, some counters the
 // firmware does not keep.
 void addLpfcHost(SysfsTree& tree)
 {
@@ -70,23 +70,23 @@ void addLpfcHost(SysfsTree& tree)
     hostSpec.fcHost.insert(QStringLiteral("speed"), line("16 Gbit"));
     hostSpec.fcHost.insert(QStringLiteral("supported_speeds"), line("4 Gbit, 8 Gbit, 16 Gbit"));
     hostSpec.fcHost.insert(QStringLiteral("supported_classes"), line("Class 2, Class 3"));
-    hostSpec.fcHost.insert(QStringLiteral("symbolic_name"), line("Emulex LPe16002B-M6 FV11.4.204.25 DV12.0.0.5"));
+    hostSpec.fcHost.insert(QStringLiteral("symbolic_name"), line("Kavo KV-16002B-M6 FV11.4.204.25 DV12.0.0.5"));
     hostSpec.fcHost.insert(QStringLiteral("issue_lip"), QString());
     hostSpec.statistics = statistics(0x200);
     hostSpec.statistics.insert(QStringLiteral("dumped_frames"), line("0xffffffffffffffff"));
     hostSpec.scsiHost = {{QStringLiteral("proc_name"), line("lpfc")},
-                     {QStringLiteral("modelname"), line("LPe16002B-M6")},
-                     {QStringLiteral("modeldesc"), line("Emulex LPe16002B-M6 16Gb 2-port PCIe Fibre Channel Adapter")},
+                     {QStringLiteral("modelname"), line("KV-16002B-M6")},
+                     {QStringLiteral("modeldesc"), line("Kavo KV-16002B-M6 16Gb 2-port PCIe Fibre Channel Adapter")},
                      {QStringLiteral("serialnum"), line("FC51234567")},
                      {QStringLiteral("fwrev"), line("11.4.204.25, sli-4:2:c")},
                      {QStringLiteral("hdw"), line("0000000c")},
                      {QStringLiteral("option_rom_version"), line("11.4.204.25")},
-                     {QStringLiteral("lpfc_drvr_version"), line("Emulex LightPulse Fibre Channel SCSI driver 12.0.0.5")}};
+                     {QStringLiteral("lpfc_drvr_version"), line("Kavo FibreStream Fibre Channel SCSI driver 12.0.0.5")}};
     tree.addHost(hostSpec);
     tree.addModule(QStringLiteral("lpfc"), QStringLiteral("0:12.0.0.5"));
 }
 
-// Brocade bfa: the HBA API's names as scsi_host attributes, no link reset.
+// Tarrow bfa: the HBA API's names as scsi_host attributes, no link reset.
 void addBfaHost(SysfsTree& tree)
 {
     HostSpec hostSpec;
@@ -101,9 +101,9 @@ void addBfaHost(SysfsTree& tree)
     hostSpec.statistics = statistics(0x300);
     hostSpec.scsiHost = {{QStringLiteral("proc_name"), line("bfa")},
                      {QStringLiteral("serial_number"), line("ALX1234D5E6")},
-                     {QStringLiteral("model"), line("Brocade-825")},
-                     {QStringLiteral("model_description"), line("Brocade-825 8Gbps PCIe dual port FC HBA")},
-                     {QStringLiteral("symbolic_name"), line("Brocade-825 | 3.2.25.0 | myhost | Linux")},
+                     {QStringLiteral("model"), line("Tarrow-825")},
+                     {QStringLiteral("model_description"), line("Tarrow-825 8Gbps PCIe dual port FC HBA")},
+                     {QStringLiteral("symbolic_name"), line("Tarrow-825 | 3.2.25.0 | myhost | Linux")},
                      {QStringLiteral("hardware_version"), line("Rev-C")},
                      {QStringLiteral("driver_version"), line("3.2.25.0")},
                      {QStringLiteral("option_rom_version"), line("3.2.25.0")},
@@ -113,7 +113,7 @@ void addBfaHost(SysfsTree& tree)
     tree.addHost(hostSpec);
 }
 
-// Cisco fnic (libfc): identity in the transport's FDMI attributes, an FCoE link.
+// Halden fnic (libfc): identity in the transport's FDMI attributes, an FCoE link.
 void addFnicHost(SysfsTree& tree)
 {
     HostSpec hostSpec;
@@ -125,10 +125,10 @@ void addFnicHost(SysfsTree& tree)
     hostSpec.fcHost.insert(QStringLiteral("speed"), line("10 Gbit"));
     hostSpec.fcHost.insert(QStringLiteral("supported_speeds"), line("10 Gbit"));
     hostSpec.fcHost.insert(QStringLiteral("maxframe_size"), line("2112 bytes"));
-    hostSpec.fcHost.insert(QStringLiteral("manufacturer"), line("Cisco Systems, Inc."));
+    hostSpec.fcHost.insert(QStringLiteral("manufacturer"), line("Halden Systems, Inc."));
     hostSpec.fcHost.insert(QStringLiteral("serial_number"), line("FCH1234ABCD"));
     hostSpec.fcHost.insert(QStringLiteral("model"), line("UCSC-PCIE-CSC-02"));
-    hostSpec.fcHost.insert(QStringLiteral("model_description"), line("Cisco VIC 1225 Dual Port 10Gb CNA"));
+    hostSpec.fcHost.insert(QStringLiteral("model_description"), line("Halden HX-1225 Dual Port 10Gb CNA"));
     hostSpec.fcHost.insert(QStringLiteral("hardware_version"), line("A0"));
     hostSpec.fcHost.insert(QStringLiteral("driver_version"), line("1.6.0.47"));
     hostSpec.fcHost.insert(QStringLiteral("firmware_version"), line("4.1(3a)"));
@@ -293,10 +293,10 @@ void TestLinuxBackend::driverFamilies_data()
         {"qla host name", qla, kQlaPort, hba, KAVO_HBA_HOST_NAME, text("dbhost01")},
         {"qla manufacturer", qla, kQlaPort, hba, KAVO_HBA_ATTR_202, {}},
         {"qla serial", qla, kQlaPort, hba, KAVO_HBA_SERIAL_NUMBER, text("RFD1234K56789")},
-        {"qla model", qla, kQlaPort, hba, KAVO_HBA_MODEL, text("QLE2562")},
+        {"qla model", qla, kQlaPort, hba, KAVO_HBA_MODEL, text("NV-2562")},
         {"qla description", qla, kQlaPort, hba, KAVO_HBA_DESCRIPTION, text("PCI-Express Dual Channel 8Gb Fibre Channel HBA")},
         {"qla node WWN", qla, kQlaPort, hba, KAVO_HBA_NODE_WWN, wwnBytes(kQlaNode)},
-        {"qla node symbolic name", qla, kQlaPort, hba, KAVO_HBA_NODE_SYMBOLIC_NAME, text("QLE2562 FW:v8.07.00 DVR:v10.02.00.106-k")},
+        {"qla node symbolic name", qla, kQlaPort, hba, KAVO_HBA_NODE_SYMBOLIC_NAME, text("NV-2562 FW:v8.07.00 DVR:v10.02.00.106-k")},
         {"qla hardware version", qla, kQlaPort, hba, KAVO_HBA_HARDWARE_VERSION, {}},
         {"qla option ROM", qla, kQlaPort, hba, KAVO_HBA_OPTION_ROM_VERSION, text("3.28")},
         {"qla firmware", qla, kQlaPort, hba, KAVO_HBA_FIRMWARE_VERSION, text("8.07.00 (d0d5)")},
@@ -319,8 +319,8 @@ void TestLinuxBackend::driverFamilies_data()
         {"qla fabric", qla, kQlaPort, port, KAVO_PORT_FABRIC_NAME, wwnBytes(kFabric)},
         {"qla discovered ports", qla, kQlaPort, port, KAVO_PORT_DISCOVERED_PORTS, u32(0)},
         {"lpfc serial", lpfc, kLpfcPort, hba, KAVO_HBA_SERIAL_NUMBER, text("FC51234567")},
-        {"lpfc model", lpfc, kLpfcPort, hba, KAVO_HBA_MODEL, text("LPe16002B-M6")},
-        {"lpfc description", lpfc, kLpfcPort, hba, KAVO_HBA_DESCRIPTION, text("Emulex LPe16002B-M6 16Gb 2-port PCIe Fibre Channel Adapter")},
+        {"lpfc model", lpfc, kLpfcPort, hba, KAVO_HBA_MODEL, text("KV-16002B-M6")},
+        {"lpfc description", lpfc, kLpfcPort, hba, KAVO_HBA_DESCRIPTION, text("Kavo KV-16002B-M6 16Gb 2-port PCIe Fibre Channel Adapter")},
         {"lpfc hardware", lpfc, kLpfcPort, hba, KAVO_HBA_HARDWARE_VERSION, text("0000000c")},
         {"lpfc option ROM", lpfc, kLpfcPort, hba, KAVO_HBA_OPTION_ROM_VERSION, text("11.4.204.25")},
         {"lpfc firmware", lpfc, kLpfcPort, hba, KAVO_HBA_FIRMWARE_VERSION, text("11.4.204.25, sli-4:2:c")},
@@ -330,14 +330,14 @@ void TestLinuxBackend::driverFamilies_data()
         {"lpfc speed", lpfc, kLpfcPort, port, KAVO_PORT_SPEED, u32(0x20)},
         {"lpfc supported speeds", lpfc, kLpfcPort, port, KAVO_PORT_SUPPORTED_SPEED, u32(0x8 | 0x10 | 0x20)},
         {"bfa serial", bfa, kBfaPort, hba, KAVO_HBA_SERIAL_NUMBER, text("ALX1234D5E6")},
-        {"bfa model", bfa, kBfaPort, hba, KAVO_HBA_MODEL, text("Brocade-825")},
-        {"bfa node symbolic name", bfa, kBfaPort, hba, KAVO_HBA_NODE_SYMBOLIC_NAME, text("Brocade-825 | 3.2.25.0 | myhost | Linux")},
+        {"bfa model", bfa, kBfaPort, hba, KAVO_HBA_MODEL, text("Tarrow-825")},
+        {"bfa node symbolic name", bfa, kBfaPort, hba, KAVO_HBA_NODE_SYMBOLIC_NAME, text("Tarrow-825 | 3.2.25.0 | myhost | Linux")},
         {"bfa hardware", bfa, kBfaPort, hba, KAVO_HBA_HARDWARE_VERSION, text("Rev-C")},
         {"bfa ports", bfa, kBfaPort, hba, KAVO_HBA_NUMBER_OF_PORTS, u32(2)},
         {"bfa port symbolic name", bfa, kBfaPort, port, KAVO_PORT_SYMBOLIC_NAME, {}},
         {"bfa type", bfa, kBfaPort, port, KAVO_PORT_TYPE, u32(6)},
         {"bfa speed", bfa, kBfaPort, port, KAVO_PORT_SPEED, u32(0x8)},
-        {"fnic manufacturer", fnic, kFnicPort, hba, KAVO_HBA_ATTR_202, text("Cisco Systems, Inc.")},
+        {"fnic manufacturer", fnic, kFnicPort, hba, KAVO_HBA_ATTR_202, text("Halden Systems, Inc.")},
         {"fnic model", fnic, kFnicPort, hba, KAVO_HBA_MODEL, text("UCSC-PCIE-CSC-02")},
         {"fnic hardware", fnic, kFnicPort, hba, KAVO_HBA_HARDWARE_VERSION, text("A0")},
         {"fnic empty option ROM", fnic, kFnicPort, hba, KAVO_HBA_OPTION_ROM_VERSION, {}},
@@ -457,9 +457,9 @@ void TestLinuxBackend::typeCodes()
     char model[16];
     std::memset(model, 'x', sizeof model);
     QCOMPARE(backend->adapterType(codes[0], model), KAVO_OK);
-    QCOMPARE(QByteArray(model), QByteArray("QLE2562"));
+    QCOMPARE(QByteArray(model), QByteArray("NV-2562"));
     QCOMPARE(backend->adapterType(codes[2], model), KAVO_OK);
-    QCOMPARE(QByteArray(model), QByteArray("LPe16002B-M6"));
+    QCOMPARE(QByteArray(model), QByteArray("KV-16002B-M6"));
     std::memset(model, 'x', sizeof model);
     QCOMPARE(backend->adapterType(0x7777, model), KAVO_ERR_ARGUMENT);
     QCOMPARE(model[0], 'x');
@@ -686,11 +686,11 @@ void TestLinuxBackend::modelFallbacks_data()
     QTest::addColumn<QString>("symbolicName");  // fc_host/symbolic_name; empty: no file
     QTest::addColumn<QString>("pciVendor");     // empty: no PCI ids
     QTest::addColumn<QString>("model");         // empty: left out
-    const QString qlaSymbolic = QStringLiteral("QLE2562 FW:v8.07.00 DVR:v10.02.00.106-k");
-    QTest::newRow("the driver's model") << "QLE2560" << qlaSymbolic << "0x1077" << "QLE2560";
-    QTest::newRow("(null) model, the symbolic name's") << "(null)" << qlaSymbolic << "0x1077" << "QLE2562";
-    QTest::newRow("lpfc's symbolic name") << "" << "Emulex LPe12002-M8 FV2.00A4 DV8.3.23" << "0x10df"
-                                         << "LPe12002-M8";
+    const QString qlaSymbolic = QStringLiteral("NV-2562 FW:v8.07.00 DVR:v10.02.00.106-k");
+    QTest::newRow("the driver's model") << "NV-2560" << qlaSymbolic << "0x1077" << "NV-2560";
+    QTest::newRow("(null) model, the symbolic name's") << "(null)" << qlaSymbolic << "0x1077" << "NV-2562";
+    QTest::newRow("lpfc's symbolic name") << "" << "Kavo KV-12002-M8 FV2.00A4 DV8.3.23" << "0x10df"
+                                         << "KV-12002-M8";
     QTest::newRow("a symbolic name without a model: the PCI ids") << "" << "fc port 3" << "0x1077"
                                                                   << "PCI 1077:2532";
     QTest::newRow("nothing at all") << "" << "" << "" << "";
@@ -938,7 +938,7 @@ void TestLinuxBackend::largeTree()
         hostSpec.fcHost = onlineFabricPort(hex(0x2100001b32000000ull + h), hex(0x2000001b32000000ull + h), hex(kFabric),
                                        QStringLiteral("0x01%1").arg(h, 2, 16, QLatin1Char('0')) + QStringLiteral("00"));
         hostSpec.statistics = statistics(0x1000 * static_cast<std::uint64_t>(h));
-        hostSpec.scsiHost = {{QStringLiteral("proc_name"), line("qla2xxx")}, {QStringLiteral("model_name"), line("QLE2742")}};
+        hostSpec.scsiHost = {{QStringLiteral("proc_name"), line("qla2xxx")}, {QStringLiteral("model_name"), line("NV-2742")}};
         tree.addHost(hostSpec);
         int number = 0;
         for (int t = 0; t < kTargets; ++t) {

@@ -211,7 +211,7 @@ void TestLinuxCodes::modelInSymbolicName_data()
     QTest::newRow("qla2xxx") << "NV-2572 FW:v4.04.04 DVR:v8.03.07.12-k" << "NV-2572";
     QTest::newRow("lpfc") << "Kavo KV-16002B-E FV1.1.21.8 DV11.0.0.10. HN:(none) OS:Linux" << "KV-16002B-E";
     QTest::newRow("lpfc, older") << "Kavo KV-12004-M8 FV2.00A4 DV8.3.23" << "KV-12004-M8";
-    QTest::newRow("no version tag") << "Brocade-825 | 3.2.25.0 | myhost | Linux" << "";
+    QTest::newRow("no version tag") << "Tarrow-825 | 3.2.25.0 | myhost | Linux" << "";
     QTest::newRow("a tag first") << "FW:v8.06.00 DVR:v8.07.00" << "";
     QTest::newRow("a model named (null)") << "(null) FW:v8.06.00" << "";
     QTest::newRow("empty") << "" << "";

@@ -206,15 +206,15 @@ fdmi::AttributeBlock hbaABlock()
 {
     fdmi::AttributeBlock block;
     block.addWwn(fdmi::kHbaNodeName, wwnOf(kHbaA));
-    block.addText(fdmi::kHbaManufacturer, "Emulex Corporation");
+    block.addText(fdmi::kHbaManufacturer, "Kavo Corporation");
     block.addText(fdmi::kHbaSerialNumber, "FC61234567");
-    block.addText(fdmi::kHbaModel, "LPe32002-M2");
-    block.addText(fdmi::kHbaModelDescription, "Emulex LPe32002-M2 2-Port 32Gb Fibre Channel Adapter");
+    block.addText(fdmi::kHbaModel, "KV-32002-M2");
+    block.addText(fdmi::kHbaModelDescription, "Kavo KV-32002-M2 2-Port 32Gb Fibre Channel Adapter");
     block.addText(fdmi::kHbaHardwareVersion, "0000000b");
     block.addText(fdmi::kHbaDriverVersion, "14.0.0.4");
     block.addText(fdmi::kHbaOptionRomVersion, "12.8.351.0");
     block.addText(fdmi::kHbaFirmwareVersion, "12.8.351.47");
-    block.addText(fdmi::kHbaNodeSymbolicName, "Emulex LPe32002-M2 FV12.8.351.47 DV14.0.0.4 HN:apphost02 OS:Linux");
+    block.addText(fdmi::kHbaNodeSymbolicName, "Kavo KV-32002-M2 FV12.8.351.47 DV14.0.0.4 HN:apphost02 OS:Linux");
     block.addU32(fdmi::kHbaNumberOfPorts, 2);
     return block;
 }
@@ -227,7 +227,7 @@ std::shared_ptr<ScriptedFabric> usualFabric()
     fabric->hbas.push_back({kLocalNode, {wwnOf(kLocalNode), {wwnOf(kLocal1), wwnOf(kLocal2)}, {}}});
     fabric->hbas.push_back({kHbaA, {wwnOf(kHbaA), {wwnOf(kA1), wwnOf(kA2)}, hbaABlock()}});
     fdmi::AttributeBlock hbaB;
-    hbaB.addText(fdmi::kHbaModel, "QLE2742");
+    hbaB.addText(fdmi::kHbaModel, "NV-2742");
     fabric->hbas.push_back({kHbaB, {wwnOf(kHbaB), {wwnOf(kB1), wwnOf(kB2)}, hbaB}});
 
     fdmi::AttributeBlock a1;
@@ -237,7 +237,7 @@ std::shared_ptr<ScriptedFabric> usualFabric()
     a1.addText(fdmi::kPortOsDeviceName, "host7");
     a1.addText(fdmi::kPortHostName, "apphost02.example.com");
     a1.addWwn(fdmi::kPortNodeName, wwnOf(kHbaA));
-    a1.addText(fdmi::kPortSymbolicName, "Emulex PPN-10:00:00:90:fa:00:00:01");
+    a1.addText(fdmi::kPortSymbolicName, "Kavo PPN-10:00:00:90:fa:00:00:01");
     a1.addU32(fdmi::kPortType, fdmi::fdmiPortType(5));
     a1.addU32(fdmi::kPortSupportedClasses, fdmi::fdmiClasses(4));
     a1.addU32(fdmi::kPortState, fdmi::fdmiPortState(2));
@@ -261,7 +261,7 @@ std::shared_ptr<ScriptedFabric> usualFabric()
         {0x010600, kTarget, kTarget, false, "DGC VRAID", {}},
         {0x010800, kB1, kHbaB, true, {}, {}},
         {0x010900, kB2, kHbaB, true, {}, {}},
-        {0x010A00, kOnlyNs, kOnlyNsNode, true, "QLE2692 FW:v9.06.02 DVR:v10.02.07.400-k", "QLE2692 HN:dbhost09 OS:Linux"},
+        {0x010A00, kOnlyNs, kOnlyNsNode, true, "NV-2692 FW:v9.06.02 DVR:v10.02.07.400-k", "NV-2692 HN:dbhost09 OS:Linux"},
         {0x010700, kOnlyNsLow, 0x20000024ff666666, true, {}, {}},
     };
     return fabric;
@@ -471,10 +471,10 @@ void TestLinuxRemote::discoversRegisteredPortsThenNameServerInitiators()
 
     char model[16] = {};
     QCOMPARE(backend->adapterType(records[0].typeCode, model), KAVO_OK);
-    QCOMPARE(QByteArray(model), QByteArray("LPe32002-M2"));
+    QCOMPARE(QByteArray(model), QByteArray("KV-32002-M2"));
     QCOMPARE(records[1].typeCode, records[0].typeCode);
     QCOMPARE(backend->adapterType(records[5].typeCode, model), KAVO_OK);
-    QCOMPARE(QByteArray(model), QByteArray("QLE2692"));  // from the name server's symbolic name
+    QCOMPARE(QByteArray(model), QByteArray("NV-2692"));  // from the name server's symbolic name
     QCOMPARE(records[4].typeCode, 0u);                  // no model anywhere
 }
 
@@ -488,9 +488,9 @@ void TestLinuxRemote::remoteLists_data()
     QTest::newRow("server name") << quint64(kA1) << server << int(KAVO_SERVER_NAME) << text("apphost02.example.com");
     QTest::newRow("no firmware location") << quint64(kA1) << server << int(KAVO_SERVER_FIRMWARE_LOCATION) << kAbsent;
     QTest::newRow("HBA host name") << quint64(kA1) << hba << int(KAVO_HBA_HOST_NAME) << text("apphost02.example.com");
-    QTest::newRow("manufacturer") << quint64(kA1) << hba << int(KAVO_HBA_ATTR_202) << text("Emulex Corporation");
+    QTest::newRow("manufacturer") << quint64(kA1) << hba << int(KAVO_HBA_ATTR_202) << text("Kavo Corporation");
     QTest::newRow("serial") << quint64(kA2) << hba << int(KAVO_HBA_SERIAL_NUMBER) << text("FC61234567");
-    QTest::newRow("model") << quint64(kA1) << hba << int(KAVO_HBA_MODEL) << text("LPe32002-M2");
+    QTest::newRow("model") << quint64(kA1) << hba << int(KAVO_HBA_MODEL) << text("KV-32002-M2");
     QTest::newRow("node WWN") << quint64(kA1) << hba << int(KAVO_HBA_NODE_WWN) << wwnBytes(kHbaA);
     QTest::newRow("firmware") << quint64(kA1) << hba << int(KAVO_HBA_FIRMWARE_VERSION) << text("12.8.351.47");
     QTest::newRow("ports") << quint64(kA1) << hba << int(KAVO_HBA_NUMBER_OF_PORTS) << le32(2);
@@ -517,14 +517,14 @@ void TestLinuxRemote::remoteLists_data()
     QTest::newRow("fabric of the local port") << quint64(kA2) << port << int(KAVO_PORT_FABRIC_NAME) << wwnBytes(kFabric);
     // What the name server says of an initiator FDMI does not hold.
     QTest::newRow("ns: host") << quint64(kOnlyNs) << hba << int(KAVO_HBA_HOST_NAME) << text("dbhost09");
-    QTest::newRow("ns: model") << quint64(kOnlyNs) << hba << int(KAVO_HBA_MODEL) << text("QLE2692");
+    QTest::newRow("ns: model") << quint64(kOnlyNs) << hba << int(KAVO_HBA_MODEL) << text("NV-2692");
     QTest::newRow("ns: node") << quint64(kOnlyNs) << hba << int(KAVO_HBA_NODE_WWN) << wwnBytes(kOnlyNsNode);
     QTest::newRow("ns: node symbolic") << quint64(kOnlyNs) << hba << int(KAVO_HBA_NODE_SYMBOLIC_NAME)
-                                       << text("QLE2692 HN:dbhost09 OS:Linux");
+                                       << text("NV-2692 HN:dbhost09 OS:Linux");
     QTest::newRow("ns: no serial") << quint64(kOnlyNs) << hba << int(KAVO_HBA_SERIAL_NUMBER) << kAbsent;
     QTest::newRow("ns: ports") << quint64(kOnlyNs) << hba << int(KAVO_HBA_NUMBER_OF_PORTS) << le32(0xFFFFFFFF);
     QTest::newRow("ns: symbolic") << quint64(kOnlyNs) << port << int(KAVO_PORT_SYMBOLIC_NAME)
-                                  << text("QLE2692 FW:v9.06.02 DVR:v10.02.07.400-k");
+                                  << text("NV-2692 FW:v9.06.02 DVR:v10.02.07.400-k");
     QTest::newRow("ns: FC ID") << quint64(kOnlyNs) << port << int(KAVO_PORT_FC_ID) << le32(0x010A00) + le32(0);
     QTest::newRow("ns: fabric") << quint64(kOnlyNs) << port << int(KAVO_PORT_FABRIC_NAME) << wwnBytes(kFabric);
     QTest::newRow("ns: no speed") << quint64(kOnlyNs) << port << int(KAVO_PORT_SPEED) << kAbsent;
@@ -729,7 +729,7 @@ void TestLinuxRemote::partialHbaAttributesUsedAsFarAsTheyGo()
     const auto hba = listOf(*backend, ListKind::Hba, kA2);
     QVERIFY(hba);
     QVERIFY(findEntry(*hba, KAVO_HBA_MODEL));
-    QCOMPARE(findEntry(*hba, KAVO_HBA_MODEL)->value, text("LPe32002-M2"));
+    QCOMPARE(findEntry(*hba, KAVO_HBA_MODEL)->value, text("KV-32002-M2"));
     QVERIFY(!findEntry(*hba, KAVO_HBA_DESCRIPTION));
     QVERIFY(!findEntry(*hba, KAVO_HBA_FIRMWARE_VERSION));
     QCOMPARE(fabric->count(fdmi::kGrpl), 0);
@@ -848,8 +848,8 @@ void TestLinuxRemote::hostNames_data()
     QTest::newRow("FDMI's") << QByteArray("app01") << QByteArrayList{"x HN:other"} << true << "app01";
     QTest::newRow("FDMI's empty") << QByteArray("") << QByteArrayList{"LPe HN:app02 OS:Linux"} << true << "app02";
     QTest::newRow("FDMI's (null)") << QByteArray("(null)") << QByteArrayList{"HN:app03"} << true << "app03";
-    QTest::newRow("node's field") << none << QByteArrayList{"no field", "Emulex HN:app04"} << true << "app04";
-    QTest::newRow("empty field") << none << QByteArrayList{"Emulex HN: OS:Linux"} << true << "20.00.00.90.FA.AB.CD.EF";
+    QTest::newRow("node's field") << none << QByteArrayList{"no field", "Kavo HN:app04"} << true << "app04";
+    QTest::newRow("empty field") << none << QByteArrayList{"Kavo HN: OS:Linux"} << true << "20.00.00.90.FA.AB.CD.EF";
     QTest::newRow("node WWN") << none << QByteArrayList{} << true << "20.00.00.90.FA.AB.CD.EF";
     QTest::newRow("port WWN") << none << QByteArrayList{} << false << "10.00.00.90.FA.AB.CD.EF";
     QTest::newRow("cut to 47 bytes") << QByteArray(60, 'h') << QByteArrayList{} << true << QString(47, QLatin1Char('h'));
@@ -876,14 +876,14 @@ void TestLinuxRemote::nulInASymbolicNameEndsIt()
 {
     LocalHost host;
     auto fabric = usualFabric();
-    fabric->nameServer.back().symbolic = QByteArray("QLE2692 HN:web\0host04 FW:v9", 27);
+    fabric->nameServer.back().symbolic = QByteArray("NV-2692 HN:web\0host04 FW:v9", 27);
     auto backend = backendOn(host.tree, fabric);
     const std::vector<AdapterRecord> records = discoverThrough(*backend, 0);
     QCOMPARE(wwnToU64(records[4].adapterWwn), kOnlyNsLow);
     QCOMPARE(hostNameOf(records[4]), QByteArray("web"));
     const auto port = listOf(*backend, ListKind::Port, kOnlyNsLow);
     QVERIFY(port);
-    QCOMPARE(findEntry(*port, KAVO_PORT_SYMBOLIC_NAME)->value, text("QLE2692 HN:web"));
+    QCOMPARE(findEntry(*port, KAVO_PORT_SYMBOLIC_NAME)->value, text("NV-2692 HN:web"));
 }
 
 void TestLinuxRemote::emulatedFabric()
@@ -901,13 +901,13 @@ void TestLinuxRemote::emulatedFabric()
         return spec;
     };
     topology.hosts.push_back({QStringLiteral("dbhost01"), true, {}, {},
-                              {adapter(kLocal1, kLocalNode, QStringLiteral("QLE2562")),
-                               adapter(kLocal2, kLocalNode, QStringLiteral("QLE2562"))}});
+                              {adapter(kLocal1, kLocalNode, QStringLiteral("NV-2562")),
+                               adapter(kLocal2, kLocalNode, QStringLiteral("NV-2562"))}});
     topology.hosts.push_back({QStringLiteral("apphost02"), true, {}, {},
-                              {adapter(kA1, kHbaA, QStringLiteral("LPe32002-M2")),
-                               adapter(kA2, kHbaA, QStringLiteral("LPe32002-M2"))}});
-    kavo::AdapterSpec unmanaged = adapter(kOnlyNs, kOnlyNsNode, QStringLiteral("QLE2692"));
-    unmanaged.nodeSymbolicName = QStringLiteral("QLE2692 FW:v9.06.02 DVR:v10.02.07.400-k");
+                              {adapter(kA1, kHbaA, QStringLiteral("KV-32002-M2")),
+                               adapter(kA2, kHbaA, QStringLiteral("KV-32002-M2"))}});
+    kavo::AdapterSpec unmanaged = adapter(kOnlyNs, kOnlyNsNode, QStringLiteral("NV-2692"));
+    unmanaged.nodeSymbolicName = QStringLiteral("NV-2692 FW:v9.06.02 DVR:v10.02.07.400-k");
     topology.hosts.push_back({QStringLiteral("backup07"), false, {}, {}, {unmanaged}});
     kavo::TargetSpec target;
     target.portWwn = std::bit_cast<kavo::WwnBytes>(wwnOf(kTarget));
@@ -925,10 +925,10 @@ void TestLinuxRemote::emulatedFabric()
     QCOMPARE(hostNameOf(records[2]), QByteArray("20.00.00.24.FF.77.77.77"));
     char model[16] = {};
     QCOMPARE(backend->adapterType(records[2].typeCode, model), KAVO_OK);
-    QCOMPARE(QByteArray(model), QByteArray("QLE2692"));
+    QCOMPARE(QByteArray(model), QByteArray("NV-2692"));
     const auto hba = listOf(*backend, ListKind::Hba, kA2);
     QVERIFY(hba);
-    QCOMPARE(findEntry(*hba, KAVO_HBA_MODEL)->value, text("LPe32002-M2"));
+    QCOMPARE(findEntry(*hba, KAVO_HBA_MODEL)->value, text("KV-32002-M2"));
     QCOMPARE(findEntry(*hba, KAVO_HBA_NUMBER_OF_PORTS)->value, le32(2));
     QCOMPARE(discoverThrough(*backend, 1).size(), std::size_t{3});
     QCOMPARE(emulator->requestsReceived(fcgs::kManagementServerId, fdmi::kGrhl), std::uint64_t{1});
