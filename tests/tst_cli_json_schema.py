@@ -133,18 +133,42 @@ class CliJsonSchema(unittest.TestCase):
         def counter_as_text(d): first(d)["statistics"]["txFrames"] = "145152012"
         def dotted_wwn(d): first(d)["port"]["portWwn"] = "10.00.00.00.C9.00.00.01"
         def zero_fabric(d): first(d)["port"]["fabricWwn"] = "00:00:00:00:00:00:00:00"
-        def unknown_field(d): first(d)["port"]["portFcId"] = 1
+        def missing_field(d): del first(d)["port"]["fcId"]
+        def adapter_without_kind(d): del first(d)["kind"]
+        def lun_number_as_text(d): next(items(d["tree"], "lun"))["lun"] = "0"
         def no_version(d): del d["schemaVersion"]
         def empty_text(d): first(d)["hba"]["model"] = ""
         def speed_as_text(d): first(d)["port"]["speed"] = "1 GBit/sec."
         def capacity_as_text(d): next(t for t in items(d["tree"], "target") if t["capacity"])["capacity"] = "2097,152 Mbytes"
         def unknown_source(d): d["source"]["kind"] = "file"
-        for fault in (counter_as_text, dotted_wwn, zero_fabric, unknown_field, no_version, empty_text,
-                      speed_as_text, capacity_as_text, unknown_source):
+        for fault in (counter_as_text, dotted_wwn, zero_fabric, missing_field, adapter_without_kind, lun_number_as_text,
+                      no_version, empty_text, speed_as_text, capacity_as_text, unknown_source):
             with self.subTest(fault=fault.__name__):
                 bad = copy.deepcopy(good)
                 fault(bad)
                 self.assertFalse(self.validator.is_valid(bad))
+
+    def test_the_schema_accepts_added_fields(self):
+        # Fields are only ever added within a version: today's schema must take tomorrow's output.
+        document = json.loads(run_cli(["tree", "--json", "--topology", os.path.join(DATA, "json-faults-topology.json")], {}))
+        document["addedField"] = 1
+        document["source"]["addedField"] = "x"
+        tree = document["tree"]
+        tree["addedField"] = None
+        for kind in ("fabric", "host", "adapter", "target", "lun"):
+            for item in items(tree, kind):
+                item["addedField"] = [kind]
+        for adapter in items(tree, "adapter"):
+            for part in ("hba", "port", "statistics"):
+                if adapter[part] is not None:
+                    adapter[part]["addedField"] = {"nested": True}
+            if adapter["port"] is not None:
+                adapter["port"]["speed"]["addedField"] = 0
+                adapter["port"]["state"]["addedField"] = 0
+        for target in items(tree, "target"):
+            if target["capacity"]:
+                target["capacity"]["addedField"] = 0
+        self.assertValid(document, "tree with added fields")
 
 
 if __name__ == "__main__":
