@@ -306,16 +306,6 @@ QCborMap ItemFieldsJson(const CElementTree& tree, HTREEITEM item, bool groupedBy
     return object;
 }
 
-QCborMap ItemAsJson(const CElementTree& tree, HTREEITEM item, bool groupedByHost, const CValueFormatter& formatter)
-{
-    QCborMap object = ItemFieldsJson(tree, item, groupedByHost, formatter);
-    QCborArray children;
-    for (HTREEITEM child = tree.FirstChildItem(item); child; child = tree.NextSiblingItem(child))
-        children.append(ItemAsJson(tree, child, groupedByHost, formatter));
-    object.insert(QStringLiteral("children"), children);
-    return object;
-}
-
 // ItemAsJson's text at `depth`, one item at a time: only one item's object is built at once.
 void WriteItemJson(CReportStream& out, const CElementTree& tree, HTREEITEM item, int depth, bool groupedByHost,
                    const CValueFormatter& formatter)
@@ -357,6 +347,16 @@ void WriteTreeJson(CReportStream& out, int depth, const CElementTree& tree, bool
         WriteItemJson(out, tree, root, depth, groupedByHost, formatter);
     else
         out.Text() += "{}";
+}
+
+QCborMap ItemAsJson(const CElementTree& tree, HTREEITEM item, bool groupedByHost, const CValueFormatter& formatter)
+{
+    QCborMap object = ItemFieldsJson(tree, item, groupedByHost, formatter);
+    QCborArray children;
+    for (HTREEITEM child = tree.FirstChildItem(item); child; child = tree.NextSiblingItem(child))
+        children.append(ItemAsJson(tree, child, groupedByHost, formatter));
+    object.insert(QStringLiteral("children"), children);
+    return object;
 }
 
 QCborMap TreeAsJson(const CElementTree& tree, bool groupedByHost, const CValueFormatter& formatter)

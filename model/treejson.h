@@ -15,6 +15,8 @@ QCborMap TreeAsJson(const CElementTree& tree, bool groupedByHost, const CValueFo
 // The same as JSON text at `depth`, written in pieces: the whole tree is never built as values.
 void WriteTreeJson(CReportStream& out, int depth, const CElementTree& tree, bool groupedByHost,
                    const CValueFormatter& formatter);
+// One item with what is below it, as the tree's JSON gives it.
+QCborMap ItemAsJson(const CElementTree& tree, HTREEITEM item, bool groupedByHost, const CValueFormatter& formatter);
 // The adapter as show gives it: {kind, needsAttention, hba, port, statistics}, a set that could not
 // be read being null.
 QCborMap AdapterAsJson(const CAdapterElement& adapter, const CValueFormatter& formatter);

@@ -128,6 +128,13 @@ void WriteTreeText(CReportStream& out, const CElementTree& tree)
         WriteText(tree, root, 0, out);
 }
 
+QString SubtreeAsText(const CElementTree& tree, HTREEITEM item, int depth)
+{
+    QString out;
+    AppendText(tree, item, depth, out);
+    return out;
+}
+
 QString AdapterAsText(const CAdapterElement& adapter, const CValueFormatter& formatter)
 {
     QString out;
@@ -182,4 +189,23 @@ HTREEITEM FindAdapterItem(const CElementTree& tree, const WWN& portWwn)
         }
     }
     return nullptr;
+}
+
+std::vector<HTREEITEM> FindTargetItems(const CElementTree& tree, const WWN& portWwn)
+{
+    // Target elements keep their WWN as the window shows it.
+    const QString wanted = CValueFormatter().FormatWwn(portWwn);
+    std::vector<HTREEITEM> found;
+    const HTREEITEM root = tree.RootItem();
+    for (HTREEITEM group = root ? tree.FirstChildItem(root) : nullptr; group; group = tree.NextSiblingItem(group)) {
+        for (HTREEITEM adapter = tree.FirstChildItem(group); adapter; adapter = tree.NextSiblingItem(adapter)) {
+            for (HTREEITEM item = tree.FirstChildItem(adapter); item; item = tree.NextSiblingItem(item)) {
+                const CElement* element = tree.ItemElement(item);
+                if (element && element->m_nKind == kindTarget
+                    && static_cast<const CTargetElement*>(element)->m_strPortWwn.compare(wanted, Qt::CaseInsensitive) == 0)
+                    found.push_back(item);
+            }
+        }
+    }
+    return found;
 }

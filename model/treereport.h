@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class CReportStream;
 
 // Text for a terminal: controls (C0, DEL, C1), format characters (bidi overrides, zero-width
@@ -18,6 +20,8 @@ QString EscapedForTerminal(const QString& text);
 QString TreeAsText(const CElementTree& tree);
 // The same text as UTF-8, written in pieces: the whole text is never held at once.
 void WriteTreeText(CReportStream& out, const CElementTree& tree);
+// One item and what is below it, as TreeAsText gives them, the item indented to `depth`.
+QString SubtreeAsText(const CElementTree& tree, HTREEITEM item, int depth);
 
 // The adapter as its pages show it: General, Details, Port Attributes, Port Statistics, Firmware.
 // The text form escapes the values for a terminal; the FC-4 map keeps its lines.
@@ -26,3 +30,5 @@ QString AdapterAsText(const CAdapterElement& adapter, const CValueFormatter& for
 // The adapter item discovery found by this port WWN (its record's, which the item text shows), or
 // whose element read this port WWN; null when there is none.
 HTREEITEM FindAdapterItem(const CElementTree& tree, const WWN& portWwn);
+// Every target item of this port WWN, one for each adapter it is seen through, in tree order.
+std::vector<HTREEITEM> FindTargetItems(const CElementTree& tree, const WWN& portWwn);

@@ -96,10 +96,13 @@ void TestCli::commandLines_data()
     QTest::newRow("--json") << QStringList{"show", "10:00:00:00:c9:00:00:01", "--json"} << "json";
     QTest::newRow("--help") << QStringList{"--help"} << "help";
     QTest::newRow("--help-all") << QStringList{"--help-all"} << "help";
-    QTest::newRow("show without a WWN") << QStringList{"show"} << "show needs the adapter's PORT_WWN";
+    QTest::newRow("show without a WWN") << QStringList{"show"} << "show needs the PORT_WWN of an adapter or a target";
     QTest::newRow("show with a bad WWN") << QStringList{"show", "10:00"} << "not a port WWN: 10:00";
     QTest::newRow("no command") << QStringList{} << "no command given";
-    QTest::newRow("unknown command") << QStringList{"list"} << "unknown command or arguments: list";
+    QTest::newRow("unknown command") << QStringList{"lsit"} << "unknown command or arguments: lsit";
+    QTest::newRow("list") << QStringList{"list", "--verbose"} << "run";
+    QTest::newRow("list --json") << QStringList{"list", "--json"} << "json";
+    QTest::newRow("list with an argument") << QStringList{"list", "host0"} << "unknown command or arguments: list host0";
     QTest::newRow("unknown option") << QStringList{"tree", "-x"} << "Unknown option 'x'";
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -72,6 +73,27 @@ bool HasRawControl(const QString& text)
     });
 }
 
+// SmallSan with a second local adapter whose port attributes cannot be read.
+QJsonObject SanWithAnUnreadPort()
+{
+    QJsonObject san = SmallSan({Fault(QStringLiteral("GetPortAttributes"),
+                                      {{QStringLiteral("wwn"), kAdapter2}, {QStringLiteral("status"), 254}})});
+    QJsonArray hosts = san.value(QStringLiteral("hosts")).toArray();
+    QJsonObject local = hosts[0].toObject();
+    QJsonArray adapters = local.value(QStringLiteral("adapters")).toArray();
+    QJsonObject first = adapters[0].toObject();
+    first.insert(QStringLiteral("model"), QStringLiteral("KV-2160"));
+    first.insert(QStringLiteral("firmwareVersion"), QStringLiteral("2.10A7"));
+    first.insert(QStringLiteral("speed"), 32);
+    adapters[0] = first;
+    adapters.append(Adapter(kAdapter2, QJsonValue::Null,
+                            {{QStringLiteral("serialNumber"), QStringLiteral("KV-SERIAL-2")}, {QStringLiteral("model"), QStringLiteral("KV-2160")}}));
+    local.insert(QStringLiteral("adapters"), adapters);
+    hosts[0] = local;
+    san.insert(QStringLiteral("hosts"), hosts);
+    return san;
+}
+
 }  // namespace
 
 class TestCliProcess : public QObject
@@ -94,6 +116,10 @@ private slots:
     void showFindsAnAdapterWhosePortAttributesFailed();
     void capacitiesPast64BitsInJson();
     void theDocumentedFabricLabShowsItsHosts();
+    void listGivesOneLinePerAdapter();
+    void showOfATargetGivesItThroughEachAdapter();
+    void verboseSaysWhatWasAskedAndHowLong();
+    void progressOnlyOnATerminal();
 
 private:
     QString WriteTopology(const QJsonObject& topology);
@@ -377,16 +403,7 @@ void TestCliProcess::hostileNamesStayOnTheirLines()
 
 void TestCliProcess::showFindsAnAdapterWhosePortAttributesFailed()
 {
-    QJsonObject san = SmallSan({Fault(QStringLiteral("GetPortAttributes"),
-                                      {{QStringLiteral("wwn"), kAdapter2}, {QStringLiteral("status"), 254}})});
-    QJsonArray hosts = san.value(QStringLiteral("hosts")).toArray();
-    QJsonObject local = hosts[0].toObject();
-    QJsonArray adapters = local.value(QStringLiteral("adapters")).toArray();
-    adapters.append(Adapter(kAdapter2, QJsonValue::Null, {{QStringLiteral("serialNumber"), QStringLiteral("KV-SERIAL-2")}}));
-    local.insert(QStringLiteral("adapters"), adapters);
-    hosts[0] = local;
-    san.insert(QStringLiteral("hosts"), hosts);
-    const QString topology = WriteTopology(san);
+    const QString topology = WriteTopology(SanWithAnUnreadPort());
 
     QProcess tree;
     tree.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("tree"), QStringLiteral("--topology"), topology});
@@ -455,6 +472,110 @@ void TestCliProcess::theDocumentedFabricLabShowsItsHosts()
                               "  db-prod-01\n    NV-2562 - 21.00.00.24.FF.31.00.10\n"
                               "    NV-2562 - 21.00.00.24.FF.31.00.11\n"})
         QVERIFY2(tree.contains(group), tree.constData());
+}
+
+void TestCliProcess::listGivesOneLinePerAdapter()
+{
+    QProcess cli;
+    cli.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("list"), QStringLiteral("--topology"), WriteTopology(SanWithAnUnreadPort())});
+    QVERIFY(cli.waitForFinished(kRunMs));
+    const QByteArray said = cli.readAllStandardError();
+    QCOMPARE(cli.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    // host, port WWN, model, firmware, state, speed; the unread port set leaves its columns "-".
+    QCOMPARE(lines[0].simplified().split(QLatin1Char(' ')).mid(0, 3), (QStringList{"local", kAdapter1, "KV-2160"}));
+    QVERIFY2(lines[0].simplified().endsWith(QStringLiteral(" 2.10A7 online 16G")), qPrintable(lines[0]));
+    QVERIFY2(lines[1].simplified().startsWith(QStringLiteral("local ") + kAdapter2 + QStringLiteral(" KV-2160 ")), qPrintable(lines[1]));
+    QVERIFY2(lines[1].simplified().endsWith(QStringLiteral(" KV-2160 - - -")), qPrintable(lines[1]));
+    // Columns line up.
+    QCOMPARE(lines[0].indexOf(QStringLiteral("KV-2160")), lines[1].indexOf(QStringLiteral("KV-2160")));
+    QVERIFY2(!said.contains('\r'), said.constData());
+}
+
+void TestCliProcess::showOfATargetGivesItThroughEachAdapter()
+{
+    QJsonObject san = SmallSan({});
+    QJsonArray hosts = san.value(QStringLiteral("hosts")).toArray();
+    QJsonObject local = hosts[0].toObject();
+    QJsonArray adapters = local.value(QStringLiteral("adapters")).toArray();
+    adapters.append(Adapter(kAdapter2, QJsonValue::Null,
+                            {{QStringLiteral("mappings"),
+                              QJsonArray{QJsonObject{{QStringLiteral("target"), kTarget}, {QStringLiteral("luns"), QJsonArray{0}}}}}}));
+    local.insert(QStringLiteral("adapters"), adapters);
+    hosts[0] = local;
+    san.insert(QStringLiteral("hosts"), hosts);
+    const QString topology = WriteTopology(san);
+
+    QProcess text;
+    text.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("show"), kTarget.toUpper(), QStringLiteral("--topology"), topology});
+    QVERIFY(text.waitForFinished(kRunMs));
+    QCOMPARE(text.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(text.readAllStandardOutput()),
+             QStringLiteral("KV-2160 - 10.00.00.00.C9.00.00.01\n  50.0A.09.81.00.00.00.01\n    LUN   0\n"
+                            "KV-2160 - 10.00.00.00.C9.00.00.02\n  50.0A.09.81.00.00.00.01\n    LUN   0\n"));
+
+    QProcess json;
+    json.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("show"), kTarget, QStringLiteral("--json"), QStringLiteral("--topology"), topology});
+    QVERIFY(json.waitForFinished(kRunMs));
+    QCOMPARE(json.exitCode(), 0);
+    const QJsonArray paths = QJsonDocument::fromJson(json.readAllStandardOutput()).object().value(QStringLiteral("paths")).toArray();
+    QCOMPARE(paths.size(), 2);
+    QCOMPARE(paths[1][QStringLiteral("adapterPortWwn")].toString(), kAdapter2);
+    QCOMPARE(paths[1][QStringLiteral("target")][QStringLiteral("portWwn")].toString(), kTarget);
+    QCOMPARE(paths[1][QStringLiteral("target")][QStringLiteral("children")][0][QStringLiteral("lun")].toInt(-1), 0);
+
+    QProcess unknown;
+    unknown.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("show"), QStringLiteral("50:0a:09:81:00:00:00:09"), QStringLiteral("--topology"), topology});
+    QVERIFY(unknown.waitForFinished(kRunMs));
+    QCOMPARE(unknown.exitCode(), 1);
+    QVERIFY(unknown.readAllStandardError().contains("no adapter or target with port WWN 50.0A.09.81.00.00.00.09\n"));
+}
+
+void TestCliProcess::verboseSaysWhatWasAskedAndHowLong()
+{
+    const QString topology = WriteTopology(SmallSan({}));
+    QProcess quiet;
+    quiet.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("show"), kAdapter1, QStringLiteral("--topology"), topology});
+    QProcess verbose;
+    verbose.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("show"), kAdapter1, QStringLiteral("--verbose"), QStringLiteral("--topology"), topology});
+    QVERIFY(quiet.waitForFinished(kRunMs) && verbose.waitForFinished(kRunMs));
+    QCOMPARE(verbose.exitCode(), 0);
+    QCOMPARE(verbose.readAllStandardOutput(), quiet.readAllStandardOutput());
+    QVERIFY(!quiet.readAllStandardError().contains("asked"));
+    const QString said = QString::fromUtf8(verbose.readAllStandardError());
+    for (const QString& pattern : {QStringLiteral("^velmora-cli: asked start \\(Kavo_InitLib, KAVO_BACKEND=sim KAVO_TOPOLOGY=.*\\): OK \\(\\d+\\.\\d ms\\)$"),
+                                   QStringLiteral("^velmora-cli: asked one discovery pass: 1 hosts, 1 adapters, 1 targets \\(\\d+\\.\\d ms\\)$"),
+                                   QStringLiteral("^velmora-cli: asked the port statistics of 10.00.00.00.C9.00.00.01: OK \\(\\d+\\.\\d ms\\)$")})
+        QVERIFY2(said.contains(QRegularExpression(pattern, QRegularExpression::MultilineOption)), qPrintable(pattern + QLatin1Char('\n') + said));
+}
+
+// stderr on a pseudo-terminal shows the pass's progress; a pipe never does (the other tests).
+void TestCliProcess::progressOnlyOnATerminal()
+{
+    // The pass lasts at least 1.5 s: several of the line's updates.
+    const QString topology = WriteTopology(SmallSan({Fault(QStringLiteral("GetPortStatistics"),
+                                                           {{QStringLiteral("count"), 1}, {QStringLiteral("delayMs"), 1500}})}));
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
+    const int terminal = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    QVERIFY(terminal >= 0);
+    QProcess cli;
+    cli.setChildProcessModifier([terminal] { ::dup2(terminal, STDERR_FILENO); });
+    cli.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("list"), QStringLiteral("--topology"), topology});
+    QVERIFY(cli.waitForFinished(kRunMs));
+    QCOMPARE(cli.exitCode(), 0);
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+        said.append(buffer, got);
+    ::close(terminal);
+    ::close(master);
+    QVERIFY2(said.contains("\rvelmora-cli: discovering: "), said.constData());
+    // The line is wiped before the program ends: spaces over it, the cursor back at its start.
+    QVERIFY2(said.endsWith("\r"), said.constData());
+    QVERIFY(QString::fromUtf8(cli.readAllStandardOutput()).startsWith(QStringLiteral("local")));
 }
 
 #include "tst_cliprocess.moc"

@@ -62,8 +62,9 @@ CliParse ParseCliArguments(const QStringList& arguments)
         "Discovers the Fibre Channel adapters this host reaches and prints them.\n\n"
         "Commands:\n"
         "  tree            run one discovery pass and print the element tree\n"
-        "  show PORT_WWN   print one adapter as its pages show it"));
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("tree or show"));
+        "  show PORT_WWN   print one adapter as its pages show it, or one target with its LUNs\n"
+        "  list            print one line per adapter: host, port WWN, model, firmware, state, speed"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("tree, show or list"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption byFabric(QStringLiteral("by-fabric"), QStringLiteral("Group adapters by fabric instead of by host."));
@@ -77,7 +78,9 @@ CliParse ParseCliArguments(const QStringList& arguments)
         QStringLiteral("Give up after SECONDS (a fraction allowed; 0: no limit; default %1) with exit code 1.")
             .arg(CliOptions::kDefaultTimeoutMs / 1000),
         QStringLiteral("SECONDS"));
-    parser.addOptions({byFabric, localOnly, json, topology, timeout});
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Say on stderr what the management library was asked and how long it took."));
+    parser.addOptions({byFabric, localOnly, json, topology, timeout, verbose});
 
     CliParse result;
     if (!parser.parse(arguments)) {
@@ -97,6 +100,7 @@ CliParse ParseCliArguments(const QStringList& arguments)
     options.byFabric = parser.isSet(byFabric);
     options.localOnly = parser.isSet(localOnly);
     options.json = parser.isSet(json);
+    options.verbose = parser.isSet(verbose);
     options.topology = parser.value(topology);
     if (parser.isSet(timeout)) {
         const auto timeoutMs = ParseTimeoutMs(parser.value(timeout));
@@ -110,6 +114,8 @@ CliParse ParseCliArguments(const QStringList& arguments)
     }
     if (positional.value(0) == QLatin1String("tree") && positional.size() == 1) {
         options.command = CliOptions::Command::Tree;
+    } else if (positional.value(0) == QLatin1String("list") && positional.size() == 1) {
+        options.command = CliOptions::Command::List;
     } else if (positional.value(0) == QLatin1String("show") && positional.size() == 2) {
         const auto wwn = ParseWwn(positional[1]);
         if (!wwn) {
@@ -119,10 +125,10 @@ CliParse ParseCliArguments(const QStringList& arguments)
         options.command = CliOptions::Command::Show;
         options.portWwn = *wwn;
     } else if (positional.value(0) == QLatin1String("show") && positional.size() == 1) {
-        result.error = QStringLiteral("show needs the adapter's PORT_WWN");
+        result.error = QStringLiteral("show needs the PORT_WWN of an adapter or a target");
         return result;
     } else {
-        result.error = positional.isEmpty() ? QStringLiteral("no command given (tree or show)")
+        result.error = positional.isEmpty() ? QStringLiteral("no command given (tree, show or list)")
                                             : QStringLiteral("unknown command or arguments: %1").arg(positional.join(QLatin1Char(' ')));
         return result;
     }

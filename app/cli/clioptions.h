@@ -15,11 +15,12 @@ struct CliOptions
     static constexpr std::int64_t kDefaultTimeoutMs = 3600 * 1000;
     static constexpr std::int64_t kMaxTimeoutSeconds = 7 * 24 * 3600;
 
-    enum class Command { Tree, Show };
+    enum class Command { Tree, Show, List };
     Command command = Command::Tree;
     bool byFabric = false;
     bool localOnly = false;
     bool json = false;
+    bool verbose = false;  // what the library was asked, and how long it took, on stderr
     QString topology;  // empty: the library's default SAN
     WWN portWwn{};     // for show
     std::int64_t timeoutMs = kDefaultTimeoutMs;  // 0: no limit

@@ -1,11 +1,15 @@
 #include "clisession.h"
 
 #include "app/sansource.h"
+#include "passprogress.h"
+#include "platform/computername.h"
 #include "kavoapi.h"
 #include "model/jsonreport.h"
 #include "model/treereport.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QStringList>
 #include <QTextStream>
 
 namespace {
@@ -16,6 +20,35 @@ QByteArray TimeoutReason(std::int64_t timeoutMs)
                           " (--timeout)\n")
         .arg(QString::number(static_cast<double>(timeoutMs) / 1000))
         .toUtf8();
+}
+
+QString PassAnswer(const CElementTree& tree, bool byFabric)
+{
+    const CElement* element = tree.ItemElement(tree.RootItem());
+    if (!element || element->m_nKind != kindRoot)
+        return QStringLiteral("no tree");
+    const auto* root = static_cast<const CRootElement*>(element);
+    return QStringLiteral("%1 %2, %3 adapters, %4 targets")
+        .arg(byFabric ? root->m_nFabrics : root->m_nHosts)
+        .arg(byFabric ? QStringLiteral("fabrics") : QStringLiteral("hosts"))
+        .arg(root->m_nAdapters)
+        .arg(root->m_nTargets);
+}
+
+QString StatusAnswer(KAVO_STATUS status)
+{
+    return status == KAVO_OK ? QStringLiteral("OK") : QStringLiteral("status %1").arg(status);
+}
+
+// What the library was started with: the settings it reads from the environment.
+QString StartSettings()
+{
+    QStringList set;
+    for (const char* name : {"KAVO_BACKEND", "KAVO_TOPOLOGY", "KAVO_SYSFS_ROOT", "KAVO_DEV_DIR"}) {
+        if (qEnvironmentVariableIsSet(name))
+            set << QStringLiteral("%1=%2").arg(QLatin1String(name), qEnvironmentVariable(name));
+    }
+    return set.isEmpty() ? QStringLiteral("no KAVO_ setting") : set.join(QLatin1Char(' '));
 }
 
 }  // namespace
@@ -45,7 +78,11 @@ bool CCliSession::Open()
         qputenv("KAVO_BACKEND", "sim");
         qputenv("KAVO_TOPOLOGY", QFile::encodeName(m_options.topology));
     }
-    if (Kavo_InitLib() != KAVO_OK) {
+    QElapsedTimer timer;
+    timer.start();
+    const KAVO_STATUS status = Kavo_InitLib();
+    Asked(QStringLiteral("start (Kavo_InitLib, %1)").arg(StartSettings()), StatusAnswer(status), timer.nsecsElapsed());
+    if (status != KAVO_OK) {
         // The library has already said why on stderr, naming the file or setting at fault; a
         // second line would only repeat it less precisely.
         Kavo_ExitLib();
@@ -53,7 +90,11 @@ bool CCliSession::Open()
     }
     // Said on stderr, so the report itself stays the same: nobody takes the demo for their SAN.
     KavoSanSource source{};
-    const bool sourceKnown = Kavo_GetSanSource(&source) == KAVO_OK;
+    timer.restart();
+    const KAVO_STATUS sourceStatus = Kavo_GetSanSource(&source);
+    const bool sourceKnown = sourceStatus == KAVO_OK;
+    Asked(QStringLiteral("which SAN it serves (Kavo_GetSanSource)"),
+          sourceKnown ? SanSourceDocumentName(source) : StatusAnswer(sourceStatus), timer.nsecsElapsed());
     if (sourceKnown)
         QTextStream(stderr) << "velmora-cli: showing " << EscapedForTerminal(SanSourceDocumentName(source)) << '\n';
     m_sourceJson = sourceKnown ? SanSourceAsJson(source) : QCborValue(nullptr);
@@ -62,7 +103,7 @@ bool CCliSession::Open()
 
 bool CCliSession::Discover()
 {
-    m_discovery.emplace(&m_tree);
+    m_discovery.emplace(&m_tree, platform::computerName().left(15));
     CDiscoveryContext& context = m_discovery->Context();
     context.m_bSortByHost = !m_options.byFabric;
     context.m_bLocalOnly = m_options.localOnly;
@@ -70,8 +111,23 @@ bool CCliSession::Discover()
         Fail(kExitLibraryFailure, QStringLiteral("the discovery threads could not be started"));
         return false;
     }
-    m_discovery->RunPass();
+    QElapsedTimer timer;
+    timer.start();
+    {
+        const CPassProgress progress(m_tree, stderr);
+        m_discovery->RunPass();
+    }
+    Asked(QStringLiteral("one discovery pass%1").arg(m_options.localOnly ? QStringLiteral(" of the local adapters") : QString()),
+          PassAnswer(m_tree, m_options.byFabric), timer.nsecsElapsed());
     return true;
+}
+
+void CCliSession::Asked(const QString& asked, const QString& answer, qint64 elapsedNs) const
+{
+    if (!m_options.verbose)
+        return;
+    QTextStream(stderr) << "velmora-cli: asked " << EscapedForTerminal(asked) << ": " << EscapedForTerminal(answer)
+                        << QStringLiteral(" (%1 ms)").arg(static_cast<double>(elapsedNs) / 1e6, 0, 'f', 1) << '\n';
 }
 
 void CCliSession::Finish()

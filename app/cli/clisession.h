@@ -33,7 +33,11 @@ public:
     // when it cannot be opened (the library has said why).
     bool Open();
     // Runs one discovery pass into Tree(); false (having said why) when the threads cannot start.
+    // While it runs, a terminal's stderr shows how far it has come.
     bool Discover();
+    // With --verbose: "velmora-cli: ASKED: ANSWER (TIME)" on stderr, for a request that took
+    // `elapsedNs`.
+    void Asked(const QString& asked, const QString& answer, qint64 elapsedNs) const;
     // Closes the library, whose SAN's memory goes back, and disarms the time limit: call once the
     // library is no longer needed, before the report is written.
     void Finish();

@@ -3,6 +3,7 @@
 #include "clioptions.h"
 #include "clisession.h"
 #include "earlyend.h"
+#include "listcommand.h"
 #include "showcommand.h"
 #include "treecommand.h"
 
@@ -21,6 +22,8 @@ int RunCommand(const CliOptions& options)
         return RunTreeCommand(options);
     case CliOptions::Command::Show:
         return RunShowCommand(options);
+    case CliOptions::Command::List:
+        return RunListCommand(options);
     }
     return kExitUsage;
 }
