@@ -25,6 +25,7 @@ expected=(
   share/icons/hicolor/scalable/apps/velmora.svg
   share/man/man1/velmora.1.gz
   share/man/man1/velmora-cli.1.gz
+  share/bash-completion/completions/velmora-cli
   share/doc/velmora/copyright
   share/doc/velmora/changelog.Debian.gz
   share/velmora/firmware-samples/kv2160-2.20A1.awc
@@ -73,6 +74,24 @@ if command -v man >/dev/null; then
     [[ ! -s "$work/man.err" ]] || fail "manual page $page warnings: $(cat "$work/man.err")"
   done
 fi
+
+# Every relative link of the installed documents leads to an installed file.
+docs=$prefix/share/doc/velmora
+for page in "$docs"/*.md; do
+  while IFS= read -r target; do
+    target=${target%%#*}
+    [[ -z "$target" || "$target" == *://* ]] && continue
+    [[ -e "$docs/$target" ]] || fail "${page##*/} links to $target, which is not installed"
+  done < <(grep -o '\](\([^)]*\))' "$page" | sed 's/^](\(.*\))$/\1/')
+done
+# The completion offers the commands, and show's WWNs from the sysfs tree it is pointed at.
+completion=$(KAVO_SYSFS_ROOT="$source/tests/data/sysfs/qla2xxx-two-fabrics/sys" bash -c '
+  source "$1"
+  COMP_WORDS=(velmora-cli ""); COMP_CWORD=1; _velmora_cli; echo "${COMPREPLY[*]}"
+  COMP_WORDS=(velmora-cli --json show ""); COMP_CWORD=3; _velmora_cli; echo "${COMPREPLY[*]}"' _ \
+  "$prefix/share/bash-completion/completions/velmora-cli") || fail "bash completion"
+[[ "$completion" == $'tree show list metrics serve stats\n0x50014380242b9750 0x50014380242b9752' ]] \
+  || fail "bash completion offers: $completion"
 
 # The installed program finds its library through its run path, not through the build tree.
 out=$(env -u LD_LIBRARY_PATH -u KAVO_TOPOLOGY KAVO_BACKEND=sim QT_QPA_PLATFORM=offscreen "$prefix/bin/velmora-cli" tree --local-only 2>/dev/null) \

@@ -1,0 +1,53 @@
+# bash completion for velmora-cli                                  -*- shell-script -*-
+# Commands, options, files for the options that take one, and for show and stats the port WWNs of
+# this host's adapters as the kernel names them (read from sysfs: no discovery pass runs).
+
+_velmora_cli_port_wwns()
+{
+    local root=${KAVO_SYSFS_ROOT:-/sys} name
+    for name in "$root"/class/fc_host/host*/port_name; do
+        [[ -r $name ]] && head -c 64 -- "$name" 2>/dev/null
+        echo
+    done
+}
+
+_velmora_cli()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
+    local commands="tree show list metrics serve stats"
+    local options="--by-fabric --local-only --json --timeout --topology --verbose --output --listen
+                   --interval --web-config --count --help --help-all --version"
+
+    case $prev in
+        --topology | --output | --web-config)
+            local IFS=$'\n'
+            COMPREPLY=($(compgen -f -- "$cur"))
+            compopt -o filenames 2>/dev/null
+            return
+            ;;
+        --timeout | --listen | --interval | --count)
+            return
+            ;;
+    esac
+
+    # The command is the first word that is neither an option nor an option's value.
+    local i word command="" arguments=0
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        case $word in
+            --topology | --output | --web-config | --timeout | --listen | --interval | --count) ((i++)) ;;
+            -*) ;;
+            *) if [[ -z $command ]]; then command=$word; else ((arguments++)); fi ;;
+        esac
+    done
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    elif [[ -z $command ]]; then
+        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+    elif [[ ($command == show || $command == stats) && $arguments -eq 0 ]]; then
+        COMPREPLY=($(compgen -W "$(_velmora_cli_port_wwns)" -- "$cur"))
+    fi
+}
+
+complete -F _velmora_cli velmora-cli
