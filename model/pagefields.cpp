@@ -3,6 +3,8 @@
 #include "resources/stringids.h"
 #include "resources/stringtable.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint64_t kUnsupportedCounter = ~std::uint64_t{0};
@@ -58,6 +60,10 @@ bool HbaAttributesShown(const CAdapterElement& adapter)
 
 QString IeeeAddressText(const std::array<std::uint8_t, 8>& address, const CValueFormatter& formatter)
 {
+    // Six zeros is what a backend gives when the adapter does not tell it: not read, so blank, as
+    // the JSON's null.
+    if (std::all_of(address.begin(), address.begin() + 6, [](std::uint8_t byte) { return byte == 0; }))
+        return {};
     WWN wwn;
     std::copy(address.begin(), address.end(), wwn.wwn);
     return formatter.FormatWwn(wwn).left(17).replace(QLatin1Char('.'), QLatin1Char('-'));

@@ -41,5 +41,5 @@ PageFields FabricPageFields(const CFabricElement& fabric);
 PageFields TargetPageFields(const CTargetElement& target);
 PageFields LunPageFields(const CLunElement& lun);
 
-// The first six bytes of the IEEE address, as "00-11-22-33-44-55".
+// The first six bytes of the IEEE address, as "00-11-22-33-44-55"; empty when those are all zeros (none read).
 QString IeeeAddressText(const std::array<std::uint8_t, 8>& address, const CValueFormatter& formatter);

@@ -197,6 +197,7 @@ QCborValue PortJson(const CAdapterElement& a, const CValueFormatter& f)
         {QStringLiteral("state"), Enumeration(kPortStateNames, a.m_nPortState, f.FormatPortState(a.m_nPortState))},
         {QStringLiteral("supportedClassesOfService"), ClassesOfServiceJson(a.m_nSupportedCos, f)},
         {QStringLiteral("supportedFc4Types"), Fc4TypesJson(a.m_abFc4Types)},
+        {QStringLiteral("activeFc4Types"), Fc4TypesJson(a.m_abOtherFc4Types)},
         {QStringLiteral("supportedSpeed"), SpeedJson(a.m_nSupportedSpeed, f)},
         {QStringLiteral("speed"), SpeedJson(a.m_nSpeed, f)},
         {QStringLiteral("maxFrameSize"), NumberOrNull(a.m_nMaxFrameSize)},

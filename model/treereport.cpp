@@ -101,12 +101,35 @@ QString FieldValueText(const PageField& field, int multiLineControlId)
     return lines.join(QLatin1Char('\n') + QString(30, QLatin1Char(' ')));
 }
 
+// Inserts `field` after the field of `controlId`; it reads as that field does (for "Unavailable")
+// unless the page shows its values.
+void InsertAfter(PageFields& fields, int controlId, PageField field, bool valuesShown)
+{
+    const auto at = std::find_if(fields.begin(), fields.end(), [controlId](const PageField& f) { return f.controlId == controlId; });
+    if (at == fields.end())
+        return;
+    if (!valuesShown)
+        field.text = at->text;
+    fields.insert(at + 1, std::move(field));
+}
+
+// What the window's pages leave out and an administrator looks for, as systool shows it: the
+// active FC-4 types (drawn as the FC-4 map is) beside the supported ones.
+PageFields PortAttributesForShow(const CAdapterElement& a, const CValueFormatter& f)
+{
+    PageFields fields = PortAttributesPageFields(a, f);
+    InsertAfter(fields, kFc4MapControlId,
+                {kFc4MapControlId, QStringLiteral("Active FC4 Types:"), f.FormatFc4Types(a.m_abOtherFc4Types)},
+                HbaAttributesShown(a));
+    return fields;
+}
+
 std::vector<Page> AdapterPages(const CAdapterElement& a, const CValueFormatter& f)
 {
     return {
         {"General", GeneralPageFields(a, f)},
         {"Details", DetailsPageFields(a, f)},
-        {"Port Attributes", PortAttributesPageFields(a, f), kFc4MapControlId},
+        {"Port Attributes", PortAttributesForShow(a, f), kFc4MapControlId},
         {"Port Statistics", PortStatisticsPageFields(a)},
         {"Firmware", FirmwarePageFields(a)},
     };

@@ -212,6 +212,7 @@ void TestCli::adapterTextKeepsOnlyTheFc4MapOnSeveralLines()
     adapter.m_strNodeSymbolicName = QStringLiteral("sym\r\n  Serial Number:              FAKE");
     adapter.m_strPortSymbolicName = QStringLiteral("\x1b[2Jport");
     adapter.m_abFc4Types[2] = 0x01;
+    adapter.m_abOtherFc4Types[7] = 0x01;
     const QString text = AdapterAsText(adapter, CValueFormatter());
 
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -222,6 +223,9 @@ void TestCli::adapterTextKeepsOnlyTheFc4MapOnSeveralLines()
     QVERIFY(fc4 >= 0);
     QCOMPARE(lines.value(fc4 + 1), QString(30, QLatin1Char(' ')) + QStringLiteral("00 00 00 00 00 00 00 00 "));
     QCOMPARE(lines.value(fc4 + 3), QString(30, QLatin1Char(' ')) + QStringLiteral("00 00 00 00 00 00 00 00 "));
+    // show adds the active types, which the window's page leaves out, in the same form.
+    QCOMPARE(lines.value(fc4 + 4), QStringLiteral("  Active FC4 Types:           00 00 00 00 00 00 00 01 "));
+    QCOMPARE(lines.value(fc4 + 5), QString(30, QLatin1Char(' ')) + QStringLiteral("00 00 00 00 00 00 00 00 "));
     for (const QChar ch : text)
         QVERIFY2(ch == QLatin1Char('\n') || ch.category() != QChar::Other_Control, "a raw control character");
 }

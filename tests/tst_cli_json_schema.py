@@ -110,6 +110,7 @@ class CliJsonSchema(unittest.TestCase):
         counters = adapters["10.00.00.00.C9.00.00.01"]
         self.assertIsNone(counters["statistics"]["lipCount"])
         self.assertEqual(counters["port"]["supportedFc4Types"], [8, 32])
+        self.assertEqual(counters["port"]["activeFc4Types"], [8])
         self.assertEqual(counters["port"]["speed"]["gbit"], [16])
         self.assertEqual(counters["port"]["supportedSpeed"]["gbit"], [4, 8, 16])
         self.assertIsNone(counters["port"]["supportedClassesOfService"]["classes"])

@@ -114,6 +114,17 @@ void TestPageFields::generalAndDetailsTexts()
     QCOMPARE(details.size(), std::size_t{12});
     QCOMPARE(TextOf(details, 1048), QStringLiteral("00-11-22-33-44-55"));
     QCOMPARE(TextOf(details, 1045), QStringLiteral("2"));
+    // No address read (all zeros) is blank, as a boot BIOS state not reported is.
+    a.m_abIeeeAddress = {};
+    a.m_bBootBiosReported = false;
+    const PageFields unread = DetailsPageFields(a, m_formatter);
+    QCOMPARE(TextOf(unread, 1048), QString());
+    QCOMPARE(TextOf(unread, 1079), QString());
+    // Only the six bytes shown count, as in the JSON.
+    a.m_abIeeeAddress[7] = 1;
+    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), 1048), QString());
+    a.m_abIeeeAddress[5] = 1;
+    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), 1048), QStringLiteral("00-00-00-00-00-01"));
     QCOMPARE(TextOf(FirmwarePageFields(a), 1019), QStringLiteral("2.10a3"));
 }
 
