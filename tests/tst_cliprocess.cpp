@@ -83,7 +83,7 @@ QJsonObject SanWithAnUnreadPort()
     QJsonArray adapters = local.value(QStringLiteral("adapters")).toArray();
     QJsonObject first = adapters[0].toObject();
     first.insert(QStringLiteral("model"), QStringLiteral("KV-2160"));
-    first.insert(QStringLiteral("firmwareVersion"), QStringLiteral("2.10A7"));
+    first.insert(QStringLiteral("firmwareVersion"), QStringLiteral("2.10A7  (sli-3)"));
     first.insert(QStringLiteral("speed"), 32);
     adapters[0] = first;
     adapters.append(Adapter(kAdapter2, QJsonValue::Null,
@@ -485,7 +485,9 @@ void TestCliProcess::listGivesOneLinePerAdapter()
     QCOMPARE(lines.size(), 2);
     // host, port WWN, model, firmware, state, speed; the unread port set leaves its columns "-".
     QCOMPARE(lines[0].simplified().split(QLatin1Char(' ')).mid(0, 3), (QStringList{"local", kAdapter1, "KV-2160"}));
-    QVERIFY2(lines[0].simplified().endsWith(QStringLiteral(" 2.10A7 online 16G")), qPrintable(lines[0]));
+    // Two spaces or more part the columns: a value's own spaces are single.
+    QCOMPARE(lines[0].split(QRegularExpression(QStringLiteral(" {2,}"))),
+             (QStringList{"local", kAdapter1, "KV-2160", "2.10A7 (sli-3)", "online", "16G"}));
     QVERIFY2(lines[1].simplified().startsWith(QStringLiteral("local ") + kAdapter2 + QStringLiteral(" KV-2160 ")), qPrintable(lines[1]));
     QVERIFY2(lines[1].simplified().endsWith(QStringLiteral(" KV-2160 - - -")), qPrintable(lines[1]));
     // Columns line up.

@@ -44,7 +44,7 @@ QString StatusAnswer(KAVO_STATUS status)
 QString StartSettings()
 {
     QStringList set;
-    for (const char* name : {"KAVO_BACKEND", "KAVO_TOPOLOGY", "KAVO_SYSFS_ROOT", "KAVO_DEV_DIR"}) {
+    for (const char* name : {"KAVO_BACKEND", "KAVO_TOPOLOGY", "KAVO_SYSFS_ROOT", "KAVO_DEV_DIR", "KAVO_FABRIC_TOPOLOGY"}) {
         if (qEnvironmentVariableIsSet(name))
             set << QStringLiteral("%1=%2").arg(QLatin1String(name), qEnvironmentVariable(name));
     }

@@ -6,15 +6,20 @@
 #include "model/treereport.h"
 
 #include <QCborArray>
+#include <QCborMap>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace {
 
+// Runs of white space become one space, so two spaces always part two columns ("2.00A4
+// (U3D2.00A4), sli-3" is one firmware version).
 QString TextOrDash(const QCborValue& value)
 {
-    const QString text = value.isString() ? value.toString().trimmed() : QString();
+    const QString text = value.isString() ? value.toString().simplified() : QString();
     return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
@@ -44,8 +49,6 @@ QString FoundByWwn(const CElementTree& tree, HTREEITEM item)
     const QString text = tree.ItemText(item);
     return text.mid(text.lastIndexOf(QStringLiteral(" - ")) + 3).replace(QLatin1Char('.'), QLatin1Char(':')).toLower();
 }
-
-}  // namespace
 
 QStringList AdapterListColumns(const QCborMap& adapterJson, const QString& foundByWwn)
 {
@@ -78,6 +81,8 @@ QString ListText(const std::vector<QStringList>& rows)
     }
     return out;
 }
+
+}  // namespace
 
 int RunListCommand(const CliOptions& options)
 {
