@@ -167,7 +167,7 @@ int Run(const Options& options)
     tree.ClearTree();
     const double warmUpMs = MsBetween(warmUpStart, bench::NowNs());
 
-    CDiscoveryPassRunner discovery(&tree, localHost);
+    CDiscoveryPassRunner discovery(&tree);
     discovery.Context().m_bSortByHost = !options.byFabric;
     std::uint64_t endNs = 0;
     if (!discovery.Start())

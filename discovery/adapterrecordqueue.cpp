@@ -85,6 +85,24 @@ bool CAdapterRecordQueue::Append(const AdapterRecord& record)
     return true;
 }
 
+bool CAdapterRecordQueue::AppendLocal(const AdapterRecord& record)
+{
+    {
+        Hold hold(m_lock);
+        if (m_strLocalHostName.isEmpty()) {
+            const std::size_t length = strnlen(record.szHostName, sizeof record.szHostName);
+            m_strLocalHostName = QString::fromUtf8(record.szHostName, static_cast<qsizetype>(length));
+        }
+    }
+    return Append(record);
+}
+
+QString CAdapterRecordQueue::LocalHostName()
+{
+    Hold hold(m_lock);
+    return m_strLocalHostName;
+}
+
 bool CAdapterRecordQueue::TakeNext(AdapterRecord& record)
 {
     Hold hold(m_lock);
@@ -105,6 +123,7 @@ void CAdapterRecordQueue::Reset()
 {
     Hold hold(m_lock);
     m_records.clear();
+    m_strLocalHostName.clear();
     m_wwnIndex.clear();
     m_nNext = -1;
 }

@@ -5,6 +5,8 @@
 #include "kavoapi.h"
 #include "platform/waitable.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
@@ -27,6 +29,12 @@ public:
     void SetCompare(Compare compare);
     // Appends a copy unless a stored record is the same adapter; sets the record-added event.
     bool Append(const AdapterRecord& record);
+    // As Append, for a local adapter's record: the first one names the pass's local host.
+    bool AppendLocal(const AdapterRecord& record);
+    // The host of the pass's local adapters as the library names it, empty before the first
+    // local record. A thread appends its local record before any record discovered through that
+    // adapter, so it is known by the time any record of the pass can be taken.
+    QString LocalHostName();
     // Copies the next record for the tree builder and moves the cursor on.
     bool TakeNext(AdapterRecord& record);
     // True when every record has been taken (or there is none).
@@ -41,6 +49,7 @@ private:
     bool IsDuplicateLocked(const AdapterRecord& record) const;
 
     std::vector<AdapterRecord> m_records;
+    QString m_strLocalHostName;
     std::int32_t m_nNext = -1;
     platform::AutoResetEvent m_hRecordAdded{true};
     Compare m_pfnCompare = nullptr;

@@ -3,12 +3,11 @@
 #include "discovery/discoverythreads.h"
 #include "discovery/treebuilder.h"
 
-CDiscoveryController::CDiscoveryController(CElementTree* tree, const QString& localHostName)
+CDiscoveryController::CDiscoveryController(CElementTree* tree)
     : m_gui(platform::GuiCallQueue::create()),
       m_waker(std::make_unique<platform::GuiCallWaker>(m_gui)),
       m_context(std::make_shared<CDiscoveryContext>(tree, m_gui))
 {
-    m_context->m_strLocalHostName = localHostName;
 }
 
 CDiscoveryController::~CDiscoveryController()

@@ -15,7 +15,7 @@ public:
     // How long StopDiscoveryThreads waits for each thread.
     static constexpr int kStopWaitMs = 1000;
 
-    CDiscoveryController(CElementTree* tree, const QString& localHostName);
+    explicit CDiscoveryController(CElementTree* tree);
     ~CDiscoveryController();
     CDiscoveryController(const CDiscoveryController&) = delete;
     CDiscoveryController& operator=(const CDiscoveryController&) = delete;

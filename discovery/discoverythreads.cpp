@@ -247,7 +247,7 @@ void LocalAdapterThreadProc(void* argument)
         if (status != KAVO_OK)
             return;
     }
-    self.m_pQueue->Append(record);
+    self.m_pQueue->AppendLocal(record);
     if (!localOnly)
         WorkerPool(query, self.m_pQueue).Run();
     Kavo_CloseAdapter(query.hAdapter);

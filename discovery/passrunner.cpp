@@ -2,8 +2,8 @@
 
 #include "kavoapi.h"
 
-CDiscoveryPassRunner::CDiscoveryPassRunner(CElementTree* tree, const QString& localHostName)
-    : m_controller(tree, localHostName)
+CDiscoveryPassRunner::CDiscoveryPassRunner(CElementTree* tree)
+    : m_controller(tree)
 {
     m_controller.SetReselectHandler([this] {
         if (m_atEnd)

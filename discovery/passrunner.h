@@ -15,7 +15,7 @@ public:
     // How long Finish waits for threads still inside a pass once the library has been closed.
     static constexpr int kThreadEndWaitMs = 5000;
 
-    CDiscoveryPassRunner(CElementTree* tree, const QString& localHostName);
+    explicit CDiscoveryPassRunner(CElementTree* tree);
     ~CDiscoveryPassRunner();
     CDiscoveryPassRunner(const CDiscoveryPassRunner&) = delete;
     CDiscoveryPassRunner& operator=(const CDiscoveryPassRunner&) = delete;

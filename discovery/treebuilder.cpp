@@ -123,6 +123,8 @@ void PrepareRecord(CDiscoveryContext& context, RecordWork& work)
         context.m_fabricWwn = work.record.fabricWwn;
         context.m_strGroupName = context.m_formatter.FormatWwn(context.m_fabricWwn);
     }
+    // The host the SAN calls local, whatever this machine is called.
+    context.m_strLocalHostName = context.m_adapterQueue.LocalHostName();
     context.m_adapterWwn = work.record.adapterWwn;
     context.m_strAdapterModel = AdapterModel(work.record.typeCode);
     work.group = context.m_groupList.Find(context.m_strGroupName);

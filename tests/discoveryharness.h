@@ -16,7 +16,7 @@ template <class Tree>
 class BasicDiscovery
 {
 public:
-    explicit BasicDiscovery(const QString& localHostName) : m_controller(&m_tree, localHostName)
+    BasicDiscovery() : m_controller(&m_tree)
     {
         m_controller.SetReselectHandler([this] { ++m_passesEnded; });
         m_started = m_controller.StartDiscoveryThreads();

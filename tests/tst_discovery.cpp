@@ -51,28 +51,28 @@ private:
 
 void TestDiscovery::hostGroupingPutsTheLocalHostFirst_data()
 {
-    QTest::addColumn<QString>("windowHostName");
-    QTest::addColumn<int>("localIcon");
-    QTest::newRow("exact name") << "Zulu" << 202;
-    QTest::newRow("other letter case") << "zulu" << 203;
+    // The SAN says which host is local; this machine's own name plays no part.
+    QTest::addColumn<QString>("localHost");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("local host last in text order") << "Zulu" << QStringList{"Zulu", "Alpha", "bravo"};
+    QTest::newRow("local host in the middle") << "bravo" << QStringList{"bravo", "Alpha", "Zulu"};
 }
 
 void TestDiscovery::hostGroupingPutsTheLocalHostFirst()
 {
-    QFETCH(QString, windowHostName);
-    QFETCH(int, localIcon);
-    SanFixture sanFixture(Topology(QStringLiteral("Zulu"),
+    QFETCH(QString, localHost);
+    QFETCH(QStringList, order);
+    SanFixture sanFixture(Topology(localHost,
                                    {Host(QStringLiteral("Zulu"), {Adapter(Wwn(0x10, 1), kFabricA)}),
                                     Host(QStringLiteral("bravo"), {Adapter(Wwn(0x10, 2), kFabricA)}),
                                     Host(QStringLiteral("Alpha"), {Adapter(Wwn(0x10, 3), kFabricA),
                                                                    Adapter(Wwn(0x10, 4), kFabricA)})}));
-    Discovery discovery(windowHostName);
+    Discovery discovery;
     QVERIFY(discovery.RunPass());
     const HTREEITEM root = discovery.m_tree.RootItem();
-    QCOMPARE(discovery.ChildTexts(root), (QStringList{"Zulu", "Alpha", "bravo"}));
-    const HTREEITEM local = discovery.Child(root, QStringLiteral("Zulu"));
-    QCOMPARE(discovery.m_tree.ItemImageId(local), localIcon);
-    QCOMPARE(discovery.m_tree.ItemImageId(discovery.Child(root, QStringLiteral("Alpha"))), 203);
+    QCOMPARE(discovery.ChildTexts(root), order);
+    for (const QString& host : order)
+        QCOMPARE(discovery.m_tree.ItemImageId(discovery.Child(root, host)), host == localHost ? 202 : 203);
     const HTREEITEM alpha = discovery.Child(root, QStringLiteral("Alpha"));
     QCOMPARE(discovery.ChildTexts(alpha), (QStringList{AdapterText(Wwn(0x10, 3)), AdapterText(Wwn(0x10, 4))}));
     auto* adapter = discovery.ElementOf<CAdapterElement>(discovery.m_tree.FirstChildItem(alpha));
@@ -97,7 +97,7 @@ void TestDiscovery::mixedCaseHostsEndInGroupOrder()
     for (int i = 0; i < names.size(); ++i)
         hosts.append(Host(names.at(i), {Adapter(Wwn(0x10, i + 1), kFabricA)}));
     SanFixture sanFixture(Topology(QStringLiteral("Zulu"), hosts));
-    Discovery discovery(QStringLiteral("ZULU"));
+    Discovery discovery;
     QVERIFY(discovery.RunPass());
 
     QStringList expected = names;
@@ -114,7 +114,7 @@ void TestDiscovery::adapterSeenThroughTwoLocalAdaptersAppearsOnce()
                                    {Host(QStringLiteral("local"), {Adapter(Wwn(0x10, 1), kFabricA),
                                                                    Adapter(Wwn(0x10, 2), kFabricA)}),
                                     Host(QStringLiteral("remote"), {Adapter(Wwn(0x10, 3), kFabricA)})}));
-    Discovery discovery(QStringLiteral("local"));
+    Discovery discovery;
     QVERIFY(discovery.RunPass());
     QCOMPARE(discovery.AdapterItems(), 3);
     QCOMPARE(discovery.Root()->m_nAdapters, 3);
@@ -132,7 +132,7 @@ void TestDiscovery::neverMoreThanFiveDiscoveredRequestsAtOnce()
                                    {{QStringLiteral("faults"),
                                      QJsonArray{Fault(QStringLiteral("GetDiscoveredAdapterInfo"),
                                                       {{QStringLiteral("delayMs"), 150}})}}}));
-    Discovery discovery(QStringLiteral("local"));
+    Discovery discovery;
     QVERIFY(discovery.RunPass());
     QCOMPARE(discovery.AdapterItems(), 13);
     QCOMPARE(Probe().maxDiscoveredInFlight.load(), MAX_ADAPTER_WORKERS);
@@ -156,7 +156,7 @@ void TestDiscovery::retriesAndUnmanagedPorts()
                      Fault(QStringLiteral("GetDiscoveredAdapterInfo"),
                            {{QStringLiteral("wwn"), failingOnce}, {QStringLiteral("status"), 254},
                             {QStringLiteral("count"), 1}})}}}));
-    Discovery discovery(QStringLiteral("local"));
+    Discovery discovery;
     QVERIFY(discovery.RunPass());
     QCOMPARE(Probe().discoveredCallsFor(0, 0), 1);  // 190: not asked again
     QCOMPARE(Probe().discoveredCallsFor(0, 1), 2);  // failed twice: missing
@@ -170,7 +170,7 @@ void TestDiscovery::zeroLocalAdaptersLeaveOnlyTheRoot()
 {
     SanFixture sanFixture(Topology(QStringLiteral("nobody"),
                                    {Host(QStringLiteral("remote"), {Adapter(Wwn(0x10, 1), kFabricA)})}));
-    Discovery discovery(QStringLiteral("local"));
+    Discovery discovery;
     QVERIFY(discovery.RunPass());
     QCOMPARE(discovery.m_tree.ItemText(discovery.m_tree.RootItem()), QStringLiteral("Discovered Elements"));
     QVERIFY(discovery.ChildTexts(discovery.m_tree.RootItem()).isEmpty());
@@ -183,7 +183,7 @@ void TestDiscovery::localOnlyModeAsksNothingRemote()
                                    {Host(QStringLiteral("local"), {Adapter(Wwn(0x10, 1), kFabricA),
                                                                    Adapter(Wwn(0x10, 2), kFabricA)}),
                                     Host(QStringLiteral("remote"), {Adapter(Wwn(0x10, 3), kFabricA)})}));
-    Discovery discovery(QStringLiteral("local"));
+    Discovery discovery;
     QVERIFY(discovery.RunPass(true, true));
     QCOMPARE(discovery.AdapterItems(), 2);
     QCOMPARE(Probe().totalDiscoveredCalls(), 0);
@@ -198,7 +198,7 @@ void TestDiscovery::fabricGroupingWithUnattachedAdapters()
                                                                    Adapter(Wwn(0x10, 2), QJsonValue::Null),
                                                                    Adapter(Wwn(0x10, 3), QJsonValue::Null)}),
                                     Host(QStringLiteral("remote"), {Adapter(Wwn(0x10, 4), kFabricA)})}));
-    Discovery discovery(QStringLiteral("local"));
+    Discovery discovery;
     QVERIFY(discovery.RunPass(false));
     const HTREEITEM root = discovery.m_tree.RootItem();
     QCOMPARE(discovery.ChildTexts(root), (QStringList{"10.00.00.05.1E.AA.00.01", "No Fabric Attachment"}));
@@ -241,7 +241,7 @@ void TestDiscovery::targetsAndLuns()
                                            {QStringLiteral("nodeWwn"), QStringLiteral("50:0a:09:80:00:00:00:02")},
                                            {QStringLiteral("luns"), QJsonArray{lun(0, 4294967296LL * 2, 512)}}}});
     SanFixture sanFixture(topology);
-    Discovery discovery(QStringLiteral("local"));
+    Discovery discovery;
     QVERIFY(discovery.RunPass());
     const HTREEITEM host = discovery.Child(discovery.m_tree.RootItem(), QStringLiteral("local"));
     for (const QString& adapterWwn : {Wwn(0x10, 1), Wwn(0x10, 2)}) {
@@ -287,7 +287,7 @@ void TestDiscovery::failuresShowUnavailable()
                                            {QStringLiteral("luns"), QJsonArray{QJsonObject{{QStringLiteral("lun"), 0},
                                                                                            {QStringLiteral("blocks"), 100}}}}}});
     SanFixture sanFixture(topology);
-    Discovery discovery(QStringLiteral("local"));
+    Discovery discovery;
     QVERIFY(discovery.RunPass());
     const HTREEITEM host = discovery.Child(discovery.m_tree.RootItem(), QStringLiteral("local"));
     QVERIFY(host);  // created all the same
@@ -310,7 +310,7 @@ void TestDiscovery::requestsDuringAPassYieldOneMorePass()
                                    {Host(QStringLiteral("local"), {Adapter(Wwn(0x10, 1), kFabricA)})},
                                    {{QStringLiteral("faults"), QJsonArray{Fault(QStringLiteral("GetLocalAdapterInfo"),
                                                                                 {{QStringLiteral("delayMs"), 400}})}}}));
-    Discovery discovery(QStringLiteral("local"));
+    Discovery discovery;
     discovery.m_controller.Rediscover();
     QVERIFY(QTest::qWaitFor([&] { return Probe().localInfoCalls.load() > 0; }, kPassTimeoutMs));
     for (int i = 0; i < 3; ++i)
@@ -381,7 +381,7 @@ void TestDiscovery::closeDuringASlowPass()
                                     Host(QStringLiteral("remote"), {Adapter(Wwn(0x10, 2), kFabricA)})},
                                    {{QStringLiteral("faults"),
                                      QJsonArray{Fault(hangingOp, {{QStringLiteral("hang"), true}})}}}));
-    auto discovery = std::make_unique<Discovery>(QStringLiteral("local"));
+    auto discovery = std::make_unique<Discovery>();
     discovery->m_controller.Rediscover();
     QTest::qWait(300);  // the pass is now stuck in the library
     QVERIFY(discovery->m_controller.IsDiscovering());
@@ -453,7 +453,7 @@ void TestDiscovery::theViewShowsOnlyWholeRecords()
         hosts.append(Host(QStringLiteral("host%1").arg(h), adapters));
     }
     SanFixture sanFixture(Topology(QStringLiteral("host0"), hosts));
-    BasicDiscovery<WholeRecordTree> discovery(QStringLiteral("host0"));
+    BasicDiscovery<WholeRecordTree> discovery;
     discovery.m_tree.m_clock = &m_clock;
     QVERIFY(discovery.RunPass());
     QCOMPARE(discovery.AdapterItems(), 12);

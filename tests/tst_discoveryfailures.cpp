@@ -196,7 +196,7 @@ void TestDiscoveryFailures::libraryFailuresLeaveOutOnlyWhatFailed()
     QFETCH(QJsonArray, faults);
     QFETCH(QStringList, missing);
     SanFixture san(TwoLocalsTwoRemotes(faults));
-    Discovery discovery(QStringLiteral("local"));
+    Discovery discovery;
     QVERIFY(discovery.RunPass());
     QCOMPARE(Outline(discovery.m_tree), HostOutlineWithout(missing));
 }
@@ -221,7 +221,7 @@ void TestDiscoveryFailures::refusedItemsAreSkipped()
     QFETCH(QStringList, refuse);
     QFETCH(QStringList, missing);
     SanFixture san(TwoLocalsTwoRemotes());
-    FailingDiscovery discovery(QStringLiteral("local"));
+    FailingDiscovery discovery;
     discovery.m_tree.refuse = refuse;
     QVERIFY(discovery.RunPass());
     QCOMPARE(Outline(discovery.m_tree), HostOutlineWithout(missing));
@@ -243,7 +243,7 @@ void TestDiscoveryFailures::refusedGroupIsTriedAgainByTheNextRecord()
     QFETCH(QString, group);
     QFETCH(int, adapters);
     SanFixture san(TwoLocalsTwoRemotes());
-    FailingDiscovery discovery(QStringLiteral("local"));
+    FailingDiscovery discovery;
     discovery.m_tree.refuse = QStringList{group};
     QVERIFY(discovery.RunPass(byHost));
     const HTREEITEM groupItem = discovery.Child(discovery.m_tree.RootItem(), group);
@@ -255,7 +255,7 @@ void TestDiscoveryFailures::refusedGroupIsTriedAgainByTheNextRecord()
 void TestDiscoveryFailures::failedAdapterTypeLeavesTheModelEmpty()
 {
     SanFixture san(TwoLocalsTwoRemotes({Fault(QStringLiteral("GetAdapterType"), {{QStringLiteral("status"), 254}})}));
-    Discovery discovery(QStringLiteral("local"));
+    Discovery discovery;
     QVERIFY(discovery.RunPass());
     const HTREEITEM local = discovery.Child(discovery.m_tree.RootItem(), QStringLiteral("local"));
     QCOMPARE(discovery.ChildTexts(local),
@@ -266,7 +266,7 @@ void TestDiscoveryFailures::failedAttributeReadKeepsTheRestOfTheRecord()
 {
     SanFixture san(TwoLocalsTwoRemotes({Fault(QStringLiteral("GetHBAAttributes"),
                                               {{QStringLiteral("wwn"), Wwn(0x10, 1)}, {QStringLiteral("status"), 254}})}));
-    Discovery discovery(QStringLiteral("local"));
+    Discovery discovery;
     QVERIFY(discovery.RunPass());
     QCOMPARE(Outline(discovery.m_tree), HostOutlineWithout({}));
     const HTREEITEM local = discovery.Child(discovery.m_tree.RootItem(), QStringLiteral("local"));
@@ -299,7 +299,7 @@ void TestDiscoveryFailures::threadsThatCannotStartCountAsEnded()
     QFETCH(int, failures);
     QFETCH(QStringList, outline);
     SanFixture san(TwoLocalsTwoRemotes());
-    Discovery discovery(QStringLiteral("local"));
+    Discovery discovery;
     QVERIFY(discovery.m_started);
     platform::faults::failNext(static_cast<platform::faults::Resource>(resource), failures);
     QVERIFY(discovery.RunPass());  // the pass ends: nothing waits for a thread that never ran
@@ -312,7 +312,7 @@ void TestDiscoveryFailures::threadsThatCannotStartCountAsEnded()
 void TestDiscoveryFailures::failedTreeResetEndsDiscovery()
 {
     SanFixture san(TwoLocalsTwoRemotes());
-    FailingDiscovery discovery(QStringLiteral("local"));
+    FailingDiscovery discovery;
     QVERIFY(discovery.RunPass());
     discovery.m_tree.refuseReset = true;
     discovery.m_controller.Rediscover();

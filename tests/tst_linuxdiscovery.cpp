@@ -140,7 +140,7 @@ CaptureView ReadCapture(const QString& directory)
     if (Kavo_InitLib() != KAVO_OK)
         view.failure = QStringLiteral("the library did not start");
     {
-        Discovery discovery(kHostName);
+        Discovery discovery;
         for (const bool byHost : {true, false}) {
             if (!view.failure.isEmpty() || !discovery.RunPass(byHost)) {
                 view.failure = QStringLiteral("the discovery pass did not end");
@@ -404,7 +404,7 @@ void TestLinuxDiscovery::withoutPermissionTheDeviceReadsAreUnavailable()
     kavo::setBackendChooserForTests([&] { return BackendOn(tree.root(), tree.deviceDir(), scsi); });
     QCOMPARE(Kavo_InitLib(), KAVO_OK);
     {
-        BasicDiscovery<CHBATreeCtrl> discovery(kHostName);
+        BasicDiscovery<CHBATreeCtrl> discovery;
         QVERIFY(discovery.RunPass());
         const QJsonObject root = TreeAsJson(discovery.m_tree, true, CValueFormatter()).toJsonObject();
         const QJsonObject host = Only(root);

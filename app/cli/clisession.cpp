@@ -2,7 +2,6 @@
 
 #include "app/sansource.h"
 #include "passprogress.h"
-#include "platform/computername.h"
 #include "kavoapi.h"
 #include "model/jsonreport.h"
 #include "model/treereport.h"
@@ -103,7 +102,7 @@ bool CCliSession::Open()
 
 bool CCliSession::Discover()
 {
-    m_discovery.emplace(&m_tree, platform::computerName().left(15));
+    m_discovery.emplace(&m_tree);
     CDiscoveryContext& context = m_discovery->Context();
     context.m_bSortByHost = !m_options.byFabric;
     context.m_bLocalOnly = m_options.localOnly;
