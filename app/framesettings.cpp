@@ -18,15 +18,15 @@ std::optional<WindowPlacement> ReadWindowPlacement()
     return DecodeWindowPlacement(platform::OpenSettingsKey()->value(kWindowPlacement).toByteArray());
 }
 
-std::uint32_t ReadTreePaneWidth()
+std::uint32_t ReadTreePaneWidth(std::uint32_t fallback)
 {
-    return TreePaneWidthFrom(platform::OpenSettingsKey()->value(kTreePaneWidth).toByteArray());
+    return TreePaneWidthFrom(platform::OpenSettingsKey()->value(kTreePaneWidth).toByteArray(), fallback);
 }
 
-std::uint32_t TreePaneWidthFrom(const QByteArray& value)
+std::uint32_t TreePaneWidthFrom(const QByteArray& value, std::uint32_t fallback)
 {
     if (value.size() != 4)
-        return kDefaultTreePaneWidth;
+        return fallback;
     return qFromLittleEndian<std::uint32_t>(value.constData());
 }
 

@@ -6,10 +6,13 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -38,6 +41,63 @@ InstanceDirectory PrepareInstanceDirectory()
     return chosen;
 }
 
+// Without a display Qt would print its plugin warnings and a hint to reinstall, then abort. While
+// the application is made, Qt's messages are held here: when it gives up, one line says what is
+// missing and the program ends with status 1, as for any window that cannot be created; when it
+// succeeds, the held messages go out as they came.
+class NoDisplayExit
+{
+public:
+    NoDisplayExit() { s_previous = qInstallMessageHandler(&NoDisplayExit::Handle); }
+    ~NoDisplayExit()
+    {
+        qInstallMessageHandler(s_previous);
+        for (const Held& held : s_previous ? s_held : std::vector<Held>{}) {
+            const QMessageLogContext context(nullptr, 0, nullptr, held.category.constData());
+            s_previous(held.type, context, held.message);
+        }
+        s_held.clear();
+    }
+    NoDisplayExit(const NoDisplayExit&) = delete;
+    NoDisplayExit& operator=(const NoDisplayExit&) = delete;
+
+private:
+    struct Held
+    {
+        QtMsgType type;
+        QByteArray category;
+        QString message;
+    };
+
+    static QString Variable(const char* name)
+    {
+        const QString value = qEnvironmentVariable(name);
+        return value.isEmpty() ? QStringLiteral("%1 not set").arg(QLatin1String(name))
+                               : QStringLiteral("%1=%2").arg(QLatin1String(name), value);
+    }
+
+    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type != QtFatalMsg) {
+            s_held.push_back({type, QByteArray(context.category ? context.category : "default"), message});
+            return;
+        }
+        QString what = Variable("DISPLAY") + QStringLiteral(", ") + Variable("WAYLAND_DISPLAY");
+        if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            what += QStringLiteral(", ") + Variable("QT_QPA_PLATFORM");
+        const QByteArray line = QStringLiteral("Velmora Utility: no display to open the window on (%1); "
+                                               "velmora-cli shows the SAN without one\n")
+                                    .arg(what)
+                                    .toLocal8Bit();
+        std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stderr);
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::vector<Held> s_held;
+};
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -49,7 +109,9 @@ int main(int argc, char* argv[])
     const InstanceDirectory instanceDirectory = PrepareInstanceDirectory();
     int exitCode = 0;
     {
+        auto noDisplay = std::make_optional<NoDisplayExit>();
         CUtilityApp app(argc, argv, onlyText ? InstanceDirectory{} : instanceDirectory);
+        noDisplay.reset();
         if (!app.InitInstance())
             return app.ExitCode();
         exitCode = CUtilityApp::exec();

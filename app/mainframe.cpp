@@ -4,7 +4,6 @@
 #include "app/framesettings.h"
 #include "app/maintoolbar.h"
 #include "model/hbatreectrl.h"
-#include "platform/computername.h"
 #include "resources/commandids.h"
 #include "resources/menu.h"
 #include "resources/stringids.h"
@@ -20,6 +19,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -53,19 +53,15 @@ CMainFrame::~CMainFrame()
     ReleaseCurrentElement();
 }
 
-QString CMainFrame::LocalHostNameFrom(const QString& computerName)
-{
-    return computerName.left(kMaxHostNameLength);
-}
-
 bool CMainFrame::Create()
 {
     CreateMenus();
     if (!CreateClient() || !CreateToolBar())
         return false;
     CreateStatusBar();
-    m_strLocalHostName = LocalHostNameFrom(platform::computerName());
-    m_discovery = std::make_unique<CDiscoveryController>(m_pTreeCtrl, m_strLocalHostName);
+    // The local host is the one the library names, not this machine's name: a simulated SAN has
+    // its own (see CAdapterRecordQueue::LocalHostName).
+    m_discovery = std::make_unique<CDiscoveryController>(m_pTreeCtrl);
     m_discovery->SetReselectHandler([this] { ScheduleReselect(); });
     if (!StartDiscoveryThreads())
         return false;
@@ -81,9 +77,12 @@ bool CMainFrame::CreateClient()
     m_wndSplitter = new QSplitter(Qt::Horizontal, this);
     m_wndSplitter->setObjectName(QString::number(ids::IDC_SPLITTER_FIRST_PANE));
     m_wndSplitter->setChildrenCollapsible(false);
-    const std::uint32_t treeWidth = framesettings::ReadTreePaneWidth();
 
     m_pTreeCtrl = new CHBATreeCtrl(m_wndSplitter);
+    // 280 pixels show a whole adapter only at a small font: the default grows with the desktop's.
+    const auto defaultWidth = static_cast<std::uint32_t>(
+        std::max<int>(framesettings::kDefaultTreePaneWidth, m_pTreeCtrl->WidthShowingAdapterText()));
+    const std::uint32_t treeWidth = framesettings::ReadTreePaneWidth(defaultWidth);
     m_pTreeCtrl->m_bSelectOnExpand = false;
     m_pTabbedWnd = new CTabbedWnd(m_wndSplitter);
     m_pTabbedWnd->m_pFrame = this;

@@ -43,7 +43,6 @@ public:
     // How long the close waits, once the library is closed, for a thread still inside a pass.
     static constexpr int kThreadEndWaitMs = 5000;
     static constexpr int kTabbedPaneWidth = 420;
-    static constexpr int kMaxHostNameLength = 15;
     // Posted from anywhere, it arms the re-selection as the end of a pass does.
     static constexpr QEvent::Type kScheduleReselectEvent = static_cast<QEvent::Type>(QEvent::User + 1000);
 
@@ -111,12 +110,8 @@ public:
     QSplitter* Splitter() const { return m_wndSplitter; }
     int PassesEnded() const { return m_nPassesEnded; }
 
-    // The computer name as the tree shows the local host: at most 15 characters.
-    static QString LocalHostNameFrom(const QString& computerName);
-
     CElement* m_pCurrentElement = nullptr;
     std::array<std::int32_t, 7> m_nLastTab{};  // by element kind; index 0 unused
-    QString m_strLocalHostName;
     CHBATreeCtrl* m_pTreeCtrl = nullptr;
     CTabbedWnd* m_pTabbedWnd = nullptr;
 
@@ -164,6 +159,7 @@ private:
     std::function<void()> m_aboutHandler;
     std::function<bool(const QUrl&)> m_urlOpener;
     QStringList m_helpDirectories;
+    QString m_strNoLocalAdapters;  // why the library serves no adapter of this host; empty if it does
 
     HTREEITEM m_hCurrentItem = nullptr;  // the item of m_pCurrentElement
     std::int32_t m_nCurrentKind = 0;     // its kind, kept so leaving it needs no element

@@ -14,6 +14,7 @@
 #include "resources/stringtable.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QStatusBar>
 
@@ -71,7 +72,8 @@ bool CMainFrame::IsDiscovering() const
 CommandState CMainFrame::CurrentCommandState() const
 {
     CommandState state;
-    state.discovering = IsDiscovering() || m_rediscoverPause.isActive();
+    // A pass waiting for the library to start counts as running: it is as good as begun.
+    state.discovering = IsDiscovering() || m_rediscoverPause.isActive() || m_bPassHeld;
     if (m_discovery) {
         state.sortByHost = m_discovery->Context().m_bSortByHost;
         state.localOnly = m_discovery->Context().m_bLocalOnly;
@@ -188,6 +190,9 @@ void CMainFrame::OnHelpContents()
     const QString page = FindHelpStartPage(framesettings::ReadVelmoraDir(), m_helpDirectories);
     if (!page.isEmpty() && m_urlOpener && m_urlOpener(QUrl::fromLocalFile(page)))
         return;
-    platform::ShowMessageBox(this, {StringTable::Load(ids::IDS_HELP_NOT_FOUND), QStringLiteral("Velmora Help"),
-                                    QMessageBox::Critical});
+    // A help that is there but cannot be shown (a server without xdg-open) is not a missing one:
+    // the user can still read it, given where it is.
+    const QString text = page.isEmpty() ? StringTable::Load(ids::IDS_HELP_NOT_FOUND)
+                                        : StringTable::Load(ids::IDS_HELP_NOT_OPENED).arg(QDir::toNativeSeparators(page));
+    platform::ShowMessageBox(this, {text, QStringLiteral("Velmora Help"), QMessageBox::Critical});
 }

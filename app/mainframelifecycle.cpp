@@ -5,6 +5,7 @@
 #include "app/framesettings.h"
 #include "app/sansource.h"
 #include "kavoapi.h"
+#include "model/element.h"
 #include "model/hbatreectrl.h"
 #include "platform/dialogs.h"
 #include "resources/stringids.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QLabel>
 #include <QThread>
 #include <QTimer>
 
@@ -22,13 +24,6 @@ namespace {
 
 // Lets a dismissed dialog's loop end before the close is tried again.
 constexpr int kDialogDismissPauseMs = 50;
-
-// What the library serves, as the title's document part; empty when it cannot say.
-QString CurrentSanDocumentName()
-{
-    KavoSanSource source{};
-    return Kavo_GetSanSource(&source) == KAVO_OK ? SanSourceDocumentName(source) : QString();
-}
 
 }  // namespace
 
@@ -61,11 +56,17 @@ void CMainFrame::StartLibrary()
 void CMainFrame::LibraryStarted()
 {
     m_bLibraryStarted = true;
-    setWindowTitle(FrameTitle(CurrentSanDocumentName(), StringTable::Load(ids::IDS_PROGRAM_TITLE)));
+    // What the library serves names the window; why it serves no adapter of this host is kept
+    // for the status bar of a pass that finds none.
+    KavoSanSource source{};
+    const bool known = Kavo_GetSanSource(&source) == KAVO_OK;
+    setWindowTitle(FrameTitle(known ? SanSourceDocumentName(source) : QString(), StringTable::Load(ids::IDS_PROGRAM_TITLE)));
+    m_strNoLocalAdapters = known ? SanSourceNoLocalAdapters(source) : QString();
     if (m_bPassHeld && m_discovery) {
         m_bPassHeld = false;
         m_discovery->Rediscover();
     }
+    UpdateCommandUI();
 }
 
 void CMainFrame::StopDiscoveryThreads()
@@ -108,6 +109,12 @@ void CMainFrame::OnReselectTimer(std::uint32_t timerId)
         tree.ScrollToTop(firstVisible);
     }
     tree.SetRedraw(true);
+    // An empty tree says why, where the library knows.
+    const auto* counts = dynamic_cast<const CRootElement*>(tree.ItemElement(root));
+    if (m_pMessagePane) {
+        m_pMessagePane->setText(PassEndMessage(counts ? counts->m_nAdapters : 0, m_strNoLocalAdapters,
+                                               StringTable::Load(ids::IDS_READY)));
+    }
     ++m_nPassesEnded;
     UpdateCommandUI();
     emit passEnded();

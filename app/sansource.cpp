@@ -4,10 +4,20 @@
 
 #include <cstring>
 
+namespace {
+
+// A text field may fill its room without a terminator only if the library misbehaves; never read past it.
+template <std::size_t N>
+QString FieldText(const char (&field)[N])
+{
+    return QString::fromUtf8(field, static_cast<qsizetype>(strnlen(field, N)));
+}
+
+}  // namespace
+
 QString SanSourceDocumentName(const KavoSanSource& source)
 {
-    // The name may fill its field without a terminator only if the library misbehaves; never read past it.
-    const QString name = QString::fromUtf8(source.name, static_cast<qsizetype>(strnlen(source.name, sizeof source.name)));
+    const QString name = FieldText(source.name);
     switch (source.kind) {
     case KAVO_SAN_DEMO:
         return QStringLiteral("Demo SAN (simulated)");
@@ -23,4 +33,16 @@ QString SanSourceDocumentName(const KavoSanSource& source)
 QString FrameTitle(const QString& documentName, const QString& programTitle)
 {
     return documentName.isEmpty() ? programTitle : QStringLiteral("%1 - %2").arg(documentName, programTitle);
+}
+
+QString SanSourceNoLocalAdapters(const KavoSanSource& source)
+{
+    return FieldText(source.noLocalAdapters);
+}
+
+QString PassEndMessage(int adaptersFound, const QString& noLocalAdapters, const QString& ready)
+{
+    if (adaptersFound > 0 || noLocalAdapters.isEmpty())
+        return ready;
+    return QStringLiteral("No adapters: %1").arg(noLocalAdapters);
 }

@@ -10,5 +10,13 @@
 // this program does not know.
 QString SanSourceDocumentName(const KavoSanSource& source);
 
+// Why this host's own adapters are not served, or why there are none, as the library says;
+// empty when it says nothing.
+QString SanSourceNoLocalAdapters(const KavoSanSource& source);
+
+// The status bar's text once a pass has ended: `ready`, or why the window is empty when the pass
+// found no adapter and the library said why.
+QString PassEndMessage(int adaptersFound, const QString& noLocalAdapters, const QString& ready);
+
 // "<document> - <program>", or the program's title alone without a document.
 QString FrameTitle(const QString& documentName, const QString& programTitle);

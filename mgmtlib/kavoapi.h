@@ -181,17 +181,21 @@ KAVO_API KAVO_STATUS Kavo_InitLib(void);
 KAVO_API KAVO_STATUS Kavo_ExitLib(void);
 
 /* What the library serves, so that nobody takes a simulated SAN for their own. name: the
- * topology file's path (KAVO_SAN_TOPOLOGY_FILE) or the local host's name (the other kinds),
- * NUL-terminated, cut at a whole character if longer. */
+ * topology file's path (KAVO_SAN_TOPOLOGY_FILE) or the local host's name (the other kinds);
+ * noLocalAdapters: why this host's own adapters are not served (the demo SAN was chosen for want
+ * of them) or why there are none (KAVO_SAN_LOCAL_ADAPTERS), empty otherwise. Both NUL-terminated,
+ * cut at a whole character if longer. */
 enum {
     KAVO_SAN_DEMO = 1,            /* the built-in demo SAN */
     KAVO_SAN_TOPOLOGY_FILE = 2,   /* a simulated SAN loaded from a topology file */
     KAVO_SAN_LOCAL_ADAPTERS = 3,  /* this host's own Fibre Channel adapters */
-    KAVO_SAN_NAME_SIZE = 4096
+    KAVO_SAN_NAME_SIZE = 4096,
+    KAVO_SAN_NOTE_SIZE = 1024
 };
 typedef struct KavoSanSource {
     uint32_t kind;
     char name[KAVO_SAN_NAME_SIZE];
+    char noLocalAdapters[KAVO_SAN_NOTE_SIZE];
 } KavoSanSource;
 KAVO_API KAVO_STATUS Kavo_GetSanSource(KavoSanSource* source);
 

@@ -4,6 +4,9 @@
 #include "model/hbatreeitem.h"
 
 #include <QKeyEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QSignalBlocker>
 
 #include <utility>
@@ -123,6 +126,19 @@ void CHBATreeCtrl::UpdateAdapterImage(CAdapterElement* adapter)
         return;
     SetItemImage(adapter->m_hItem, adapter->m_nAttention <= 0 ? m_nImgAdapter : m_nImgAdapterAttention);
     RedrawTree();
+}
+
+int CHBATreeCtrl::WidthShowingAdapterText() const
+{
+    // A model as long as the invented ones and a WWN of the widest hex digit.
+    static const QString kWidestAdapterText = QStringLiteral("KV-0000 - DD.DD.DD.DD.DD.DD.DD.DD");
+    constexpr int kAdapterLevel = 3;  // the root's own decoration, the group, the adapter
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
+    option.text = kWidestAdapterText;
+    const QSize item = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
+    return kAdapterLevel * indentation() + item.width() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
 }
 
 void CHBATreeCtrl::RedrawTree()

@@ -56,6 +56,10 @@ public:
     // Resource id (200 to 215) of the item's current image; 0 for no item or no image.
     int ItemImageId(HTREEITEM item) const;
 
+    // The width at which the tree shows a whole adapter item (model and port WWN, two levels
+    // below the root) at its current font, with room for a vertical scroll bar.
+    int WidthShowingAdapterText() const;
+
     // Text colour of an item whose element has the given attention state: red for 1, dark
     // green for 2, each inverted on the highlight of the focused tree; invalid (the style's own
     // colour) otherwise.

@@ -21,7 +21,9 @@ void CHBATreeCtrl::SetRedraw(bool on)
     if (on)
         ShowHeldItems();
     m_bHoldNewItems = !on;
-    setUpdatesEnabled(on);
+    // The items area only: the scroll bars lay out at the next turn of the event loop, by when a
+    // busy pass has turned redrawing off again, and must still be drawn then.
+    viewport()->setUpdatesEnabled(on);
     if (on)
         RedrawTree();
 }

@@ -10,6 +10,10 @@ bool CHBATreeItem::operator<(const QTreeWidgetItem& other) const
 
 QVariant CHBATreeItem::data(int column, int role) const
 {
+    // The whole text, for a pane too narrow to show it (two adapters of one model differ only
+    // at the end of their WWNs).
+    if (role == Qt::ToolTipRole)
+        return QTreeWidgetItem::data(column, Qt::DisplayRole);
     if (column != 0 || role != kElementRole)
         return QTreeWidgetItem::data(column, role);
     return m_elementData == 0 ? QVariant() : QVariant::fromValue(m_elementData);

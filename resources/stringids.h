@@ -72,5 +72,7 @@ inline constexpr unsigned IDS_SYSINFO_NOT_AVAILABLE = 61255;
 inline constexpr unsigned IDS_DOWNLOAD_BLOCKS_DISCOVERY = 61256;
 inline constexpr unsigned IDS_DOWNLOAD_BLOCKS_RESET = 61257;
 inline constexpr unsigned IDS_DOWNLOAD_BLOCKS_EXIT = 61258;
+// The help is installed but nothing could open it (no xdg-open, say): where it is. %1: the file.
+inline constexpr unsigned IDS_HELP_NOT_OPENED = 61259;
 
 }  // namespace ids

@@ -86,6 +86,9 @@ constexpr Entry kEntries[] = {
     {ids::IDS_DOWNLOAD_BLOCKS_EXIT,
      "A firmware download is in progress. Stopping it could leave the adapter without working firmware.\n\n"
      "Velmora Utility can be closed once the download has finished."},
+    {ids::IDS_HELP_NOT_OPENED,
+     "The help could not be opened: no program to show it could be started (xdg-open, of the package "
+     "xdg-utils, opens it in the desktop's web browser).\n\nThe help is at:\n%1"},
 };
 
 constexpr bool isSortedById()

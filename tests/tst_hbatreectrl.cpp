@@ -1102,10 +1102,10 @@ void TestHbaTreeCtrl::redrawCanBeDeferred()
     CHBATreeCtrl tree;
     tree.ResetTree(kRootText);
     tree.SetRedraw(false);
-    QVERIFY(!tree.updatesEnabled());
+    QVERIFY(!tree.viewport()->updatesEnabled());
     QVERIFY(tree.InsertHost("h", false, 1));
     tree.SetRedraw(true);
-    QVERIFY(tree.updatesEnabled());
+    QVERIFY(tree.viewport()->updatesEnabled());
 }
 
 void TestHbaTreeCtrl::heldItemsEnterTheViewAsIfInsertedThere_data()

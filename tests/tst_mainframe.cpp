@@ -136,7 +136,7 @@ private slots:
     void creationFailsWhenDiscoveryCannotStart_data();
     void creationFailsWhenDiscoveryCannotStart();
     void treeClearedUnderASelectionLeavesNoReleasedElementInUse();
-    void computerNameIsCutTo15();
+    void theSansLocalHostComesFirstAsLocal();
 
 private:
     platform::ManualClock m_clock;
@@ -178,8 +178,17 @@ void TestMainFrame::libraryStartsBesideTheWindowThenTheFirstPassRuns()
     QCOMPARE(Kavo_GetNumberOfLocalAdapters(), 0u);
     QVERIFY(CLibraryStart::AnyRunning());
     QCOMPARE(frame.PassesEnded(), 0);
+    // The first pass is as good as begun: what would ask for another waits, as during a pass.
+    const unsigned passCommands[] = {ids::ID_VIEW_SORT_BY_HOST, ids::ID_VIEW_SORT_BY_FABRIC, ids::ID_VIEW_LOCAL_ONLY,
+                                     ids::ID_VIEW_REDISCOVER};
+    frame.UpdateCommandUI();
+    for (const unsigned id : passCommands)
+        QVERIFY2(!frame.Action(id)->isEnabled(), qPrintable(QString::number(id)));
 
-    QVERIFY(QTest::qWaitFor([&] { return frame.PassesEnded() == 1; }, kPassTimeoutMs));
+    QVERIFY(QTest::qWaitFor([&] { return frame.PassesEnded() == 1 && !frame.IsDiscovering(); }, kPassTimeoutMs));
+    frame.UpdateCommandUI();
+    for (const unsigned id : passCommands)
+        QVERIFY2(frame.Action(id)->isEnabled(), qPrintable(QString::number(id)));
     QCOMPARE(frame.windowTitle(), QStringLiteral("topology.json (simulated) - Velmora Utility"));
     const CHBATreeCtrl& tree = *frame.m_pTreeCtrl;
     const QStringList hosts = ChildTexts(tree, tree.RootItem());
@@ -479,7 +488,16 @@ void TestMainFrame::helpContents()
         return;
     }
     QCOMPARE(boxes.Shown().size(), std::size_t(1));
-    QCOMPARE(boxes.Shown().front().text, QStringLiteral("Help files cannot be located."));
+    if (withPage) {
+        // There but not shown: the message says so and where the help is.
+        const QString text = boxes.Shown().front().text;
+        QVERIFY2(text.startsWith("The help could not be opened"), qPrintable(text));
+        QVERIFY2(text.contains("xdg-utils"), qPrintable(text));
+        QVERIFY2(text.endsWith("\n" + QFileInfo(install.filePath("Help/Introduction.htm")).absoluteFilePath()),
+                 qPrintable(text));
+    } else {
+        QCOMPARE(boxes.Shown().front().text, QStringLiteral("Help files cannot be located."));
+    }
     QCOMPARE(boxes.Shown().front().caption, QStringLiteral("Velmora Help"));
     QCOMPARE(boxes.Shown().front().icon, QMessageBox::Critical);
 }
@@ -649,11 +667,18 @@ void TestMainFrame::treeClearedUnderASelectionLeavesNoReleasedElementInUse()
     QVERIFY(f.WaitForPasses(2));
 }
 
-void TestMainFrame::computerNameIsCutTo15()
+void TestMainFrame::theSansLocalHostComesFirstAsLocal()
 {
-    QCOMPARE(CMainFrame::LocalHostNameFrom("ABCDEFGHIJKLMNOP"), QStringLiteral("ABCDEFGHIJKLMNO"));
-    QCOMPARE(CMainFrame::LocalHostNameFrom("ABCDEFGHIJKLMNO"), QStringLiteral("ABCDEFGHIJKLMNO"));
-    QCOMPARE(CMainFrame::LocalHostNameFrom("short"), QStringLiteral("short"));
+    // Named so that it sorts last, and so that no machine running the test is called so.
+    const QString local = QStringLiteral("zz-san-local");
+    SanFixture san(Topology(local, {Host(QStringLiteral("bravo"), {Adapter(Wwn(0x10, 3), kFabricA)}),
+                                    Host(local, {Adapter(Wwn(0x10, 1), kFabricA)}),
+                                    Host(QStringLiteral("charlie"), {Adapter(Wwn(0x10, 4), kFabricA)})}));
+    Frame f;
+    QVERIFY(f.created && f.WaitForPasses(1));
+    QCOMPARE(ChildTexts(f.Tree(), f.Tree().RootItem()), (QStringList{local, "bravo", "charlie"}));
+    QCOMPARE(f.Tree().ItemImageId(f.Item(local)), 202);
+    QCOMPARE(f.Tree().ItemImageId(f.Item("bravo")), 203);
 }
 
 QTEST_MAIN(TestMainFrame)

@@ -78,6 +78,8 @@ private slots:
     void colourMappingRefusesWhatIsNoBitmap();
 
     void helpStartPage();
+    void passEndMessageSaysWhyTheTreeIsEmpty_data();
+    void passEndMessageSaysWhyTheTreeIsEmpty();
 
     void titleNamesTheSan_data();
     void titleNamesTheSan();
@@ -390,6 +392,32 @@ void TestMainFrameLogic::titleNamesTheSan()
     source.kind = kind;
     std::memcpy(source.name, name.constData(), std::min<std::size_t>(name.size(), sizeof source.name));
     QCOMPARE(FrameTitle(SanSourceDocumentName(source), QStringLiteral("Velmora Utility")), title);
+}
+
+void TestMainFrameLogic::passEndMessageSaysWhyTheTreeIsEmpty_data()
+{
+    QTest::addColumn<int>("adapters");
+    QTest::addColumn<QByteArray>("note");
+    QTest::addColumn<QString>("message");
+    const QByteArray why("no FC host found under /sys: class/fc_host is empty");
+    QTest::newRow("adapters found") << 3 << why << "Ready";
+    QTest::newRow("none, library says why") << 0 << why << "No adapters: " + QString::fromLatin1(why);
+    QTest::newRow("none, library silent") << 0 << QByteArray() << "Ready";
+    // A note filling its field without a terminator is read no further than the field.
+    QTest::newRow("unterminated") << 0 << QByteArray(KAVO_SAN_NOTE_SIZE, 'w')
+                                  << "No adapters: " + QString(KAVO_SAN_NOTE_SIZE, 'w');
+}
+
+void TestMainFrameLogic::passEndMessageSaysWhyTheTreeIsEmpty()
+{
+    QFETCH(int, adapters);
+    QFETCH(QByteArray, note);
+    QFETCH(QString, message);
+    KavoSanSource source{};
+    source.kind = KAVO_SAN_LOCAL_ADAPTERS;
+    std::memset(source.name, 'n', sizeof source.name);  // unterminated too: the note is read apart
+    std::memcpy(source.noLocalAdapters, note.constData(), std::min<std::size_t>(note.size(), sizeof source.noLocalAdapters));
+    QCOMPARE(PassEndMessage(adapters, SanSourceNoLocalAdapters(source), QStringLiteral("Ready")), message);
 }
 
 QTEST_GUILESS_MAIN(TestMainFrameLogic)

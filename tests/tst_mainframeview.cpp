@@ -7,7 +7,9 @@
 #include "mainframetestutil.h"
 #include "resources/commandids.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QScreen>
 #include <QSplitter>
@@ -69,7 +71,8 @@ private slots:
         m_settings = std::make_unique<ScopedSettings>();
     }
 
-    void withoutSettingsTheWindowIsCentredAndTheTreePane280();
+    void withoutSettingsTheWindowIsCentredAndTheTreePaneShowsWholeAdapters_data();
+    void withoutSettingsTheWindowIsCentredAndTheTreePaneShowsWholeAdapters();
     void placementAndTreePaneWidthComeBack();
     void maximisedComesBackMaximised();
     void placementOffEveryScreenIsBroughtBack();
@@ -88,13 +91,48 @@ private:
     std::unique_ptr<ScopedSettings> m_settings;
 };
 
-void TestMainFrameView::withoutSettingsTheWindowIsCentredAndTheTreePane280()
+void TestMainFrameView::withoutSettingsTheWindowIsCentredAndTheTreePaneShowsWholeAdapters_data()
 {
+    QTest::addColumn<int>("pointSize");
+    QTest::newRow("desktop's font") << 0;
+    QTest::newRow("9 pt") << 9;
+    QTest::newRow("14 pt") << 14;
+}
+
+void TestMainFrameView::withoutSettingsTheWindowIsCentredAndTheTreePaneShowsWholeAdapters()
+{
+    QFETCH(int, pointSize);
+    const QFont desktopFont = QApplication::font();
+    const auto restoreFont = qScopeGuard([&] { QApplication::setFont(desktopFont); });
+    if (pointSize > 0) {
+        QFont font = desktopFont;
+        font.setPointSize(pointSize);
+        QApplication::setFont(font);
+    }
     ShownFrame shown;
     QVERIFY(shown.created);
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY((shown.frame.geometry().center() - available.center()).manhattanLength() <= 2);
-    QCOMPARE(shown.frame.m_pTreeCtrl->width(), 280);
+    CHBATreeCtrl& tree = *shown.frame.m_pTreeCtrl;
+    QVERIFY(tree.width() >= 280);
+    // Two adapters of one model that differ only in the WWN's last bytes.
+    tree.ResetTree(QStringLiteral("Discovered Elements"));
+    const HTREEITEM host = tree.InsertHost(QStringLiteral("dbhost01"), true, 2);
+    const QString texts[] = {QStringLiteral("KV-1050 - 10.00.00.00.C9.1E.5F.22"),
+                             QStringLiteral("KV-1050 - 10.00.00.00.C9.1E.5F.23")};
+    for (const QString& text : texts)
+        tree.InsertAdapter(host, text, 2);
+    QCoreApplication::processEvents();
+    for (const QString& text : texts) {
+        const HTREEITEM adapter = FindItem(tree, text);
+        QVERIFY(adapter);
+        const QRect rect = tree.visualItemRect(adapter);
+        const int needed = rect.left() + tree.sizeHintForIndex(tree.indexAt(rect.center())).width();
+        QVERIFY2(needed <= tree.viewport()->width(),
+                 qPrintable(QStringLiteral("%1 > %2").arg(needed).arg(tree.viewport()->width())));
+        // Wherever the pane is made narrower, the whole text is one hover away.
+        QCOMPARE(adapter->data(0, Qt::ToolTipRole).toString(), text);
+    }
 }
 
 void TestMainFrameView::placementAndTreePaneWidthComeBack()

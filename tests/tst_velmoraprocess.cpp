@@ -186,6 +186,8 @@ private slots:
     void damagedSettingsDoNotStopTheStart_data();
     void damagedSettingsDoNotStopTheStart();
     void withoutRuntimeFolderAPrivateOneIsMadeQuietly();
+    void withoutADisplayOneLineAndStatusOne_data();
+    void withoutADisplayOneLineAndStatusOne();
 };
 
 void TestVelmoraProcess::terminationSignalClosesAsFileExit_data()
@@ -378,6 +380,35 @@ void TestVelmoraProcess::withoutRuntimeFolderAPrivateOneIsMadeQuietly()
     QCOMPARE(::lstat(QFile::encodeName(own).constData(), &status), 0);
     QVERIFY(S_ISDIR(status.st_mode));
     QCOMPARE(status.st_mode & 07777, mode_t{0700});
+}
+
+void TestVelmoraProcess::withoutADisplayOneLineAndStatusOne_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::newRow("no display named") << QString();
+    QTest::newRow("a display nobody serves") << QStringLiteral(":4093");
+}
+
+void TestVelmoraProcess::withoutADisplayOneLineAndStatusOne()
+{
+    QFETCH(QString, display);
+    Home home;
+    QProcessEnvironment environment = home.Environment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QString::fromLatin1(name));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    Run run(environment);
+    QVERIFY(run.Finish());
+    QVERIFY2(run.Process().exitStatus() == QProcess::NormalExit, qPrintable(run.Describe()));
+    QCOMPARE(run.Process().exitCode(), 1);
+    const QStringList lines = run.Errors().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.front().startsWith(QStringLiteral("Velmora Utility: no display to open the window on (")),
+             qPrintable(lines.front()));
+    QVERIFY2(lines.front().contains(display.isEmpty() ? QStringLiteral("DISPLAY not set") : "DISPLAY=" + display),
+             qPrintable(lines.front()));
+    QVERIFY(!QFileInfo::exists(home.SocketPath()));
 }
 
 QTEST_GUILESS_MAIN(TestVelmoraProcess)

@@ -5,7 +5,27 @@
 #include "model/hbatreectrl.h"
 #include "platform/clock.h"
 
+#include <QScrollBar>
 #include <QTest>
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+}  // namespace
 
 class TestViewHold : public QObject
 {
@@ -18,6 +38,7 @@ private slots:
     void putBackAtOnceWhenNothingIsQueued();
     void selectionGoesToTheTop();
     void forgetTurnsRedrawingOn();
+    void scrollBarIsDrawnWhileRecordsKeepComing();
 
 private:
     // One record: the hold begins, a host is inserted above everything, the record ends.
@@ -69,16 +90,16 @@ void TestViewHold::heldAcrossRecordsUntilTheIntervalEnds()
 {
     Record(false);
     QVERIFY(m_hold.IsHeld());
-    QVERIFY(!m_tree->updatesEnabled());
+    QVERIFY(!m_tree->viewport()->updatesEnabled());
     m_clock->advance(CViewHold::kRestoreIntervalMs - 1);
     Record(false);
     QVERIFY(m_hold.IsHeld());
-    QVERIFY(!m_tree->updatesEnabled());
+    QVERIFY(!m_tree->viewport()->updatesEnabled());
 
     m_clock->advance(1);
     Record(false);
     QVERIFY(!m_hold.IsHeld());
-    QVERIFY(m_tree->updatesEnabled());
+    QVERIFY(m_tree->viewport()->updatesEnabled());
     QCOMPARE(m_tree->FirstVisibleItem(), Host(20));
 
     // The next interval starts at that moment.
@@ -93,7 +114,7 @@ void TestViewHold::putBackAtOnceWhenNothingIsQueued()
     QVERIFY(m_hold.IsHeld());
     Record(true);
     QVERIFY(!m_hold.IsHeld());
-    QVERIFY(m_tree->updatesEnabled());
+    QVERIFY(m_tree->viewport()->updatesEnabled());
     QCOMPARE(m_tree->FirstVisibleItem(), Host(20));
 
     // Releasing an idle hold changes nothing.
@@ -113,14 +134,39 @@ void TestViewHold::selectionGoesToTheTop()
 void TestViewHold::forgetTurnsRedrawingOn()
 {
     Record(false);
-    QVERIFY(!m_tree->updatesEnabled());
+    QVERIFY(!m_tree->viewport()->updatesEnabled());
     m_hold.Forget(*m_tree);
-    QVERIFY(m_tree->updatesEnabled());
+    QVERIFY(m_tree->viewport()->updatesEnabled());
     QVERIFY(!m_hold.IsHeld());
     // The tree may now drop its items: nothing noted is used afterwards.
     m_tree->ResetTree(QStringLiteral("root"));
     m_hold.Release(*m_tree, false);
     QCOMPARE(m_tree->FirstVisibleItem(), m_tree->RootItem());
+}
+
+void TestViewHold::scrollBarIsDrawnWhileRecordsKeepComing()
+{
+    // A busy pass: each GUI call puts the view back and holds it again for the next record, so
+    // the event loop only ever turns while the view is held.
+    QScrollBar* bar = m_tree->verticalScrollBar();
+    const int maximumBefore = bar->maximum();
+    PaintCounter counter;
+    bar->installEventFilter(&counter);
+    m_hold.Begin(*m_tree);
+    for (int i = 0; i < 10; ++i) {
+        for (int j = 0; j < 10; ++j)
+            m_tree->InsertHost(QStringLiteral("a%1").arg(m_inserted++, 3, 10, QChar('0')), false, 1);
+        m_clock->advance(CViewHold::kRestoreIntervalMs);
+        m_hold.End(*m_tree, false, false);
+        QVERIFY(!m_hold.IsHeld());
+        m_hold.Begin(*m_tree);
+        QTest::qWait(10);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return bar->maximum() > maximumBefore && counter.paints > 0; }, 5000));
+    QVERIFY(m_hold.IsHeld());
+    // Only whole records show: the first visible row is still the one the user was looking at.
+    QCOMPARE(m_tree->FirstVisibleItem(), Host(20));
+    m_hold.Release(*m_tree, false);
 }
 
 QTEST_MAIN(TestViewHold)

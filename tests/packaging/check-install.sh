@@ -120,6 +120,7 @@ grep -qx /etc/xdg/Ostrel.conf "$work/control/conffiles" || fail "settings file i
 grep -q "^Depends: .*libqt6widgets6 (>= 6" "$work/control/control" || fail "Qt dependency missing"
 grep -q "^Depends: .*libc6 (>= " "$work/control/control" || fail "dependencies not computed"
 grep -q "^Depends: .*libqt6svg6" "$work/control/control" || fail "no dependency on the SVG plugins"
+grep -q "^Recommends: .*xdg-utils" "$work/control/control" || fail "nothing recommended that opens the help"
 ! grep -q "^Depends: .*kavoapi" "$work/control/control" || fail "private library named as a dependency"
 dpkg-deb -x "$deb" "$work/unpacked"
 grep -qx "VelmoraDir=/usr/share/velmora/" "$work/unpacked/etc/xdg/Ostrel.conf" || fail "packaged VelmoraDir"
