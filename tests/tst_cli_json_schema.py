@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""velmora-cli's JSON against the schema it ships: tree and show of the demo SAN, of a topology with
+"""velmora-cli's JSON against the schema it ships: tree, show (of adapters and of a target) and list of the demo SAN, of a topology with
 faults (unread sets and values) and of every real sysfs capture; numbers past 2^53 exact; and the
 schema refusing the faults it exists to catch.
 
@@ -80,6 +80,19 @@ class CliJsonSchema(unittest.TestCase):
                     self.assertEqual(tree["source"]["kind"], kind)
             adapters = list(items(tree["tree"], "adapter"))
             self.assertTrue(adapters, name)
+            with self.subTest(source=name, command="list"):
+                listed = json.loads(run_cli(["list", "--json"] + args, env))
+                self.assertValid(listed, "%s list" % name)
+                self.assertCountEqual([a["text"] for a in listed["adapters"]], [a["text"] for a in adapters])
+            targets = list(items(tree["tree"], "target"))
+            if targets:
+                with self.subTest(source=name, target=targets[0]["portWwn"]):
+                    paths = json.loads(run_cli(["show", targets[0]["portWwn"], "--json"] + args, env))
+                    self.assertValid(paths, "%s show %s" % (name, targets[0]["portWwn"]))
+                    seen = [t for t in targets if t["portWwn"] == targets[0]["portWwn"]]
+                    # As often as the tree has it, whichever grouping ordered it.
+                    self.assertCountEqual([json.dumps(p["target"], sort_keys=True) for p in paths["paths"]],
+                                          [json.dumps(t, sort_keys=True) for t in seen])
             # One show per shape (which sets could be read) keeps the run short and sees each.
             shapes = {}
             for adapter in adapters:
@@ -146,6 +159,23 @@ class CliJsonSchema(unittest.TestCase):
                       no_version, empty_text, speed_as_text, capacity_as_text, unknown_source):
             with self.subTest(fault=fault.__name__):
                 bad = copy.deepcopy(good)
+                fault(bad)
+                self.assertFalse(self.validator.is_valid(bad))
+        faults = ["--topology", os.path.join(DATA, "json-faults-topology.json")]
+        listed = json.loads(run_cli(["list", "--json"] + faults, {}))
+        paths = json.loads(run_cli(["show", "50:0a:09:81:00:00:00:01", "--json"] + faults, {}))
+        self.assertValid(listed, "faults list")
+        self.assertValid(paths, "faults show of a target")
+
+        def listed_without_text(d): del d["adapters"][0]["text"]
+        def listed_as_tree(d): d["command"] = "tree"
+        def path_without_adapter_wwn(d): del d["paths"][0]["adapterPortWwn"]
+        def path_fc_id_as_text(d): d["paths"][0]["target"]["fcId"] = "66048"
+        def no_paths(d): d["paths"] = []
+        for document, fault in ((listed, listed_without_text), (listed, listed_as_tree), (paths, path_without_adapter_wwn),
+                                (paths, path_fc_id_as_text), (paths, no_paths)):
+            with self.subTest(fault=fault.__name__):
+                bad = copy.deepcopy(document)
                 fault(bad)
                 self.assertFalse(self.validator.is_valid(bad))
 
