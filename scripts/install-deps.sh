@@ -13,6 +13,9 @@ packages=(
   clang libclang-rt-14-dev
   # tst_fcgs_tshark has Wireshark's dissectors read the name-server frames our codec writes.
   tshark
+  # velmora-cli serve reads Prometheus' web configuration (YAML) and checks bcrypt passwords;
+  # tst_prometheus runs Debian's prometheus and promtool against it.
+  libyaml-dev libcrypt-dev prometheus
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "clioptions.h"
 
+#include "exporteroptions.h"
+
 #include "platform/productversion.h"
 
 #include <QCommandLineParser>
@@ -63,7 +65,7 @@ CliParse ParseCliArguments(const QStringList& arguments)
         "Commands:\n"
         "  tree            run one discovery pass and print the element tree\n"
         "  show PORT_WWN   print one adapter as its pages show it, or one target with its LUNs\n"
-        "  list            print one line per adapter: host, port WWN, model, firmware, state, speed"));
+        "  list            print one line per adapter: host, port WWN, model, firmware, state, speed\n") + ExporterCommandsHelp());
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("tree, show or list"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
@@ -81,6 +83,7 @@ CliParse ParseCliArguments(const QStringList& arguments)
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Say on stderr what the management library was asked and how long it took."));
     parser.addOptions({byFabric, localOnly, json, topology, timeout, verbose});
+    const ExporterOptionSet exporterOptions = AddExporterOptions(parser);
 
     CliParse result;
     if (!parser.parse(arguments)) {
@@ -111,6 +114,12 @@ CliParse ParseCliArguments(const QStringList& arguments)
             return result;
         }
         options.timeoutMs = *timeoutMs;
+    }
+    if (IsExporterCommand(positional.value(0))) {
+        result.error = ReadExporterCommand(parser, exporterOptions, positional, options);
+        if (result.error.isEmpty())
+            result.options = options;
+        return result;
     }
     if (positional.value(0) == QLatin1String("tree") && positional.size() == 1) {
         options.command = CliOptions::Command::Tree;

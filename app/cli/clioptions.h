@@ -1,6 +1,7 @@
 // The command line of velmora-cli.
 #pragma once
 
+#include "exporteroptions.h"
 #include "kavotypes.h"
 
 #include <QString>
@@ -15,7 +16,7 @@ struct CliOptions
     static constexpr std::int64_t kDefaultTimeoutMs = 3600 * 1000;
     static constexpr std::int64_t kMaxTimeoutSeconds = 7 * 24 * 3600;
 
-    enum class Command { Tree, Show, List };
+    enum class Command { Tree, Show, List, Metrics, Serve, Stats };
     Command command = Command::Tree;
     bool byFabric = false;
     bool localOnly = false;
@@ -23,6 +24,7 @@ struct CliOptions
     bool verbose = false;  // what the library was asked, and how long it took, on stderr
     QString topology;  // empty: the library's default SAN
     WWN portWwn{};     // for show
+    ExporterOptions exporter;  // for metrics, serve and stats
     std::int64_t timeoutMs = kDefaultTimeoutMs;  // 0: no limit
 };
 

@@ -3,8 +3,11 @@
 #include "clioptions.h"
 #include "clisession.h"
 #include "earlyend.h"
+#include "metricscommand.h"
+#include "servecommand.h"
 #include "listcommand.h"
 #include "showcommand.h"
+#include "statscommand.h"
 #include "treecommand.h"
 
 #include <QApplication>
@@ -22,6 +25,12 @@ int RunCommand(const CliOptions& options)
         return RunTreeCommand(options);
     case CliOptions::Command::Show:
         return RunShowCommand(options);
+    case CliOptions::Command::Metrics:
+        return RunMetricsCommand(options);
+    case CliOptions::Command::Serve:
+        return RunServeCommand(options);
+    case CliOptions::Command::Stats:
+        return RunStatsCommand(options);
     case CliOptions::Command::List:
         return RunListCommand(options);
     }

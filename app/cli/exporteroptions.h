@@ -1,0 +1,49 @@
+// The command line of velmora-cli's monitoring commands: metrics, serve and stats.
+#pragma once
+
+#include <QCommandLineOption>
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class QCommandLineParser;
+struct CliOptions;
+
+struct ExporterOptions
+{
+    // Outside the range 9100-9999 of Prometheus' default port allocations, which is full, and
+    // below Linux's ephemeral ports, so an outgoing connection never holds it.
+    static constexpr quint16 kDefaultPort = 19137;
+    static constexpr std::int64_t kDefaultServeIntervalMs = 60000;
+    static constexpr std::int64_t kDefaultStatsIntervalMs = 1000;
+
+    QString output;  // metrics --output; empty: standard output
+    QHostAddress address = QHostAddress(QHostAddress::LocalHost);
+    quint16 port = kDefaultPort;
+    std::int64_t intervalMs = 0;  // serve: the cache's age limit; stats: the time between lines
+    QString webConfig;            // serve --web-config; empty: plain HTTP, no authentication
+    std::int64_t count = 0;       // stats --count; 0: until interrupted
+};
+
+struct ExporterOptionSet
+{
+    QCommandLineOption output;
+    QCommandLineOption listen;
+    QCommandLineOption interval;
+    QCommandLineOption webConfig;
+    QCommandLineOption count;
+};
+
+// Adds the options; call before parsing.
+ExporterOptionSet AddExporterOptions(QCommandLineParser& parser);
+// The commands' lines for --help.
+QString ExporterCommandsHelp();
+bool IsExporterCommand(const QString& name);
+// Fills options.command and options.exporter (and the port WWN of stats) from a command line
+// whose first positional argument is one of the commands; a usage error's text, or empty.
+QString ReadExporterCommand(const QCommandLineParser& parser, const ExporterOptionSet& set,
+                            const QStringList& positional, CliOptions& options);
+// "ADDR:PORT", "[IPv6]:PORT" or ":PORT" (loopback); false for anything else.
+bool ParseListenAddress(const QString& text, QHostAddress& address, quint16& port);

@@ -1,0 +1,341 @@
+#include "exporter/sanmetrics.h"
+
+#include "exporter/promtext.h"
+#include "model/jsonreport.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
+
+namespace {
+
+using Type = CPromTextWriter::Type;
+
+struct PlacedAdapter
+{
+    const CAdapterElement* element;
+    QString host;
+    QString portWwn;
+};
+
+struct PlacedTarget
+{
+    const CTargetElement* element;
+    QString portWwn;
+};
+
+struct SanItems
+{
+    std::vector<PlacedAdapter> local;
+    std::vector<PlacedAdapter> remote;
+    std::vector<PlacedTarget> targets;  // reached by local adapters, each (port, LUN) once
+};
+
+struct CounterFamily
+{
+    std::size_t index;  // into m_anStats: code - 0x401
+    const char* name;
+    const char* help;
+};
+
+// The Port Statistics page's counters; 0x401, the seconds since the last reset, is a gauge of
+// its own, and the KB counts are given in bytes.
+constexpr CounterFamily kCounters[] = {
+    {0x1, "velmora_port_originator_exchanges_total", "Exchanges this port originated (Ex Count Orig)."},
+    {0x2, "velmora_port_responder_exchanges_total", "Exchanges this port responded to (Ex Count Resp)."},
+    {0x3, "velmora_port_tx_sequences_total", "Sequences transmitted."},
+    {0x4, "velmora_port_rx_sequences_total", "Sequences received."},
+    {0x5, "velmora_port_tx_frames_total", "Frames transmitted."},
+    {0x6, "velmora_port_rx_frames_total", "Frames received."},
+    {0x7, "velmora_port_tx_words_total", "Transmission words transmitted."},
+    {0x8, "velmora_port_rx_words_total", "Transmission words received."},
+    {0xB, "velmora_port_lip_total", "Loop initialisation primitives (LIP Count)."},
+    {0xC, "velmora_port_nos_total", "Not Operational Sequences (NOS Count)."},
+    {0xD, "velmora_port_error_frames_total", "Frames received in error."},
+    {0xE, "velmora_port_dumped_frames_total", "Frames dumped."},
+    {0xF, "velmora_port_link_failures_total", "Link failures."},
+    {0x10, "velmora_port_loss_of_sync_total", "Losses of synchronisation."},
+    {0x11, "velmora_port_loss_of_signal_total", "Losses of signal."},
+    {0x12, "velmora_port_primitive_sequence_protocol_errors_total", "Primitive sequence protocol errors."},
+    {0x13, "velmora_port_invalid_tx_words_total", "Invalid transmission words."},
+    {0x14, "velmora_port_invalid_crc_total", "Frames received with an invalid CRC."},
+};
+constexpr std::size_t kSecondsSinceResetIndex = 0x0;
+constexpr std::size_t kTxKbIndex = 0x9;
+constexpr std::size_t kRxKbIndex = 0xA;
+constexpr std::uint64_t kUnsupportedCounter = ~std::uint64_t{0};
+
+// Back from the "%02X.%02X..." text the tree keeps to 10:00:00:00:c9:3c:02:7e; empty for any
+// other text.
+QString WwnFromDottedText(const QString& text)
+{
+    const QStringList bytes = text.split(QLatin1Char('.'));
+    if (bytes.size() != 8)
+        return {};
+    WWN wwn{};
+    for (int i = 0; i < 8; ++i) {
+        bool ok = false;
+        wwn.wwn[i] = static_cast<std::uint8_t>(bytes[i].toUInt(&ok, 16));
+        if (!ok || bytes[i].size() != 2)
+            return {};
+    }
+    return JsonWwn(wwn);
+}
+
+// The WWN at the end of an adapter item's text ("%s - %s"), for an adapter whose port attributes
+// were not read.
+QString WwnOfItemText(const QString& text)
+{
+    return WwnFromDottedText(text.section(QStringLiteral(" - "), -1));
+}
+
+bool IsZero(const WWN& wwn)
+{
+    return std::all_of(std::begin(wwn.wwn), std::end(wwn.wwn), [](std::uint8_t b) { return b == 0; });
+}
+
+QString FabricWwn(const CAdapterElement& a)
+{
+    return IsZero(a.m_wwnFabric) ? QString() : JsonWwn(a.m_wwnFabric);
+}
+
+void CollectTargets(const CElementTree& tree, HTREEITEM adapterItem, QSet<QString>& seen, SanItems& items)
+{
+    for (HTREEITEM item = tree.FirstChildItem(adapterItem); item; item = tree.NextSiblingItem(item)) {
+        const CElement* element = tree.ItemElement(item);
+        if (!element || element->m_nKind != kindTarget)
+            continue;
+        const auto* target = static_cast<const CTargetElement*>(element);
+        const QString portWwn = WwnFromDottedText(target->m_strPortWwn);
+        const QString key = portWwn + QLatin1Char('/') + target->m_strFcpLun;
+        if (portWwn.isEmpty() || seen.contains(key))
+            continue;
+        seen.insert(key);
+        items.targets.push_back({target, portWwn});
+    }
+}
+
+SanItems CollectItems(const CElementTree& tree, const QString& localHostName)
+{
+    SanItems items;
+    QSet<QString> seenTargets;
+    const HTREEITEM root = tree.RootItem();
+    for (HTREEITEM group = root ? tree.FirstChildItem(root) : nullptr; group; group = tree.NextSiblingItem(group)) {
+        const CElement* groupElement = tree.ItemElement(group);
+        if (!groupElement || groupElement->m_nKind != kindHost)
+            continue;
+        const QString host = tree.ItemText(group);
+        const bool local = host == localHostName;
+        for (HTREEITEM item = tree.FirstChildItem(group); item; item = tree.NextSiblingItem(item)) {
+            const CElement* element = tree.ItemElement(item);
+            if (!element || element->m_nKind != kindAdapter)
+                continue;
+            const auto* adapter = static_cast<const CAdapterElement*>(element);
+            const QString wwn = adapter->m_bPortValid ? JsonWwn(adapter->m_wwnPort) : WwnOfItemText(tree.ItemText(item));
+            (local ? items.local : items.remote).push_back({adapter, host, wwn});
+            if (local)
+                CollectTargets(tree, item, seenTargets, items);
+        }
+    }
+    return items;
+}
+
+PromLabels IdentityLabels(const PlacedAdapter& a)
+{
+    const CAdapterElement& e = *a.element;
+    PromLabels labels{{"host", a.host}, {"port_wwn", a.portWwn}};
+    if (!e.m_bHbaValid)
+        return labels;
+    labels.insert(labels.end(), {{"node_wwn", JsonWwn(e.m_wwnNode)},
+                                 {"model", e.m_strModel},
+                                 {"serial_number", e.m_strSerialNumber},
+                                 {"hardware_version", e.m_strHardwareVersion},
+                                 {"firmware_version", e.m_strFirmwareVersion},
+                                 {"option_rom_version", e.m_strOptionRomVersion},
+                                 {"driver", e.m_strDriverName},
+                                 {"driver_version", e.m_strDriverVersion}});
+    return labels;
+}
+
+void WriteAdapterInfo(CPromTextWriter& w, const SanItems& items)
+{
+    w.Family("velmora_adapter_info", Type::Gauge,
+             "This host's adapter ports: identity of the adapter (value 1).");
+    for (const PlacedAdapter& a : items.local)
+        w.Sample("velmora_adapter_info", IdentityLabels(a), std::uint64_t{1});
+}
+
+QString JoinedSpeeds(std::uint32_t code)
+{
+    QStringList speeds;
+    for (const int gigabits : CValueFormatter::PortSpeedGigabits(code))
+        speeds.append(QString::number(gigabits));
+    return speeds.join(QLatin1Char(','));
+}
+
+QString JoinedClasses(std::uint32_t mask)
+{
+    QStringList classes;
+    for (int bit = 0; bit < 3 && mask <= 7; ++bit) {
+        if (mask & (1u << bit))
+            classes.append(QString::number(bit + 1));
+    }
+    return classes.join(QLatin1Char(','));
+}
+
+void WritePortInfo(CPromTextWriter& w, const SanItems& items, const CValueFormatter& f)
+{
+    w.Family("velmora_port_info", Type::Gauge,
+             "This host's ports: port and node WWN, fabric, port id, type, symbolic name (value 1).");
+    for (const PlacedAdapter& a : items.local) {
+        const CAdapterElement& e = *a.element;
+        if (!e.m_bPortValid)
+            continue;
+        const PromLabels labels{{"host", a.host},
+                                {"port_wwn", a.portWwn},
+                                {"node_wwn", JsonWwn(e.m_wwnNode)},
+                                {"fabric_wwn", FabricWwn(e)},
+                                {"port_id", CValueFormatter::IsAvailable(e.m_nPortFcId)
+                                                ? QStringLiteral("0x%1").arg(e.m_nPortFcId, 6, 16, QLatin1Char('0'))
+                                                : QString()},
+                                {"port_type", f.FormatPortType(e.m_nPortType)},
+                                {"symbolic_name", e.m_strPortSymbolicName},
+                                {"os_device", e.m_strOsDeviceName},
+                                {"supported_speeds_gbit", JoinedSpeeds(e.m_nSupportedSpeed)},
+                                {"supported_classes", JoinedClasses(e.m_nSupportedCos)}};
+        w.Sample("velmora_port_info", labels, std::uint64_t{1});
+    }
+}
+
+// Bytes, the base unit: a gigabit per second is 125,000,000 bytes per second.
+std::uint64_t SpeedBytesPerSecond(std::uint32_t code)
+{
+    const std::vector<int> speeds = CValueFormatter::PortSpeedGigabits(code);
+    return speeds.empty() ? 0 : static_cast<std::uint64_t>(speeds.back()) * 125000000u;
+}
+
+void WritePortState(CPromTextWriter& w, const SanItems& items)
+{
+    w.Family("velmora_port_state", Type::Gauge,
+             "Port state as the HBA API numbers it: 2 online, 3 offline, 6 link down, 7 error, 1 unknown.");
+    for (const PlacedAdapter& a : items.local) {
+        if (a.element->m_bPortValid)
+            w.Sample("velmora_port_state", {{"port_wwn", a.portWwn}}, std::uint64_t{a.element->m_nPortState});
+    }
+    w.Family("velmora_port_up", Type::Gauge, "1 when the port is online, 0 otherwise.");
+    for (const PlacedAdapter& a : items.local) {
+        if (a.element->m_bPortValid)
+            w.Sample("velmora_port_up", {{"port_wwn", a.portWwn}},
+                     std::uint64_t{a.element->m_nPortState == KAVO_PORT_STATE_OPERATIONAL ? 1u : 0u});
+    }
+    w.Family("velmora_port_speed_bytes_per_second", Type::Gauge,
+             "Current link speed in bytes per second (8 Gbit/s is 1e9); 0 when none is established.");
+    for (const PlacedAdapter& a : items.local) {
+        if (a.element->m_bPortValid)
+            w.Sample("velmora_port_speed_bytes_per_second", {{"port_wwn", a.portWwn}}, SpeedBytesPerSecond(a.element->m_nSpeed));
+    }
+}
+
+// One family over every local port that keeps the counter; `scale` turns its unit into the base unit.
+void WriteCounter(CPromTextWriter& w, const SanItems& items, std::size_t index, const char* name, const char* help,
+                  Type type, std::uint64_t scale)
+{
+    w.Family(name, type, help);
+    for (const PlacedAdapter& a : items.local) {
+        const CAdapterElement& e = *a.element;
+        const std::uint64_t value = e.m_anStats[index];
+        if (!e.m_bStatsValid || value == kUnsupportedCounter)
+            continue;
+        if (scale == 1)
+            w.Sample(name, {{"port_wwn", a.portWwn}}, value);
+        else
+            w.Sample(name, {{"port_wwn", a.portWwn}}, static_cast<double>(value) * static_cast<double>(scale));
+    }
+}
+
+void WriteCounters(CPromTextWriter& w, const SanItems& items)
+{
+    WriteCounter(w, items, kSecondsSinceResetIndex, "velmora_port_time_since_reset_seconds", "Seconds since the port's counters were last reset.",
+                 Type::Gauge, 1);
+    for (const CounterFamily& counter : kCounters)
+        WriteCounter(w, items, counter.index, counter.name, counter.help, Type::Counter, 1);
+    WriteCounter(w, items, kTxKbIndex, "velmora_port_tx_bytes_total", "Bytes transmitted (Tx KB Count times 1024).",
+                 Type::Counter, 1024);
+    WriteCounter(w, items, kRxKbIndex, "velmora_port_rx_bytes_total", "Bytes received (Rx KB Count times 1024).",
+                 Type::Counter, 1024);
+}
+
+void WriteFabricAdapters(CPromTextWriter& w, const SanItems& items)
+{
+    w.Family("velmora_fabric_adapter_info", Type::Gauge,
+             "Adapters of other hosts that the fabric registers: host and identity (value 1).");
+    for (const PlacedAdapter& a : items.remote) {
+        PromLabels labels = IdentityLabels(a);
+        if (a.element->m_bPortValid)
+            labels.push_back({"fabric_wwn", FabricWwn(*a.element)});
+        w.Sample("velmora_fabric_adapter_info", labels, std::uint64_t{1});
+    }
+}
+
+QString Trimmed(const CTargetElement& t, const QString& text)
+{
+    return t.m_bInquiryRead ? text.trimmed() : QString();
+}
+
+void WriteTargets(CPromTextWriter& w, const SanItems& items)
+{
+    w.Family("velmora_target_info", Type::Gauge,
+             "SCSI targets this host's adapters reach: INQUIRY identity (value 1).");
+    QSet<QString> seen;
+    for (const PlacedTarget& t : items.targets) {
+        if (seen.contains(t.portWwn))
+            continue;
+        seen.insert(t.portWwn);
+        const CTargetElement& e = *t.element;
+        w.Sample("velmora_target_info",
+                 {{"target_port_wwn", t.portWwn},
+                  {"target_node_wwn", WwnFromDottedText(e.m_strNodeWwn)},
+                  {"vendor", Trimmed(e, e.m_strVendorId)},
+                  {"product", Trimmed(e, e.m_strProductId)},
+                  {"revision", Trimmed(e, e.m_strRevision)}},
+                 std::uint64_t{1});
+    }
+    w.Family("velmora_lun_capacity_bytes", Type::Gauge, "Capacity of a target's logical unit in bytes (READ CAPACITY).");
+    for (const PlacedTarget& t : items.targets) {
+        const CTargetElement& e = *t.element;
+        if (!e.m_bCapacityRead)
+            continue;
+        QString lun = e.m_strFcpLun;
+        lun.remove(QLatin1Char(' '));
+        w.Sample("velmora_lun_capacity_bytes", {{"target_port_wwn", t.portWwn}, {"fcp_lun", lun}},
+                 static_cast<double>(e.m_nBlocks) * static_cast<double>(e.m_nBlockLength));
+    }
+}
+
+SanMetricsSummary Summarise(const SanItems& items)
+{
+    SanMetricsSummary summary;
+    summary.localAdapters = static_cast<int>(items.local.size());
+    for (const PlacedAdapter& a : items.local)
+        summary.unreadSets += !a.element->m_bHbaValid + !a.element->m_bPortValid + !a.element->m_bStatsValid;
+    return summary;
+}
+
+}  // namespace
+
+SanMetricsSummary WriteSanMetrics(QByteArray& out, const CElementTree& tree, const QString& localHostName,
+                                  const CValueFormatter& formatter)
+{
+    const SanItems items = CollectItems(tree, localHostName);
+    CPromTextWriter w(out);
+    WriteAdapterInfo(w, items);
+    WritePortInfo(w, items, formatter);
+    WritePortState(w, items);
+    WriteCounters(w, items);
+    WriteFabricAdapters(w, items);
+    WriteTargets(w, items);
+    return Summarise(items);
+}

@@ -1,0 +1,22 @@
+// The SAN of a completed discovery pass as Prometheus metrics: this host's ports with their
+// counters, state and speed, its adapters' identity, the capacity of the LUNs they reach, and the
+// identity of every adapter of another host that the fabric registers. Reads the element tree,
+// grouped by host, on the thread that owns it.
+#pragma once
+
+#include "model/elementtree.h"
+#include "model/valueformatter.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct SanMetricsSummary
+{
+    int localAdapters = 0;   // adapters under the local host's item
+    int unreadSets = 0;      // attribute sets of local adapters that could not be read
+};
+
+// Appends the SAN's metric families to `out`. Adapters under the item named `localHostName` are
+// this host's; all others are other hosts' adapters the fabric registers.
+SanMetricsSummary WriteSanMetrics(QByteArray& out, const CElementTree& tree, const QString& localHostName,
+                                  const CValueFormatter& formatter);

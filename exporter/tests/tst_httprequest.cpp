@@ -1,0 +1,99 @@
+// What each request head gets: parsing with a size limit, and the answer's status.
+#include "exporter/httprequest.h"
+
+#include <QTest>
+
+class TestHttpRequest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void heads_data();
+    void heads();
+    void answers_data();
+    void answers();
+};
+
+void TestHttpRequest::heads_data()
+{
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("authorization");
+    const auto s = [](HeadStatus status) { return static_cast<int>(status); };
+    QTest::newRow("scrape") << QByteArray("GET /metrics HTTP/1.1\r\nHost: x\r\nAccept: */*\r\n\r\n")
+                            << s(HeadStatus::Complete) << QByteArray("/metrics") << QByteArray();
+    QTest::newRow("query dropped") << QByteArray("GET /metrics?a=1 HTTP/1.0\r\n\r\n") << s(HeadStatus::Complete)
+                                   << QByteArray("/metrics") << QByteArray();
+    QTest::newRow("bare line feeds") << QByteArray("GET /metrics HTTP/1.1\nHost: x\n\n") << s(HeadStatus::Complete)
+                                     << QByteArray("/metrics") << QByteArray();
+    QTest::newRow("authorization, any case") << QByteArray("GET / HTTP/1.1\r\nauthorization:  Basic eDp5 \r\n\r\n")
+                                             << s(HeadStatus::Complete) << QByteArray("/") << QByteArray("Basic eDp5");
+    QTest::newRow("not yet ended") << QByteArray("GET /metrics HTTP/1.1\r\nHost: x\r\n") << s(HeadStatus::Incomplete)
+                                   << QByteArray() << QByteArray();
+    QTest::newRow("no version") << QByteArray("GET /metrics\r\n\r\n") << s(HeadStatus::Malformed) << QByteArray()
+                                << QByteArray();
+    QTest::newRow("a TLS handshake, at once") << QByteArray("\x16\x03\x01\x02\x00", 5) << s(HeadStatus::Malformed)
+                                              << QByteArray() << QByteArray();
+    QTest::newRow("method so far") << QByteArray("GE") << s(HeadStatus::Incomplete) << QByteArray() << QByteArray();
+    QTest::newRow("header without colon") << QByteArray("GET / HTTP/1.1\r\nHost x\r\n\r\n") << s(HeadStatus::Malformed)
+                                          << QByteArray() << QByteArray();
+    QTest::newRow("folded header") << QByteArray("GET / HTTP/1.1\r\nA: b\r\n c\r\n\r\n") << s(HeadStatus::Malformed)
+                                   << QByteArray() << QByteArray();
+    QTest::newRow("headers too long") << "GET / HTTP/1.1\r\nX: " + QByteArray(200, 'a') << s(HeadStatus::HeadersTooLong)
+                                      << QByteArray() << QByteArray();
+    QTest::newRow("head ends past the limit") << "GET / HTTP/1.1\r\nX: " + QByteArray(90, 'a') + "\r\n\r\n"
+                                              << s(HeadStatus::HeadersTooLong) << QByteArray() << QByteArray();
+    QTest::newRow("request line too long") << "GET /" + QByteArray(200, 'a') << s(HeadStatus::UriTooLong)
+                                           << QByteArray() << QByteArray();
+}
+
+void TestHttpRequest::heads()
+{
+    QFETCH(QByteArray, received);
+    QFETCH(int, status);
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, authorization);
+    const HeadParse parse = ParseRequestHead(received, 100);
+    QCOMPARE(static_cast<int>(parse.status), status);
+    if (parse.status == HeadStatus::Complete) {
+        QCOMPARE(parse.head.path, path);
+        QCOMPARE(parse.head.authorization, authorization);
+    }
+}
+
+void TestHttpRequest::answers_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("authorized");
+    QTest::addColumn<int>("status");
+    QTest::newRow("scrape") << QByteArray("GET") << QByteArray("/metrics") << true << 200;
+    QTest::newRow("unknown path") << QByteArray("GET") << QByteArray("/") << true << 404;
+    QTest::newRow("post") << QByteArray("POST") << QByteArray("/metrics") << true << 405;
+    QTest::newRow("head") << QByteArray("HEAD") << QByteArray("/metrics") << true << 405;
+    QTest::newRow("lower-case get") << QByteArray("get") << QByteArray("/metrics") << true << 405;
+    QTest::newRow("no credentials, before all else") << QByteArray("DELETE") << QByteArray("/x") << false << 401;
+}
+
+void TestHttpRequest::answers()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, path);
+    QFETCH(bool, authorized);
+    QFETCH(int, status);
+    HttpRequestHead head;
+    head.method = method;
+    head.path = path;
+    const HttpAnswer answer = AnswerRequest(head, authorized);
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.metrics, status == 200);
+    const QByteArray written = AnswerHead(answer, 7);
+    QVERIFY(written.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '));
+    QVERIFY(written.contains("\r\nContent-Length: 7\r\nConnection: close\r\n\r\n"));
+    QCOMPARE(written.contains("\r\nAllow: GET\r\n"), status == 405);
+    QCOMPARE(written.contains("\r\nWWW-Authenticate: Basic"), status == 401);
+}
+
+QTEST_GUILESS_MAIN(TestHttpRequest)
+#include "tst_httprequest.moc"

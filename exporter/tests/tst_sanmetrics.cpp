@@ -1,0 +1,156 @@
+// The SAN's metrics after a real pass: the real management library serving a test SAN, the tree
+// the window uses.
+#include "expositiontext.h"
+#include "exporter/sanrefresher.h"
+#include "model/hbatreectrl.h"
+#include "platform/clock.h"
+#include "sanfixture.h"
+
+#include <QTest>
+
+using namespace san;
+
+namespace {
+
+const QString kFabricA = QStringLiteral("10:00:00:05:1e:aa:00:01");
+const QString kTarget = QStringLiteral("50:0a:09:81:00:00:00:01");
+
+QJsonObject Statistics()
+{
+    return {{QStringLiteral("txFrames"), QStringLiteral("9223372036854775809")},
+            {QStringLiteral("linkFailures"), 7},
+            {QStringLiteral("txKbCount"), 3},
+            {QStringLiteral("invalidCrcs"), QStringLiteral("unsupported")}};
+}
+
+// alpha is the local host, whatever this machine is called; beta registers one adapter on the fabric.
+QJsonObject TestSan(const QJsonArray& faults = {})
+{
+    const QJsonArray mappings{QJsonObject{{QStringLiteral("target"), kTarget}, {QStringLiteral("luns"), QJsonArray{0, 5}}}};
+    QJsonObject topology = Topology(
+        QStringLiteral("alpha"),
+        {Host(QStringLiteral("alpha"),
+              {Adapter(Wwn(0x10, 1), kFabricA,
+                       {{QStringLiteral("statistics"), Statistics()},
+                        {QStringLiteral("mappings"), mappings},
+                        {QStringLiteral("firmwareVersion"), QStringLiteral("2.10")},
+                        {QStringLiteral("serialNumber"), QStringLiteral("KV100")},
+                        {QStringLiteral("fcId"), 0x010200},
+                        {QStringLiteral("speed"), 16},
+                        {QStringLiteral("portSymbolicName"), QStringLiteral("port \"one\"")}}),
+               Adapter(Wwn(0x10, 2), QJsonValue::Null, {{QStringLiteral("portState"), 6}})}),
+         Host(QStringLiteral("beta"),
+              {Adapter(Wwn(0x10, 3), kFabricA,
+                       {{QStringLiteral("serialNumber"), QStringLiteral("a\"b\\c\nd")},
+                        {QStringLiteral("firmwareVersion"), QStringLiteral("2.11")}})})});
+    const auto lun = [](int number, qint64 blocks) {
+        return QJsonObject{{QStringLiteral("lun"), number}, {QStringLiteral("blocks"), QString::number(blocks)}};
+    };
+    topology.insert(QStringLiteral("targets"),
+                    QJsonArray{QJsonObject{{QStringLiteral("portWwn"), kTarget},
+                                           {QStringLiteral("nodeWwn"), QStringLiteral("50:0a:09:80:00:00:00:01")},
+                                           {QStringLiteral("vendor"), QStringLiteral("NORVIK")},
+                                           {QStringLiteral("product"), QStringLiteral("NV-4400")},
+                                           {QStringLiteral("luns"), QJsonArray{lun(0, 2048), lun(5, 4096)}}}});
+    topology.insert(QStringLiteral("faults"), faults);
+    return topology;
+}
+
+QString Port(int n)
+{
+    return QStringLiteral("10:00:00:00:c9:00:00:0%1").arg(n);
+}
+
+QByteArray Key(const QString& text)
+{
+    return text.toUtf8();
+}
+
+}  // namespace
+
+class TestSanMetrics : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The pause at the end of a pass passes at once; the library keeps real time.
+    void initTestCase() { platform::setClockSource(&m_clock); }
+    void cleanupTestCase() { platform::setClockSource(nullptr); }
+
+    void localPortsRemoteAdaptersAndLuns();
+    void anUnreadSetIsARefreshFailure();
+
+private:
+    platform::ManualClock m_clock;
+};
+
+void TestSanMetrics::localPortsRemoteAdaptersAndLuns()
+{
+    SanFixture fixture(TestSan());
+    QCOMPARE(fixture.initStatus(), KAVO_OK);
+    CHBATreeCtrl tree;
+    CSanRefresher refresher(&tree);
+    QVERIFY(refresher.Start());
+    QVERIFY(refresher.Refresh());
+    QVERIFY(!refresher.LastFailed());
+    QCOMPARE(refresher.Summary().localAdapters, 2);
+    const QByteArray text = *refresher.San();
+    const auto samples = ExpositionSamples(text);
+    const QString one = Port(1), two = Port(2), three = Port(3);
+
+    // Counters exact, in base units; one the adapter does not keep is left out.
+    QCOMPARE(samples.value(Key("velmora_port_tx_frames_total{port_wwn=\"" + one + "\"}")), "9223372036854775809");
+    QCOMPARE(samples.value(Key("velmora_port_link_failures_total{port_wwn=\"" + one + "\"}")), "7");
+    QCOMPARE(samples.value(Key("velmora_port_tx_bytes_total{port_wwn=\"" + one + "\"}")), "3072");
+    QVERIFY(!samples.contains(Key("velmora_port_invalid_crc_total{port_wwn=\"" + one + "\"}")));
+    QCOMPARE(samples.value(Key("velmora_port_invalid_crc_total{port_wwn=\"" + two + "\"}")), "0");
+    // State and speed as numbers.
+    QCOMPARE(samples.value(Key("velmora_port_up{port_wwn=\"" + one + "\"}")), "1");
+    QCOMPARE(samples.value(Key("velmora_port_up{port_wwn=\"" + two + "\"}")), "0");
+    QCOMPARE(samples.value(Key("velmora_port_state{port_wwn=\"" + two + "\"}")), "6");
+    QCOMPARE(samples.value(Key("velmora_port_speed_bytes_per_second{port_wwn=\"" + one + "\"}")), "1000000000");
+    // Identity on info series, escaped.
+    QVERIFY(text.contains("velmora_port_info{host=\"alpha\",port_wwn=\"" + Key(one) +
+                          "\",node_wwn=\"20:00:00:00:c9:00:00:01\",fabric_wwn=\"" + Key(kFabricA) +
+                          "\",port_id=\"0x010200\",port_type=\"Fabric\",symbolic_name=\"port \\\"one\\\"\""));
+    QVERIFY(text.contains("velmora_adapter_info{host=\"alpha\",port_wwn=\"" + Key(one) +
+                          "\",node_wwn=\"20:00:00:00:c9:00:00:01\",model=\"\",serial_number=\"KV100\","
+                          "hardware_version=\"\",firmware_version=\"2.10\""));
+    // The other host's adapter: identity only, no counters.
+    QVERIFY(text.contains("velmora_fabric_adapter_info{host=\"beta\",port_wwn=\"" + Key(three) +
+                          "\",node_wwn=\"20:00:00:00:c9:00:00:03\",model=\"\",serial_number=\"a\\\"b\\\\c\\nd\","
+                          "hardware_version=\"\",firmware_version=\"2.11\""));
+    QVERIFY(!text.contains("{port_wwn=\"" + Key(three) + "\"}"));
+    QVERIFY(!text.contains("velmora_adapter_info{host=\"beta\""));
+    // The capacity of the LUN the target was read through.
+    QCOMPARE(samples.value(Key("velmora_lun_capacity_bytes{target_port_wwn=\"" + kTarget + "\",fcp_lun=\"0000000000000000\"}")),
+             "1048576");
+    QVERIFY(text.contains("velmora_target_info{target_port_wwn=\"" + Key(kTarget) +
+                          "\",target_node_wwn=\"50:0a:09:80:00:00:00:01\",vendor=\"NORVIK\",product=\"NV-4400\",revision=\"\"} 1\n"));
+    refresher.Finish();
+}
+
+void TestSanMetrics::anUnreadSetIsARefreshFailure()
+{
+    SanFixture fixture(TestSan({QJsonObject{{QStringLiteral("op"), QStringLiteral("GetPortStatistics")},
+                                            {QStringLiteral("wwn"), Port(2)},
+                                            {QStringLiteral("status"), 2}}}));
+    CHBATreeCtrl tree;
+    CSanRefresher refresher(&tree);
+    QVERIFY(refresher.Start());
+    QVERIFY(refresher.Refresh());
+    QVERIFY(refresher.LastFailed());
+    QCOMPARE(refresher.Record().failures, 1u);
+    QCOMPARE(refresher.Record().refreshes, 1u);
+    const auto samples = ExpositionSamples(*refresher.San());
+    // What could be read is still there.
+    QCOMPARE(samples.value(Key("velmora_port_up{port_wwn=\"" + Port(2) + "\"}")), "0");
+    QVERIFY(!samples.contains(Key("velmora_port_lip_total{port_wwn=\"" + Port(2) + "\"}")));
+    QCOMPARE(samples.value(Key("velmora_port_lip_total{port_wwn=\"" + Port(1) + "\"}")), "0");
+    QVERIFY(refresher.Refresh());
+    QCOMPARE(refresher.Record().failures, 2u);
+    refresher.Finish();
+}
+
+QTEST_MAIN(TestSanMetrics)
+#include "tst_sanmetrics.moc"

@@ -1,0 +1,133 @@
+// The web configuration file: what is accepted, what is refused and why, and basic authentication
+// against bcrypt hashes.
+#include "exporter/webconfig.h"
+
+#include <QTest>
+
+namespace {
+
+// "s3cret" at cost 4, so that the tests stay quick.
+const QByteArray kHash = "$2b$04$LPdAj8X4wOtvPOvD6f9NXOMTByseYHsumc7eheOvJGPB8mEFWe5Tu";
+
+QByteArray Basic(const QByteArray& credentials)
+{
+    return "Basic " + credentials.toBase64();
+}
+
+}  // namespace
+
+class TestWebConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void files_data();
+    void files();
+    void bcrypt_data();
+    void bcrypt();
+    void basicAuthorization_data();
+    void basicAuthorization();
+};
+
+void TestWebConfig::files_data()
+{
+    QTest::addColumn<QByteArray>("yaml");
+    QTest::addColumn<QString>("problem");  // a part of the reason; empty: accepted
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<int>("users");
+    QTest::newRow("empty: plain HTTP") << QByteArray("") << QString() << false << 0;
+    QTest::newRow("TLS and a user") << "tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n"
+                                       "basic_auth_users:\n  alice: " + kHash + "\n"
+                                    << QString() << true << 1;
+    QTest::newRow("TLS 1.3 at least") << QByteArray("tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n"
+                                                    "  min_version: TLS13\n")
+                                      << QString() << true << 0;
+    QTest::newRow("users only") << "basic_auth_users:\n  alice: " + kHash + "\n  bob: '" + kHash + "'\n" << QString()
+                                << false << 2;
+    QTest::newRow("key missing") << QByteArray("tls_server_config:\n  cert_file: server.crt\n")
+                                 << QStringLiteral("needs both cert_file and key_file") << false << 0;
+    QTest::newRow("certificate file absent") << QByteArray("tls_server_config:\n  cert_file: none.crt\n  key_file: server.key\n")
+                                             << QStringLiteral("none.crt cannot be read") << false << 0;
+    QTest::newRow("key given as certificate") << QByteArray("tls_server_config:\n  cert_file: server.key\n  key_file: server.key\n")
+                                              << QStringLiteral("no PEM certificate") << false << 0;
+    QTest::newRow("plain password") << QByteArray("basic_auth_users:\n  alice: s3cret\n")
+                                    << QStringLiteral("not a bcrypt hash") << false << 0;
+    QTest::newRow("unknown key") << QByteArray("http_server_config:\n  http2: false\n") << QStringLiteral("not supported")
+                                 << false << 0;
+    QTest::newRow("unknown TLS key") << QByteArray("tls_server_config:\n  cipher_suites: [a]\n")
+                                     << QStringLiteral("cipher_suites is not supported") << false << 0;
+    QTest::newRow("unknown client auth") << QByteArray("tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n"
+                                                       "  client_auth_type: VerifyClientCertIfGiven\n")
+                                         << QStringLiteral("client_auth_type must be") << false << 0;
+    QTest::newRow("users as a list") << QByteArray("basic_auth_users:\n  - alice\n") << QStringLiteral("must be a mapping")
+                                     << false << 0;
+    QTest::newRow("not YAML") << QByteArray("a: [b\n") << QStringLiteral("not YAML") << false << 0;
+    QTest::newRow("a list at the top") << QByteArray("- a\n") << QStringLiteral("must be a mapping") << false << 0;
+}
+
+void TestWebConfig::files()
+{
+    QFETCH(QByteArray, yaml);
+    QFETCH(QString, problem);
+    QFETCH(bool, tls);
+    QFETCH(int, users);
+    WebConfig config;
+    const QString reason = ParseWebConfig(yaml, QStringLiteral(VELMORA_EXPORTER_TEST_DATA), config);
+    if (problem.isEmpty())
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    else
+        QVERIFY2(reason.contains(problem), qPrintable(reason));
+    if (problem.isEmpty()) {
+        QCOMPARE(config.tls.has_value(), tls);
+        QCOMPARE(config.users.size(), users);
+    }
+}
+
+void TestWebConfig::bcrypt_data()
+{
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("hash");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("right") << QByteArray("s3cret") << kHash << true;
+    QTest::newRow("$2y$, as htpasswd writes it") << QByteArray("s3cret") << QByteArray(kHash).replace(0, 4, "$2y$") << true;
+    QTest::newRow("wrong") << QByteArray("s3creT") << kHash << false;
+    QTest::newRow("empty") << QByteArray() << kHash << false;
+    QTest::newRow("with a NUL") << QByteArray("s3cret\0x", 8) << kHash << false;
+    QTest::newRow("not bcrypt") << QByteArray("s3cret") << QByteArray("$6$salt$abc") << false;
+    QTest::newRow("cut short") << QByteArray("s3cret") << kHash.left(40) << false;
+}
+
+void TestWebConfig::bcrypt()
+{
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, hash);
+    QFETCH(bool, matches);
+    QCOMPARE(BcryptMatches(password, hash), matches);
+}
+
+void TestWebConfig::basicAuthorization_data()
+{
+    QTest::addColumn<QByteArray>("authorization");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("right") << Basic("alice:s3cret") << true;
+    QTest::newRow("password with a colon is whole") << Basic("alice:s3cret:") << false;
+    QTest::newRow("wrong password") << Basic("alice:secret") << false;
+    QTest::newRow("unknown user") << Basic("mallory:s3cret") << false;
+    QTest::newRow("no colon") << Basic("alice") << false;
+    QTest::newRow("not base64") << QByteArray("Basic !!!") << false;
+    QTest::newRow("another scheme") << QByteArray("Bearer abc") << false;
+    QTest::newRow("none") << QByteArray() << false;
+}
+
+void TestWebConfig::basicAuthorization()
+{
+    QFETCH(QByteArray, authorization);
+    QFETCH(bool, accepted);
+    const auto authorizer = MakeBasicAuthorizer({{QStringLiteral("alice"), kHash}});
+    QCOMPARE(authorizer(authorization), accepted);
+    // Asked again, as each scrape does: the same answer.
+    QCOMPARE(authorizer(authorization), accepted);
+}
+
+QTEST_GUILESS_MAIN(TestWebConfig)
+#include "tst_webconfig.moc"
