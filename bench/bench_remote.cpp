@@ -4,13 +4,13 @@
 // thread of its own, its discovered adapters' records, then their server, HBA and port lists.
 // Prints, per pass, the requests sent by command and the round trip per request; and, for one
 // query set run alone, what it counted itself.
-#include "fcgs/ctiu.h"
-#include "fcgs/fdmi.h"
-#include "fcgs/nameserver.h"
-#include "linux/fabricdirectory.h"
-#include "linux/fabricemulator.h"
+#include "fabric/fabricdirectory.h"
+#include "fabric/fabricemulator.h"
+#include "fabric/fcgs/ctiu.h"
+#include "fabric/fcgs/fdmi.h"
+#include "fabric/fcgs/nameserver.h"
 #include "linux/linuxbackend.h"
-#include "topologyloader.h"
+#include "sim/topologyloader.h"
 #include "tst_linux_sysfstree.h"
 
 #include <QCommandLineParser>

@@ -1,10 +1,10 @@
 // What a fabric answers to remote discovery: a small fabric's true answers, each bent by the
 // input (a byte changed, the frame cut short, a length claimed past the room, no answer, a
 // reject, a failure), read by the whole query set and turned into remote adapters' lists.
-#include "linux/fabricdirectory.h"
-#include "linux/fabricemulator.h"
-#include "linux/remotelists.h"
-#include "simulatedsan.h"
+#include "fabric/fabricdirectory.h"
+#include "fabric/fabricemulator.h"
+#include "fabric/remotelists.h"
+#include "sim/simulatedsan.h"
 
 #include <algorithm>
 #include <cstdlib>

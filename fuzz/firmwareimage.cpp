@@ -1,6 +1,6 @@
 // The firmware image check: any bytes as an image file, then the model check against the demo
 // SAN's models. An image that passes must have a header whose stated payload is the rest.
-#include "firmwareimage.h"
+#include "common/firmwareimage.h"
 
 #include <cstdlib>
 

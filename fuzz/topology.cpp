@@ -1,6 +1,6 @@
 // The topology file loader: any bytes as a file's contents. It must refuse what the format does
 // not allow with a message, never crash, and never both succeed and complain.
-#include "topologyloader.h"
+#include "sim/topologyloader.h"
 
 #include <cstdlib>
 

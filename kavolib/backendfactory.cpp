@@ -1,10 +1,10 @@
 #include "backendfactory.h"
 
-#include "linux/fabricemulator.h"
+#include "fabric/fabricemulator.h"
 #include "linux/linuxbackend.h"
 #include "linux/localports.h"
-#include "simulatedsan.h"
-#include "topologyloader.h"
+#include "sim/simulatedsan.h"
+#include "sim/topologyloader.h"
 
 namespace kavo {
 

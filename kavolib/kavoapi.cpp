@@ -2,7 +2,7 @@
 #include "kavoapi.h"
 
 #include "backendfactory.h"
-#include "utf8text.h"
+#include "common/utf8text.h"
 
 #include <cstdio>
 #include <memory>

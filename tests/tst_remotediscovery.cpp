@@ -4,12 +4,12 @@
 // both whole passes must agree, once what a fabric cannot carry is left out of both.
 #include "backendfactory.h"
 #include "discoveryharness.h"
-#include "linux/fabricemulator.h"
+#include "fabric/fabricemulator.h"
 #include "linux/linuxbackend.h"
 #include "model/treejson.h"
 #include "model/valueformatter.h"
 #include "platform/clock.h"
-#include "simulatedsan.h"
+#include "sim/simulatedsan.h"
 #include "tst_linux_sysfstree.h"
 
 #include <QJsonArray>

@@ -17,7 +17,7 @@
 // kernel waits at least 7 s (BLK_MIN_SG_TIMEOUT) whatever timeout is asked for.
 #pragma once
 
-#include "cttransport.h"
+#include "fabric/cttransport.h"
 #include "sysfsio.h"
 #include "sysfslayout.h"
 

@@ -1,11 +1,11 @@
 // Enumeration, attribute lists and maintenance of the Linux backend.
 #include "linuxbackend.h"
 
-#include "attributelistwriter.h"
 #include "bsgcttransport.h"
+#include "common/attributelistwriter.h"
+#include "common/utf8text.h"
 #include "linuxlists.h"
 #include "sgiotransport.h"
-#include "utf8text.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "backend.h"
-#include "cttransport.h"
-#include "fabricsnapshots.h"
+#include "fabric/cttransport.h"
+#include "fabric/fabricsnapshots.h"
 #include "localports.h"
 #include "remoteports.h"
 #include "scsitransport.h"

@@ -2,10 +2,10 @@
 // target role, their logical units the SCSI devices the midlayer made of them.
 #include "linuxbackend.h"
 
-#include "lebytes.h"
+#include "common/lebytes.h"
+#include "common/scsilayout.h"
+#include "common/utf8text.h"
 #include "scsicommands.h"
-#include "scsilayout.h"
-#include "utf8text.h"
 
 #include <algorithm>
 #include <cstddef>

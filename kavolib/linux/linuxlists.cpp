@@ -1,7 +1,7 @@
 #include "linuxlists.h"
 
-#include "attributelistwriter.h"
-#include "lebytes.h"
+#include "common/attributelistwriter.h"
+#include "common/lebytes.h"
 
 #include <span>
 

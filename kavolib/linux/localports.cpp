@@ -1,7 +1,7 @@
 #include "localports.h"
 
+#include "common/identitytexts.h"
 #include "fccodes.h"
-#include "identitytexts.h"
 #include "sysfsformats.h"
 
 #include <QRegularExpression>

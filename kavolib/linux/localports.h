@@ -3,6 +3,7 @@
 // stays empty.
 #pragma once
 
+#include "fabric/localportid.h"
 #include "kavotypes.h"
 #include "sysfsio.h"
 #include "sysfslayout.h"
@@ -17,15 +18,6 @@
 #include <vector>
 
 namespace kavo::linux_fc {
-
-// What enumeration needs: a port that has no readable port name cannot be named in any call and
-// is not listed.
-struct LocalPortId
-{
-    QString host;  // "host3"
-    std::uint32_t hostNumber = 0;
-    WWN portWwn{};
-};
 
 struct LocalPortAttributes
 {

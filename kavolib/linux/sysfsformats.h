@@ -3,6 +3,7 @@
 // the kernel prints for "not set".
 #pragma once
 
+#include "common/wwnnumbers.h"
 #include "kavotypes.h"
 
 #include <QString>
@@ -64,8 +65,7 @@ struct RemotePortRoles
 };
 RemotePortRoles parseRoles(const QString& text);
 
-WWN wwnFromU64(std::uint64_t value);
-// The WWN as a number, the first byte most significant: a key for maps and sets.
-std::uint64_t wwnToU64(const WWN& wwn);
+using kavo::wwnFromU64;
+using kavo::wwnToU64;
 
 }  // namespace kavo::linux_fc

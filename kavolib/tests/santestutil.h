@@ -3,7 +3,7 @@
 #pragma once
 
 #include "kavoapi.h"
-#include "topology.h"
+#include "sim/topology.h"
 
 #include <QByteArray>
 

@@ -2,11 +2,11 @@
 // through the FC-GS codec, as the Linux backend asks a real fabric.
 #pragma once
 
-#include "linux/fabricemulator.h"
+#include "fabric/fabricemulator.h"
 
-#include "fcgs/ctiu.h"
-#include "fcgs/fdmi.h"
-#include "fcgs/nameserver.h"
+#include "fabric/fcgs/ctiu.h"
+#include "fabric/fcgs/fdmi.h"
+#include "fabric/fcgs/nameserver.h"
 
 #include <bit>
 #include <chrono>

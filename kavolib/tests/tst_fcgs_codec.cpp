@@ -1,8 +1,8 @@
 // The FC-GS codec against frames written out by hand from the standard's layouts: the CT_IU
 // preamble, the name server's payloads and FDMI's, and the answers a fabric must not get past.
-#include "fcgs/ctiu.h"
-#include "fcgs/fdmi.h"
-#include "fcgs/nameserver.h"
+#include "fabric/fcgs/ctiu.h"
+#include "fabric/fcgs/fdmi.h"
+#include "fabric/fcgs/nameserver.h"
 
 #include <QtTest>
 

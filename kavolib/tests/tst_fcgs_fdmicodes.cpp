@@ -1,5 +1,5 @@
 // FDMI's codes for a port's type, classes, speeds and state against the library's, both ways.
-#include "fcgs/fdmicodes.h"
+#include "fabric/fcgs/fdmicodes.h"
 
 #include <QtTest>
 

@@ -6,10 +6,10 @@
 // CT_IU preamble only), and its GFF_ID decoder reads the first byte of the FC-4 Features object
 // as FCP's, where FC-GS puts FCP (type 08h) in the low nibble of byte 7; the GFF_ID exchange is
 // checked for being paired and named only (tst_fcgs_codec checks the nibble).
+#include "fabric/fcgs/ctiu.h"
+#include "fabric/fcgs/fdmi.h"
+#include "fabric/fcgs/nameserver.h"
 #include "fc2pcapwriter.h"
-#include "fcgs/ctiu.h"
-#include "fcgs/fdmi.h"
-#include "fcgs/nameserver.h"
 
 #include <QProcess>
 #include <QStandardPaths>

@@ -1,5 +1,5 @@
 // The firmware image format: its header as bytes, and every check an image goes through.
-#include "firmwareimage.h"
+#include "common/firmwareimage.h"
 #include "hostilefiles.h"
 #include "santestutil.h"
 

@@ -1,5 +1,5 @@
 // The tagged list writer, checked byte by byte, and how a list reaches a caller's buffer.
-#include "attributelistwriter.h"
+#include "common/attributelistwriter.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // threads calling while the library exits under them.
 #include "bigtopology.h"
 #include "kavoapi.h"
-#include "topologyloader.h"
+#include "sim/topologyloader.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // The Linux backend through the Backend interface, on synthetic sysfs trees of the common driver
 // families, a tree with missing and unreadable attributes, and a large generated one.
+#include "common/scsilayout.h"
 #include "linux/linuxbackend.h"
-#include "scsilayout.h"
 #include "tst_linux_sysfstree.h"
 
 #include <QDir>

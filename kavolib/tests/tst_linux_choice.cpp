@@ -3,7 +3,7 @@
 // demo SAN.
 #include "backendfactory.h"
 #include "kavoapi.h"
-#include "topologyloader.h"
+#include "sim/topologyloader.h"
 #include "tst_linux_sysfstree.h"
 
 #include <QDir>

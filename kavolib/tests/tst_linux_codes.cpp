@@ -1,9 +1,9 @@
 // The Linux backend's readings of the kernel's sysfs texts and SCSI answers, case by case.
+#include "common/identitytexts.h"
+#include "common/scsilayout.h"
 #include "linux/fccodes.h"
-#include "linux/identitytexts.h"
 #include "linux/scsicommands.h"
 #include "linux/sysfsformats.h"
-#include "scsilayout.h"
 
 #include <QtTest>
 

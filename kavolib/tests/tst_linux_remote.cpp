@@ -1,13 +1,13 @@
 // Remote discovery of the Linux backend: the adapters of other hosts as a local port's fabric
 // (FDMI and the name server) describes them. A scripted fabric shows each fault a real one can
 // have; the fabric-services emulator runs the main path from a topology.
-#include "fcgs/ctiu.h"
-#include "fcgs/fdmi.h"
-#include "fcgs/fdmicodes.h"
-#include "fcgs/nameserver.h"
-#include "linux/fabricemulator.h"
+#include "fabric/fabricemulator.h"
+#include "fabric/fcgs/ctiu.h"
+#include "fabric/fcgs/fdmi.h"
+#include "fabric/fcgs/fdmicodes.h"
+#include "fabric/fcgs/nameserver.h"
+#include "fabric/remotelists.h"
 #include "linux/linuxbackend.h"
-#include "linux/remotelists.h"
 #include "linux/sysfsformats.h"
 #include "tst_linux_sysfstree.h"
 

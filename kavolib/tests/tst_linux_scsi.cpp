@@ -1,7 +1,7 @@
 // The Linux backend's SCSI commands through a transport the test answers: which node a command
 // goes to, what the library makes of the device's answer, and what each failure answers.
+#include "common/scsilayout.h"
 #include "linux/linuxbackend.h"
-#include "scsilayout.h"
 #include "tst_linux_sysfstree.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The simulated SAN's enumeration: local adapters, discovery through them, records, handles,
 // adapter types and latency.
 #include "santestutil.h"
-#include "simulatedsan.h"
+#include "sim/simulatedsan.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // Injected faults: which calls they hit, how often, and waits that the library's exit cuts short.
-#include "faultplan.h"
 #include "santestutil.h"
-#include "simulatedsan.h"
+#include "sim/faultplan.h"
+#include "sim/simulatedsan.h"
 
 #include <QTest>
 

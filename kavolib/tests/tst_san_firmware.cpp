@@ -2,7 +2,7 @@
 // adapter's state while a download runs.
 #include "hostilefiles.h"
 #include "santestutil.h"
-#include "simulatedsan.h"
+#include "sim/simulatedsan.h"
 
 #include <QDir>
 #include <QFile>

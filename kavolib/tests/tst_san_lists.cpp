@@ -1,7 +1,7 @@
 // The simulated SAN's attribute lists, decoded here by hand: layout, sizes, live counters and the
 // port state around a reset.
 #include "santestutil.h"
-#include "simulatedsan.h"
+#include "sim/simulatedsan.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The simulated SAN's FCP target mapping and SCSI commands, decoded here by hand.
+#include "common/scsilayout.h"
 #include "santestutil.h"
-#include "scsilayout.h"
-#include "simulatedsan.h"
+#include "sim/simulatedsan.h"
 
 #include <QTest>
 

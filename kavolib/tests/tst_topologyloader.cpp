@@ -1,7 +1,7 @@
 // The topology loader: a complete file loads as written, the local host is found, the built-in
 // demo SAN has what it is there to show, and every kind of malformed file is refused with a
 // message naming the file, the place and the problem.
-#include "topologyloader.h"
+#include "sim/topologyloader.h"
 
 #include "hostilefiles.h"
 

@@ -1,7 +1,7 @@
 // Writes a firmware image (docs/firmware-image.md), or a deliberately broken one for tests.
 //   kavo-mkfw OUTPUT --version TEXT --model TEXT [--model TEXT]... --payload-size BYTES
 //             [--base ADDRESS] [--seed N] [--corrupt-checksum] [--truncate BYTES] [--extra BYTES]
-#include "firmwareimage.h"
+#include "common/firmwareimage.h"
 
 #include <algorithm>
 #include <cstdio>

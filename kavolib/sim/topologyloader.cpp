@@ -1,7 +1,7 @@
 #include "topologyloader.h"
 
+#include "common/regularfile.h"
 #include "loaderparts.h"
-#include "regularfile.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 // The CT_IU preamble: revision, IN_ID, GS type and subtype, options, command or response code,
 // Maximum/Residual Size, then reason code, explanation and vendor unique of a reject.
-#include "fcgs/ctiu.h"
+#include "ctiu.h"
 
-#include "fcgs/wirebytes.h"
+#include "wirebytes.h"
 
 #include <algorithm>
 

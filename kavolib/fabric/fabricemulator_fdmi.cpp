@@ -1,7 +1,7 @@
+#include "fabric/fcgs/fdmi.h"
+#include "fabric/fcgs/fdmicodes.h"
 #include "fabricemulator.h"
 #include "fabricemulator_services.h"
-#include "fcgs/fdmi.h"
-#include "fcgs/fdmicodes.h"
 
 #include <bit>
 

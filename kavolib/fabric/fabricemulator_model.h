@@ -3,7 +3,7 @@
 // Built once from the topology and then only read, so any number of threads may ask at once.
 #pragma once
 
-#include "topology.h"
+#include "sim/topology.h"
 
 #include <QByteArray>
 

@@ -1,9 +1,9 @@
 // The simulated SAN's attribute lists and FCP target mapping.
-#include "attributelistwriter.h"
-#include "lebytes.h"
-#include "scsilayout.h"
+#include "common/attributelistwriter.h"
+#include "common/lebytes.h"
+#include "common/scsilayout.h"
+#include "common/utf8text.h"
 #include "simulatedsan.h"
-#include "utf8text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,14 @@
 #include "remotelists.h"
 
-#include "attributelistwriter.h"
-#include "fcgs/fdmicodes.h"
-#include "identitytexts.h"
-#include "lebytes.h"
-#include "sysfsformats.h"
-#include "utf8text.h"
+#include "common/attributelistwriter.h"
+#include "common/identitytexts.h"
+#include "common/lebytes.h"
+#include "common/utf8text.h"
+#include "common/wwnnumbers.h"
+#include "fabric/fcgs/fdmicodes.h"
+
+#include <QList>
+#include <QStringList>
 
 #include <span>
 

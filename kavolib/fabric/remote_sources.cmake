@@ -1,5 +1,6 @@
-# Remote discovery in the Linux backend: the fabric's FDMI and name server asked once per pass.
+# Remote discovery: the fabric's FDMI and name server asked once per pass.
 target_sources(kavosim PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/localportid.h ${CMAKE_CURRENT_LIST_DIR}/cttransport.h
   ${CMAKE_CURRENT_LIST_DIR}/fabricdirectory.h ${CMAKE_CURRENT_LIST_DIR}/fabricdirectory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/remotelists.h ${CMAKE_CURRENT_LIST_DIR}/remotelists.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fabricsnapshots.h ${CMAKE_CURRENT_LIST_DIR}/fabricsnapshots.cpp

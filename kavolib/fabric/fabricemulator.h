@@ -7,8 +7,8 @@
 #pragma once
 
 #include "cttransport.h"
-#include "fcgs/ctiu.h"
-#include "topology.h"
+#include "fabric/fcgs/ctiu.h"
+#include "sim/topology.h"
 
 #include <chrono>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // maximum size, residual) is the emulator's.
 #pragma once
 
+#include "fabric/fcgs/ctiu.h"
 #include "fabricemulator_model.h"
-#include "fcgs/ctiu.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "fabricdirectory.h"
 
-#include "fcgs/ctiu.h"
-#include "fcgs/nameserver.h"
-#include "sysfsformats.h"
+#include "common/wwnnumbers.h"
+#include "fabric/fcgs/ctiu.h"
+#include "fabric/fcgs/nameserver.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The simulated SAN's maintenance calls: reset and firmware.
-#include "firmwareimage.h"
+#include "common/firmwareimage.h"
 #include "simulatedsan.h"
 
 #include <cstring>

@@ -1,9 +1,9 @@
 // Name server payloads. GID_FT's accept is a list of 4-byte entries (control byte, 24-bit port
 // id) whose last entry has bit 7 of its control byte set; GFF_ID's accept is the 128-byte FC-4
 // Features object, 4 bits per FC-4 type.
-#include "fcgs/nameserver.h"
+#include "nameserver.h"
 
-#include "fcgs/wirebytes.h"
+#include "wirebytes.h"
 
 namespace kavo::fcgs::ns {
 

@@ -1,7 +1,7 @@
 // The simulated SAN's core: construction, the common start of every call, and enumeration.
 #include "simulatedsan.h"
 
-#include "utf8text.h"
+#include "common/utf8text.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,5 +1,6 @@
 # The topology loader and the built-in demo SAN.
 target_sources(kavosim PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/topology.h
   ${CMAKE_CURRENT_LIST_DIR}/topologyloader.h
   ${CMAKE_CURRENT_LIST_DIR}/topologyloader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loaderjson.h

@@ -3,7 +3,7 @@
 // only ever reads: nothing is registered, deregistered or zoned.
 #pragma once
 
-#include "localports.h"
+#include "localportid.h"
 
 #include <chrono>
 #include <cstddef>

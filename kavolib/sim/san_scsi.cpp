@@ -1,5 +1,5 @@
 // The simulated SAN's SCSI commands, sent through an adapter to a target mapped through it.
-#include "scsilayout.h"
+#include "common/scsilayout.h"
 #include "simulatedsan.h"
 
 #include <algorithm>

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "cttransport.h"
-#include "fcgs/fdmi.h"
-#include "localports.h"
+#include "fabric/fcgs/fdmi.h"
+#include "localportid.h"
 
 #include <QByteArray>
 

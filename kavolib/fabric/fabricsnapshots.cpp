@@ -1,6 +1,6 @@
 #include "fabricsnapshots.h"
 
-#include "sysfsformats.h"
+#include "common/wwnnumbers.h"
 
 #include <algorithm>
 

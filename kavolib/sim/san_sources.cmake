@@ -1,7 +1,5 @@
-# The simulated SAN backend, attribute list writer and firmware images.
+# The simulated SAN: its state, faults and clock.
 target_sources(kavosim PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/backend.h
-  ${CMAKE_CURRENT_LIST_DIR}/backendfactory.h ${CMAKE_CURRENT_LIST_DIR}/backendfactory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/simulatedsan.h ${CMAKE_CURRENT_LIST_DIR}/simulatedsan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/san_lists.cpp
   ${CMAKE_CURRENT_LIST_DIR}/san_scsi.cpp
@@ -10,19 +8,7 @@ target_sources(kavosim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/faultplan.h ${CMAKE_CURRENT_LIST_DIR}/faultplan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/releasablewait.h ${CMAKE_CURRENT_LIST_DIR}/releasablewait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/simclock.h ${CMAKE_CURRENT_LIST_DIR}/simclock.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/attributelistwriter.h ${CMAKE_CURRENT_LIST_DIR}/attributelistwriter.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/scsilayout.h ${CMAKE_CURRENT_LIST_DIR}/scsilayout.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/firmwareimage.h ${CMAKE_CURRENT_LIST_DIR}/firmwareimage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/regularfile.h ${CMAKE_CURRENT_LIST_DIR}/regularfile.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/lebytes.h
-  ${CMAKE_CURRENT_LIST_DIR}/utf8text.h
 )
-
-# The firmware image generator: plain C++, it shares only the image format with the library.
-add_executable(kavo-mkfw ${CMAKE_CURRENT_LIST_DIR}/tools/kavo-mkfw.cpp ${CMAKE_CURRENT_LIST_DIR}/firmwareimage.cpp
-                         ${CMAKE_CURRENT_LIST_DIR}/regularfile.cpp)
-target_include_directories(kavo-mkfw PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(kavo-mkfw PRIVATE velmora_mgmtlib_headers)
 
 # Sample images for the demo SAN's models, good and bad, generated at build time
 # (docs/firmware-image.md lists them).

@@ -1,6 +1,6 @@
+#include "fabric/fcgs/nameserver.h"
 #include "fabricemulator.h"
 #include "fabricemulator_services.h"
-#include "fcgs/nameserver.h"
 
 #include <bit>
 

@@ -1,5 +1,5 @@
 // FDMI's port codes and the library's, as tables read both ways where a code has a counterpart.
-#include "fcgs/fdmicodes.h"
+#include "fdmicodes.h"
 
 #include <span>
 

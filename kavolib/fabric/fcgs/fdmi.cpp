@@ -1,9 +1,9 @@
 // FDMI payloads: lists of 8-byte names behind a 4-byte count (GRHL, GRPL), and attribute blocks
 // (a 4-byte count, then entries of type, length and value, the length counting the 4-byte
 // entry header and a multiple of 4).
-#include "fcgs/fdmi.h"
+#include "fdmi.h"
 
-#include "fcgs/wirebytes.h"
+#include "wirebytes.h"
 
 #include <algorithm>
 

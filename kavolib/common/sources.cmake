@@ -1,0 +1,18 @@
+# Helpers more than one room uses: attribute lists, little-endian bytes, UTF-8 texts, the SCSI
+# layouts, WWN numbers, drivers' identity texts, bounded file reads and the firmware image format.
+target_sources(kavosim PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/attributelistwriter.h ${CMAKE_CURRENT_LIST_DIR}/attributelistwriter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lebytes.h
+  ${CMAKE_CURRENT_LIST_DIR}/utf8text.h
+  ${CMAKE_CURRENT_LIST_DIR}/scsilayout.h ${CMAKE_CURRENT_LIST_DIR}/scsilayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/wwnnumbers.h ${CMAKE_CURRENT_LIST_DIR}/wwnnumbers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/identitytexts.h ${CMAKE_CURRENT_LIST_DIR}/identitytexts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/regularfile.h ${CMAKE_CURRENT_LIST_DIR}/regularfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/firmwareimage.h ${CMAKE_CURRENT_LIST_DIR}/firmwareimage.cpp
+)
+
+# The firmware image generator: plain C++, it shares only the image format with the library.
+add_executable(kavo-mkfw ${CMAKE_CURRENT_SOURCE_DIR}/tools/kavo-mkfw.cpp ${CMAKE_CURRENT_LIST_DIR}/firmwareimage.cpp
+                         ${CMAKE_CURRENT_LIST_DIR}/regularfile.cpp)
+target_include_directories(kavo-mkfw PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(kavo-mkfw PRIVATE velmora_mgmtlib_headers)
