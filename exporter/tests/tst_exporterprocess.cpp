@@ -1,0 +1,173 @@
+// velmora-cli's monitoring commands as processes: stats' lines, metrics' atomic file, a taken port.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// One local adapter whose transmitted frames grow by 1000 a second and whose link failures stay.
+const QByteArray kSan = R"({"localHost": "alpha", "adapterTypes": {"1": "KV-2160"},
+  "hosts": [{"name": "alpha", "adapters": [{"portWwn": "10:00:00:00:c9:00:00:01", "nodeWwn": "20:00:00:00:c9:00:00:01",
+    "typeCode": 1, "statistics": {"txFrames": {"rate": 1000}, "linkFailures": 4, "invalidCrcs": "unsupported"}}]}]})";
+
+}  // namespace
+
+class TestExporterProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void statsPrintsALinePerInterval();
+    void statsOfAnUnknownPort();
+    void metricsReplacesItsFileWhole();
+    void serveSaysWhenThePortIsTaken();
+    void serveEndsOnSigtermWhileThePassHangs();
+
+private:
+    QByteArray Run(const QStringList& arguments, int& exitCode, QByteArray* errors = nullptr);
+
+    QTemporaryDir m_dir;
+    QString m_san;
+};
+
+void TestExporterProcess::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_san = m_dir.filePath(QStringLiteral("san.json"));
+    QFile file(m_san);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kSan);
+}
+
+QByteArray TestExporterProcess::Run(const QStringList& arguments, int& exitCode, QByteArray* errors)
+{
+    QProcess cli;
+    cli.start(QStringLiteral(VELMORA_CLI_PATH), arguments + QStringList{QStringLiteral("--topology"), m_san});
+    if (!cli.waitForFinished(60000))
+        return "did not end";
+    exitCode = cli.exitCode();
+    if (errors)
+        *errors = cli.readAllStandardError();
+    return cli.readAllStandardOutput();
+}
+
+void TestExporterProcess::statsPrintsALinePerInterval()
+{
+    int exitCode = -1;
+    const QByteArray out = Run({QStringLiteral("stats"), QStringLiteral("10:00:00:00:c9:00:00:01"), QStringLiteral("--interval"),
+                                QStringLiteral("0.5"), QStringLiteral("--count"), QStringLiteral("2"), QStringLiteral("--json")},
+                               exitCode);
+    QCOMPARE(exitCode, 0);
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    for (const QByteArray& line : lines) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        QVERIFY2(!object.isEmpty(), line.constData());
+        QCOMPARE(object.value(QStringLiteral("reset")).toBool(), false);
+        // 1000 frames a second, whatever the interval took; generous bounds for a busy machine.
+        const double rate = object.value(QStringLiteral("txFramesPerSecond")).toDouble();
+        QVERIFY2(rate > 500 && rate < 1500, line.constData());
+        QCOMPARE(object.value(QStringLiteral("changes"))[QStringLiteral("linkFailures")].toInt(-1), 0);
+        QVERIFY(object.value(QStringLiteral("changes"))[QStringLiteral("invalidCrcs")].isNull());
+    }
+    const QByteArray text = Run({QStringLiteral("stats"), QStringLiteral("10:00:00:00:c9:00:00:01"), QStringLiteral("--interval"),
+                                 QStringLiteral("0.1"), QStringLiteral("--count"), QStringLiteral("1")},
+                                exitCode);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(text.count('\n'), 2);
+    QVERIFY(text.startsWith("TIME "));
+}
+
+void TestExporterProcess::statsOfAnUnknownPort()
+{
+    int exitCode = -1;
+    QByteArray errors;
+    Run({QStringLiteral("stats"), QStringLiteral("10:00:00:00:c9:00:00:99"), QStringLiteral("--count"), QStringLiteral("1")},
+        exitCode, &errors);
+    QCOMPARE(exitCode, 1);
+    QVERIFY2(errors.contains("the statistics of port WWN 10.00.00.00.C9.00.00.99 could not be read"), errors.constData());
+}
+
+void TestExporterProcess::metricsReplacesItsFileWhole()
+{
+    const QString path = m_dir.filePath(QStringLiteral("velmora.prom"));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(100000, 'x'));
+    old.close();
+    int exitCode = -1;
+    QVERIFY(Run({QStringLiteral("metrics"), QStringLiteral("--output"), path}, exitCode).isEmpty());
+    QCOMPARE(exitCode, 0);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    QVERIFY(text.startsWith("# HELP velmora_adapter_info "));
+    QVERIFY(text.contains("\nvelmora_port_link_failures_total{port_wwn=\"10:00:00:00:c9:00:00:01\"} 4\n"));
+    QVERIFY(text.endsWith("velmora_exporter_refresh_failures_total 0\n"));
+    // Nothing left beside it.
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).size(), 2);
+    QByteArray errors;
+    Run({QStringLiteral("metrics"), QStringLiteral("--output"), m_dir.filePath(QStringLiteral("none/velmora.prom"))}, exitCode, &errors);
+    QCOMPARE(exitCode, 1);
+    QVERIFY2(errors.contains("none/velmora.prom could not be written"), errors.constData());
+}
+
+void TestExporterProcess::serveSaysWhenThePortIsTaken()
+{
+    QTcpServer taken;
+    QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
+    int exitCode = -1;
+    QByteArray errors;
+    Run({QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(taken.serverPort())}, exitCode, &errors);
+    QCOMPARE(exitCode, 1);
+    QVERIFY2(errors.contains(QStringLiteral("cannot listen on 127.0.0.1:%1: the port is taken").arg(taken.serverPort()).toUtf8()),
+             errors.constData());
+}
+
+void TestExporterProcess::serveEndsOnSigtermWhileThePassHangs()
+{
+    // The statistics read hangs until the library exits: the first pass never ends.
+    QByteArray hanging = kSan;
+    hanging.replace("\"hosts\"", "\"faults\": [{\"op\": \"GetPortStatistics\", \"hang\": true}], \"hosts\"");
+    const QString san = m_dir.filePath(QStringLiteral("hanging.json"));
+    QFile file(san);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(hanging);
+    file.close();
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QProcess serve;
+    serve.setReadChannel(QProcess::StandardError);
+    serve.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("serve"), QStringLiteral("--listen"),
+                                                   QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--topology"), san});
+    QByteArray said;
+    while (!said.contains("serving metrics at") && serve.waitForReadyRead(30000))
+        said += serve.readAllStandardError();
+    QVERIFY2(said.contains("serving metrics at"), said.constData());
+    // Scrapes are answered meanwhile: not yet.
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(client.waitForConnected(10000));
+    client.write("GET /metrics HTTP/1.1\r\n\r\n");
+    QByteArray answer;
+    while (client.state() == QAbstractSocket::ConnectedState && client.waitForReadyRead(10000))
+        answer += client.readAll();
+    QVERIFY2((answer + client.readAll()).startsWith("HTTP/1.1 503 "), answer.constData());
+    serve.terminate();
+    QVERIFY(serve.waitForFinished(30000));
+    QCOMPARE(serve.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(serve.exitCode(), 0);
+    QVERIFY(serve.readAllStandardError().contains("velmora-cli: stopped"));
+}
+
+QTEST_GUILESS_MAIN(TestExporterProcess)
+#include "tst_exporterprocess.moc"
