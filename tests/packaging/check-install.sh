@@ -28,6 +28,9 @@ expected=(
   share/bash-completion/completions/velmora-cli
   share/doc/velmora/copyright
   share/doc/velmora/changelog.Debian.gz
+  share/doc/velmora/monitoring.md
+  lib/systemd/system/velmora-cli-serve.service
+  lib/udev/rules.d/60-velmora-fc-bsg.rules
   share/velmora/firmware-samples/kv2160-2.20A1.awc
   share/velmora/firmware-samples/kv-all-2.20A1.all
   etc/xdg/Ostrel.conf
