@@ -3,12 +3,16 @@
 // and the name server, and each pass asks the library as discovery does: every local adapter on a
 // thread of its own, its discovered adapters' records, then their server, HBA and port lists.
 // Prints, per pass, the requests sent by command and the round trip per request; and, for one
-// query set run alone, what it counted itself.
+// query set run alone (--slots requests outstanding per service), its time and what it counted
+// itself. --json writes what that query set found, as the remote adapters' records and lists;
+// --serial-too runs the set again one request at a time and says whether it found the same.
+#include "common/wwnnumbers.h"
 #include "fabric/fabricdirectory.h"
 #include "fabric/fabricemulator.h"
 #include "fabric/fcgs/ctiu.h"
 #include "fabric/fcgs/fdmi.h"
 #include "fabric/fcgs/nameserver.h"
+#include "fabric/remotelists.h"
 #include "linux/linuxbackend.h"
 #include "sim/topologyloader.h"
 #include "tst_linux_sysfstree.h"
@@ -16,6 +20,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include <atomic>
@@ -45,6 +53,7 @@ const char* commandName(std::uint8_t gsType, std::uint16_t command)
     case ns::kGidFt: return "GID_FT";
     case ns::kGpnId: return "GPN_ID";
     case ns::kGnnId: return "GNN_ID";
+    case ns::kGcsId: return "GCS_ID";
     case ns::kGffId: return "GFF_ID";
     case ns::kGspnId: return "GSPN_ID";
     case ns::kGsnnNn: return "GSNN_NN";
@@ -127,6 +136,18 @@ std::vector<LocalPortId> addLocalHost(linuxtest::SysfsTree& tree, const kavo::To
     return ports;
 }
 
+// The fabric of the local host's first adapter: the one the query set runs on.
+WWN fabricOfLocalHost(const kavo::Topology& topology)
+{
+    for (const kavo::HostSpec& host : topology.hosts) {
+        if (host.name != topology.localHost)
+            continue;
+        for (const kavo::AdapterSpec& a : host.adapters)
+            return a.fabricWwn ? std::bit_cast<WWN>(*a.fabricWwn) : WWN{};
+    }
+    return WWN{};
+}
+
 struct PassCount
 {
     std::atomic<std::uint64_t> records{0};
@@ -176,6 +197,47 @@ void printTallies(QTextStream& out, const std::map<std::string, TimedTransport::
                    .arg(static_cast<double>(nanoseconds) / 1000.0 / static_cast<double>(requests), 8, 'f', 1);
 }
 
+QString hexOf(const std::vector<std::uint8_t>& bytes)
+{
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex());
+}
+
+// What a query set found, as discovery reads it: each remote adapter's record and lists, in order.
+QByteArray adaptersJson(const FabricDirectory& directory, const WWN& fabric)
+{
+    QJsonArray adapters;
+    for (const RemoteAdapter& adapter : remoteAdapters(directory, fabric)) {
+        adapters.append(QJsonObject{
+            {QStringLiteral("portWwn"), hex(kavo::wwnToU64(adapter.portWwn))},
+            {QStringLiteral("nodeWwn"), adapter.nodeWwn ? QJsonValue(hex(kavo::wwnToU64(*adapter.nodeWwn))) : QJsonValue()},
+            {QStringLiteral("hostName"), adapter.hostName},
+            {QStringLiteral("model"), adapter.model ? QJsonValue(*adapter.model) : QJsonValue()},
+            {QStringLiteral("serverList"), hexOf(adapter.serverList)},
+            {QStringLiteral("hbaList"), hexOf(adapter.hbaList)},
+            {QStringLiteral("portList"), hexOf(adapter.portList)},
+        });
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("adapters"), adapters}}).toJson();
+}
+
+struct QuerySetRun
+{
+    FabricDirectory directory;
+    qint64 ms = 0;
+};
+
+QuerySetRun runQuerySet(CtTransport& fabric, const std::vector<LocalPortId>& localPorts, std::size_t outstanding)
+{
+    std::vector<WWN> own;
+    for (const LocalPortId& port : localPorts)
+        own.push_back(port.portWwn);
+    QElapsedTimer timer;
+    timer.start();
+    QuerySetRun run{queryFabric(fabric, localPorts.front(), own, kFabricQuerySetBudget, outstanding), 0};
+    run.ms = timer.elapsed();
+    return run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -191,7 +253,14 @@ int main(int argc, char** argv)
     const QCommandLineOption latencyOption(QStringLiteral("latency"),
                                            QStringLiteral("ms the fabric takes per request (default 0)"),
                                            QStringLiteral("ms"), QStringLiteral("0"));
-    parser.addOptions({topologyOption, passesOption, latencyOption});
+    const QCommandLineOption slotsOption(QStringLiteral("slots"),
+                                         QStringLiteral("requests outstanding per service in the query set run alone (default 8)"),
+                                         QStringLiteral("n"), QString::number(kFabricRequestSlots));
+    const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("write what that query set found"),
+                                        QStringLiteral("file"));
+    const QCommandLineOption serialOption(QStringLiteral("serial-too"),
+                                          QStringLiteral("run it again one request at a time and compare"));
+    parser.addOptions({topologyOption, passesOption, latencyOption, slotsOption, jsonOption, serialOption});
     parser.process(app);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -239,15 +308,13 @@ int main(int argc, char** argv)
     }
 
     if (!localPorts.empty()) {
-        QElapsedTimer timer;
-        timer.start();
-        std::vector<WWN> own;
-        for (const LocalPortId& port : localPorts)
-            own.push_back(port.portWwn);
-        const FabricDirectory directory = queryFabric(*emulator, localPorts.front(), own);
-        out << QStringLiteral("one query set from %1: %2 ms, %3 FDMI ports, %4 name-server-only initiators\n")
+        const std::size_t outstanding = std::max(1, parser.value(slotsOption).toInt());
+        const QuerySetRun run = runQuerySet(*emulator, localPorts, outstanding);
+        const FabricDirectory& directory = run.directory;
+        out << QStringLiteral("one query set from %1, %2 slots: %3 ms, %4 FDMI ports, %5 name-server-only initiators\n")
                    .arg(localPorts.front().host)
-                   .arg(timer.elapsed())
+                   .arg(outstanding)
+                   .arg(run.ms)
                    .arg(directory.ports.size())
                    .arg(directory.nameServerOnly.size());
         for (const auto& [name, requests] : directory.stats.requestsByCommand)
@@ -257,6 +324,25 @@ int main(int argc, char** argv)
                    .arg(static_cast<double>(directory.stats.roundTrip.count()) / 1000.0
                             / std::max<double>(1, directory.stats.requests),
                         8, 'f', 1);
+        const WWN fabric = topology.hosts.empty() ? WWN{} : fabricOfLocalHost(topology);
+        const QByteArray json = adaptersJson(directory, fabric);
+        if (parser.isSet(jsonOption)) {
+            QFile file(parser.value(jsonOption));
+            if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size()) {
+                err << "bench_remote: cannot write " << file.fileName() << '\n';
+                return 1;
+            }
+        }
+        if (parser.isSet(serialOption)) {
+            const QuerySetRun serial = runQuerySet(*emulator, localPorts, 1);
+            const bool same = adaptersJson(serial.directory, fabric) == json;
+            out << QStringLiteral("one request at a time: %1 ms, %2 requests, %3\n")
+                       .arg(serial.ms)
+                       .arg(serial.directory.stats.requests)
+                       .arg(same ? QStringLiteral("the same JSON") : QStringLiteral("DIFFERENT JSON"));
+            if (!same)
+                return 1;
+        }
     }
     return 0;
 }

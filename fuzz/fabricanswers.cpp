@@ -1,8 +1,11 @@
 // What a fabric answers to remote discovery: a small fabric's true answers, each bent by the
 // input (a byte changed, the frame cut short, a length claimed past the room, no answer, a
-// reject, a failure), read by the whole query set and turned into remote adapters' lists.
+// reject, a failure, a few bytes that are no CT_IU, GHAT's accept without its identifier), read
+// by the whole query set and turned into remote adapters' lists.
 #include "fabric/fabricdirectory.h"
 #include "fabric/fabricemulator.h"
+#include "fabric/fcgs/ctiu.h"
+#include "fabric/fcgs/fdmi.h"
 #include "fabric/remotelists.h"
 #include "sim/simulatedsan.h"
 
@@ -79,7 +82,7 @@ public:
         const std::size_t where = (std::size_t{m_input[1]} << 8) | m_input[2];
         const std::uint8_t value = m_input[3];
         m_input = m_input.subspan(4);
-        switch (what % 8) {
+        switch (what % 10) {
         case 1:
             if (where < answer.responseLength)
                 response[where] ^= value;
@@ -100,6 +103,14 @@ public:
             return {CtExchange::Outcome::Rejected, 0};
         case 7:
             return {CtExchange::Outcome::Failed, 0};
+        case 8:
+            // An answer too short to be a CT_IU, as a driver may hand one up.
+            answer.responseLength = std::min<std::size_t>(value % 16, response.size());
+            std::fill_n(response.begin(), answer.responseLength, static_cast<std::uint8_t>(where));
+            break;
+        case 9:
+            withoutGhatIdentifier(request, response, answer);
+            break;
         default:
             break;
         }
@@ -111,6 +122,20 @@ public:
     }
 
 private:
+    // The other layout of GHAT's accept: the port list right after the preamble.
+    static void withoutGhatIdentifier(std::span<const std::uint8_t> request, std::span<std::uint8_t> response,
+                                      CtExchange& answer)
+    {
+        constexpr std::size_t kPreamble = 16, kHbaId = 8;
+        const auto view = kavo::fcgs::parseCtRequest(request);
+        if (!view || view->command != kavo::fcgs::fdmi::kGhat || answer.responseLength < kPreamble + kHbaId
+            || answer.responseLength > response.size())
+            return;
+        std::copy(response.begin() + kPreamble + kHbaId, response.begin() + answer.responseLength,
+                  response.begin() + kPreamble);
+        answer.responseLength -= kHbaId;
+    }
+
     FabricEmulator& m_fabric;
     std::span<const std::uint8_t> m_input;
 };
@@ -124,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const WWN fabricWwn = toWwn(topology.hosts[0].adapters[0].fabricWwn.value());
     BendingTransport transport(fabric, {data, size});
     const LocalPortId via{QStringLiteral("host1"), 1, toWwn(Wwn(1, 1))};
-    const FabricDirectory directory = queryFabric(transport, via, {via.portWwn});
+    // One request at a time: each input bends the same answers, run after run.
+    const FabricDirectory directory = queryFabric(transport, via, {via.portWwn}, kFabricQuerySetBudget, 1);
     for (const RemoteAdapter& adapter : remoteAdapters(directory, fabricWwn)) {
         if (adapter.hostName.toUtf8().size() > 47 || adapter.hbaList.size() < 4 || adapter.portList.size() < 4)
             std::abort();

@@ -150,7 +150,7 @@ QJsonArray runPasses(const std::function<kavo::BackendChoice()>& chooser)
     kavo::setBackendChooserForTests(chooser);
     QJsonArray passes;
     if (Kavo_InitLib() == KAVO_OK) {
-        Discovery discovery(kLocalHost);
+        Discovery discovery;
         const CValueFormatter formatter;
         for (const bool byHost : {true, false}) {
             if (!discovery.RunPass(byHost))
@@ -171,11 +171,14 @@ QJsonArray simulatedPasses(const Topology& topology)
     });
 }
 
-QJsonArray linuxPasses(const Topology& topology)
+QJsonArray linuxPasses(const Topology& topology,
+                       kavo::fcgs::fdmi::GhatLayout ghatLayout = kavo::fcgs::fdmi::GhatLayout::WithIdentifier)
 {
     linuxtest::SysfsTree tree;
     addLocalAdapters(tree, topology);
-    auto fabric = std::make_shared<FabricEmulator>(topology);
+    FabricEmulatorOptions options;
+    options.ghatLayout = ghatLayout;
+    auto fabric = std::make_shared<FabricEmulator>(topology, options);
     return runPasses([&tree, fabric] {
         LinuxBackendConfig config;
         config.sysfsRoot = tree.root();
@@ -310,15 +313,26 @@ class TestRemoteDiscovery : public QObject
     Q_OBJECT
 
 private slots:
+    void managedHostsAsTheSimulatedSanShowsThem_data();
     void managedHostsAsTheSimulatedSanShowsThem();
     void unmanagedHostShowsWhatTheNameServerSays();
+    void nameServerInitiatorStaysOnlineWhenItsPagesRefresh();
 };
+
+// In both layouts fabrics send GHAT's accept in.
+void TestRemoteDiscovery::managedHostsAsTheSimulatedSanShowsThem_data()
+{
+    QTest::addColumn<int>("ghatLayout");
+    QTest::newRow("GHAT with the HBA identifier") << int(kavo::fcgs::fdmi::GhatLayout::WithIdentifier);
+    QTest::newRow("GHAT without it") << int(kavo::fcgs::fdmi::GhatLayout::WithoutIdentifier);
+}
 
 void TestRemoteDiscovery::managedHostsAsTheSimulatedSanShowsThem()
 {
+    QFETCH(int, ghatLayout);
     const Topology topology = managedSan();
     const QJsonArray simulated = simulatedPasses(topology);
-    const QJsonArray linux = linuxPasses(topology);
+    const QJsonArray linux = linuxPasses(topology, static_cast<kavo::fcgs::fdmi::GhatLayout>(ghatLayout));
     QCOMPARE(simulated.size(), 2);
     QCOMPARE(linux.size(), 2);
     QCOMPARE(adapterPorts(linux[0]).size(), 5);  // two local ports, three remote ones
@@ -355,6 +369,9 @@ void TestRemoteDiscovery::unmanagedHostShowsWhatTheNameServerSays()
     QVERIFY(hba[QStringLiteral("firmwareVersion")].isNull());
     const QJsonValue port = shown[QStringLiteral("port")];
     QCOMPARE(port[QStringLiteral("fcId")].toInteger(), 0x010400);
+    // Listed by the name server, so logged in; its classes as it logged in (GCS_ID).
+    QCOMPARE(port[QStringLiteral("state")][QStringLiteral("name")].toString(), QStringLiteral("online"));
+    QCOMPARE(port[QStringLiteral("supportedClassesOfService")][QStringLiteral("classes")].toArray(), QJsonArray{3});
     QCOMPARE(port[QStringLiteral("fabricWwn")].toString(), QStringLiteral("10:00:00:05:1e:0a:00:01"));
     QVERIFY(port[QStringLiteral("speed")][QStringLiteral("code")].toInteger() == 0);
     QVERIFY(shown[QStringLiteral("statistics")].isNull());
@@ -375,6 +392,48 @@ void TestRemoteDiscovery::unmanagedHostShowsWhatTheNameServerSays()
         return passes;
     };
     QCOMPARE(comparableText(dropCounts(pruned), local), comparableText(dropCounts(simulated), local));
+}
+
+// The General page reads the port's attributes again every 5 seconds and marks the adapter when
+// its state is not online: an initiator only the name server lists must read online then too.
+void TestRemoteDiscovery::nameServerInitiatorStaysOnlineWhenItsPagesRefresh()
+{
+    Topology topology = managedSan();
+    AdapterSpec backup = adapter(0x21000024ff040001, 0x20000024ff040000, kFabricOne, 0x010400, 2);
+    topology.hosts.push_back({QStringLiteral("backup04"), false, {}, {}, {backup}});
+    linuxtest::SysfsTree tree;
+    addLocalAdapters(tree, topology);
+    auto fabric = std::make_shared<FabricEmulator>(topology);
+    platform::ManualClock clock;
+    platform::ScopedClockSource scopedClock(clock);
+    kavo::setBackendChooserForTests([&tree, fabric] {
+        LinuxBackendConfig config;
+        config.sysfsRoot = tree.root();
+        config.deviceDir = tree.deviceDir();
+        config.hostName = kLocalHost;
+        config.fabric = fabric;
+        return kavo::BackendChoice{std::make_shared<LinuxBackend>(std::move(config)), KAVO_OK, {},
+                                   KAVO_SAN_LOCAL_ADAPTERS, kLocalHost};
+    });
+    QCOMPARE(Kavo_InitLib(), KAVO_OK);
+    {
+        Discovery discovery;
+        QVERIFY(discovery.RunPass(true));
+        CAdapterElement* shown = nullptr;
+        for (HTREEITEM host = discovery.m_tree.FirstChildItem(discovery.m_tree.RootItem()); host && !shown;
+             host = discovery.m_tree.NextSiblingItem(host)) {
+            if (const HTREEITEM item = discovery.Child(host, QStringLiteral("NV-2742 - 21.00.00.24.FF.04.00.01")))
+                shown = discovery.ElementOf<CAdapterElement>(item);
+        }
+        QVERIFY(shown);
+        QCOMPARE(shown->m_nAttention, 0);
+        QCOMPARE(shown->RefreshPortAttributes(shown->m_wwnPort), KAVO_OK);
+        QCOMPARE(shown->m_nPortState, std::uint32_t{KAVO_PORT_STATE_OPERATIONAL});
+        QCOMPARE(shown->m_nAttention, 0);
+        QCOMPARE(shown->m_nSupportedCos, std::uint32_t{4});  // class 3, from GCS_ID
+    }
+    Kavo_ExitLib();
+    kavo::setBackendChooserForTests({});
 }
 
 QTEST_MAIN(TestRemoteDiscovery)

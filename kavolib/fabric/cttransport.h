@@ -15,7 +15,7 @@ namespace kavo::linux_fc {
 struct CtExchange
 {
     enum class Outcome {
-        Answered,      // responseLength bytes of a CT_IU arrived (preamble included)
+        Answered,      // responseLength bytes of an answer arrived: a CT_IU, preamble included, unless malformed
         NotOffered,    // the driver takes no CT request from this port by any route
         AccessDenied,  // a node would not open: EACCES or EPERM (not root)
         Rejected,      // the fabric rejected the frame (P_RJT, F_RJT): the service is not there

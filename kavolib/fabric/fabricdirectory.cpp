@@ -3,9 +3,11 @@
 #include "common/wwnnumbers.h"
 #include "fabric/fcgs/ctiu.h"
 #include "fabric/fcgs/nameserver.h"
+#include "requestslots.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -43,8 +45,9 @@ struct Service
     std::uint8_t gsType;
     std::uint8_t gsSubtype;
     std::uint32_t address;
-    bool answered = false;  // a request of this set has been accepted or rejected by the server
+    bool answered = false;  // a request of this set has been accepted by the server
     bool abandoned = false;
+    bool probing = true;  // one item at a time: a new kind of request, or a time-out since the last answer
     int timeoutsInARow = 0;
 };
 
@@ -106,17 +109,21 @@ void trimAttributeBlock(std::vector<std::uint8_t>& bytes, std::size_t at)
     bytes.resize(position);
 }
 
-std::vector<std::uint8_t> trimPartialGhat(std::vector<std::uint8_t> bytes)
+// A GHAT accept the server cut: in either layout, the port list as far as it came and the
+// attribute block's whole entries. Shorter than an identifier, it is left to fail as it is.
+std::vector<std::uint8_t> trimPartialGhat(std::vector<std::uint8_t> bytes, const WWN& asked)
 {
     constexpr std::size_t kHbaIdSize = 8;
     if (bytes.size() < kHbaIdSize)
         return bytes;
+    const std::size_t listAt =
+        fdmi::ghatLayoutOf(bytes, asked) == fdmi::GhatLayout::WithIdentifier ? kHbaIdSize : 0;
     const std::size_t arrived = bytes.size();
     std::vector<std::uint8_t> listPart = bytes;
-    const std::optional<std::size_t> listEnd = trimCountedList(listPart, kHbaIdSize, 8);
+    const std::optional<std::size_t> listEnd = trimCountedList(listPart, listAt, 8);
     if (!listEnd)
         return bytes;
-    if (*listEnd + 4 > arrived || beU32(listPart, kHbaIdSize) != beU32(bytes, kHbaIdSize)) {
+    if (*listEnd + 4 > arrived || beU32(listPart, listAt) != beU32(bytes, listAt)) {
         // The port list itself was cut: the attributes never came.
         listPart.insert(listPart.end(), 4, 0);
         return listPart;
@@ -125,12 +132,29 @@ std::vector<std::uint8_t> trimPartialGhat(std::vector<std::uint8_t> bytes)
     return bytes;
 }
 
+// What GHAT, or GRPL after it, gave of one HBA.
+struct HbaAnswer
+{
+    std::optional<fdmi::AttributeBlock> attributes;
+    std::vector<WWN> ports;
+};
+
+// What GPN_ID gave for one id.
+struct NameAnswer
+{
+    bool serviceDown = false;
+    std::optional<WWN> wwn;
+};
+
 class QuerySet
 {
 public:
     QuerySet(CtTransport& transport, const LocalPortId& via, const std::vector<WWN>& localPorts,
-             std::chrono::milliseconds budget)
-        : m_transport(transport), m_via(via), m_deadline(std::chrono::steady_clock::now() + budget)
+             std::chrono::milliseconds budget, std::size_t outstanding)
+        : m_transport(transport),
+          m_via(via),
+          m_deadline(std::chrono::steady_clock::now() + budget),
+          m_slots(std::max<std::size_t>(outstanding, 1))
     {
         for (const WWN& wwn : localPorts)
             m_local.insert(wwnToU64(wwn));
@@ -153,33 +177,43 @@ private:
         std::vector<std::uint8_t> payload = list.payload;
         if (list.residualWords != 0)
             trimCountedList(payload, 0, 8);
-        const std::optional<std::vector<WWN>> hbaIds = fdmi::parseGrhl(payload);
-        if (!hbaIds)
+        const std::optional<std::vector<WWN>> listed = fdmi::parseGrhl(payload);
+        if (!listed)
             return;
+        std::vector<WWN> hbaIds;
         std::set<std::uint64_t> seenHbas;
-        for (const WWN& hbaId : *hbaIds) {
+        for (const WWN& hbaId : *listed) {
             if (seenHbas.insert(wwnToU64(hbaId)).second)
-                addRegisteredHba(hbaId);
+                hbaIds.push_back(hbaId);
         }
-        for (RegisteredPort& port : m_result.ports)
-            port.attributes = portAttributes(port.portWwn);
+        std::vector<std::optional<HbaAnswer>> hbas(hbaIds.size());
+        forEachItem(m_fdmi, hbaIds.size(), [&](std::size_t i) { hbas[i] = registeredHba(hbaIds[i]); });
+        for (std::size_t i = 0; i < hbaIds.size(); ++i) {
+            if (hbas[i])
+                addRegisteredHba(hbaIds[i], std::move(*hbas[i]));
+        }
+        std::vector<std::optional<fdmi::AttributeBlock>> attributes(m_result.ports.size());
+        forEachItem(m_fdmi, attributes.size(),
+                    [&](std::size_t i) { attributes[i] = portAttributes(m_result.ports[i].portWwn); });
+        for (std::size_t i = 0; i < attributes.size(); ++i)
+            m_result.ports[i].attributes = std::move(attributes[i]);
     }
 
-    void addRegisteredHba(const WWN& hbaId)
+    // Neither its attributes nor its ports: nothing to show of it.
+    std::optional<HbaAnswer> registeredHba(const WWN& hbaId)
     {
-        RegisteredHba hba{hbaId, std::nullopt};
-        std::vector<WWN> ports;
-        if (std::optional<fdmi::HbaAttributes> answer = hbaAttributes(hbaId)) {
-            hba.attributes = std::move(answer->attributes);
-            ports = std::move(answer->ports);
-        } else if (std::optional<std::vector<WWN>> registered = registeredPorts(hbaId)) {
-            ports = std::move(*registered);
-        } else {
-            return;  // neither its attributes nor its ports: nothing to show of it
-        }
+        if (std::optional<fdmi::HbaAttributes> answer = hbaAttributes(hbaId))
+            return HbaAnswer{std::move(answer->attributes), std::move(answer->ports)};
+        if (std::optional<std::vector<WWN>> registered = registeredPorts(hbaId))
+            return HbaAnswer{std::nullopt, std::move(*registered)};
+        return std::nullopt;
+    }
+
+    void addRegisteredHba(const WWN& hbaId, HbaAnswer answer)
+    {
         const std::size_t index = m_result.hbas.size();
-        m_result.hbas.push_back(std::move(hba));
-        for (const WWN& port : ports) {
+        m_result.hbas.push_back({hbaId, std::move(answer.attributes)});
+        for (const WWN& port : answer.ports) {
             if (m_local.contains(wwnToU64(port)) || !m_registered.insert(wwnToU64(port)).second)
                 continue;
             m_result.ports.push_back({port, index, std::nullopt});
@@ -193,8 +227,8 @@ private:
         if (answer.kind != Answer::Kind::Accepted)
             return std::nullopt;
         const std::vector<std::uint8_t> payload =
-            answer.residualWords != 0 ? trimPartialGhat(answer.payload) : answer.payload;
-        return fdmi::parseGhat(payload);
+            answer.residualWords != 0 ? trimPartialGhat(answer.payload, hbaId) : answer.payload;
+        return fdmi::parseGhat(payload, hbaId);
     }
 
     std::optional<std::vector<WWN>> registeredPorts(const WWN& hbaId)
@@ -220,33 +254,67 @@ private:
         return fdmi::parseGpat(payload);
     }
 
+    // The ids FDMI's ports gave with their attributes, each named by one port only: GPN_ID would
+    // only name that port again.
+    std::map<std::uint32_t, WWN> idsPlacedByFdmi() const
+    {
+        std::map<std::uint32_t, WWN> placed;
+        std::set<std::uint32_t> claimedTwice;
+        for (const RegisteredPort& port : m_result.ports) {
+            const std::optional<std::uint32_t> id =
+                port.attributes ? port.attributes->u32(fdmi::kPortIdentifier) : std::nullopt;
+            if (id && !placed.try_emplace(*id & 0xFFFFFF, port.portWwn).second)
+                claimedTwice.insert(*id & 0xFFFFFF);
+        }
+        for (const std::uint32_t id : claimedTwice)
+            placed.erase(id);
+        return placed;
+    }
+
     // The name server: every FCP port's id and name; of those FDMI does not hold, the initiators
     // with their node and symbolic names.
     void askNameServer()
     {
         const std::vector<std::uint32_t> ids = fcpPortIds();
+        const std::map<std::uint32_t, WWN> placed = idsPlacedByFdmi();
+        std::vector<NameAnswer> names(ids.size());
+        std::vector<std::size_t> unplaced;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (const auto it = placed.find(ids[i]); it != placed.end())
+                names[i].wwn = it->second;
+            else
+                unplaced.push_back(i);
+        }
+        forEachItem(m_nameServer, unplaced.size(), [&](std::size_t n) { names[unplaced[n]] = portName(ids[unplaced[n]]); });
         std::vector<std::pair<std::uint32_t, WWN>> unregistered;
-        for (const std::uint32_t id : ids) {
-            const Answer answer = ask(m_nameServer, ns::kGpnId, "GPN_ID", ns::portIdRequest(id), kNameResponseBytes);
-            if (answer.kind == Answer::Kind::ServiceDown)
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (names[i].serviceDown)
                 return;
-            const std::optional<WWN> wwn =
-                answer.kind == Answer::Kind::Accepted ? ns::parseName(answer.payload) : std::nullopt;
-            if (!wwn)
+            if (!names[i].wwn)
                 continue;
-            const std::uint64_t key = wwnToU64(*wwn);
-            m_result.nameServerIds.try_emplace(key, id);
+            const std::uint64_t key = wwnToU64(*names[i].wwn);
+            m_result.nameServerIds.try_emplace(key, ids[i]);
             if (!m_local.contains(key) && !m_registered.contains(key))
-                unregistered.emplace_back(id, *wwn);
+                unregistered.emplace_back(ids[i], *names[i].wwn);
         }
         std::sort(unregistered.begin(), unregistered.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& [id, wwn] : unregistered) {
-            if (m_nameServer.abandoned)
-                return;
-            if (std::optional<NameServerInitiator> initiator = nameServerInitiator(id, wwn))
+        std::vector<std::optional<NameServerInitiator>> initiators(unregistered.size());
+        forEachItem(m_nameServer, unregistered.size(), [&](std::size_t i) {
+            initiators[i] = nameServerInitiator(unregistered[i].first, unregistered[i].second);
+        });
+        for (std::optional<NameServerInitiator>& initiator : initiators) {
+            if (initiator)
                 m_result.nameServerOnly.push_back(std::move(*initiator));
         }
+    }
+
+    NameAnswer portName(std::uint32_t id)
+    {
+        const Answer answer = ask(m_nameServer, ns::kGpnId, "GPN_ID", ns::portIdRequest(id), kNameResponseBytes);
+        if (answer.kind == Answer::Kind::ServiceDown)
+            return {true, std::nullopt};
+        return {false, answer.kind == Answer::Kind::Accepted ? ns::parseName(answer.payload) : std::nullopt};
     }
 
     std::vector<std::uint32_t> fcpPortIds()
@@ -262,8 +330,9 @@ private:
         if (!list)
             return {};
         std::vector<std::uint32_t> ids;
+        std::set<std::uint32_t> seen;
         for (const std::uint32_t id : list->ids) {
-            if (std::find(ids.begin(), ids.end(), id) == ids.end())
+            if (seen.insert(id).second)
                 ids.push_back(id);
         }
         return ids;
@@ -277,10 +346,13 @@ private:
         const std::optional<ns::FcpFeatures> fcp = ns::parseGffId(features.payload);
         if (!fcp || !fcp->initiator)
             return std::nullopt;
-        NameServerInitiator initiator{id, wwn, std::nullopt, std::nullopt, std::nullopt};
+        NameServerInitiator initiator{id, wwn, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
         const Answer node = ask(m_nameServer, ns::kGnnId, "GNN_ID", ns::portIdRequest(id), kNameResponseBytes);
         if (node.kind == Answer::Kind::Accepted)
             initiator.nodeWwn = ns::parseName(node.payload);
+        const Answer classes = ask(m_nameServer, ns::kGcsId, "GCS_ID", ns::portIdRequest(id), kNameResponseBytes);
+        if (classes.kind == Answer::Kind::Accepted)
+            initiator.classes = ns::parseGcsId(classes.payload);
         initiator.portSymbolicName = symbolicName(ns::kGspnId, "GSPN_ID", ns::portIdRequest(id));
         if (initiator.nodeWwn)
             initiator.nodeSymbolicName = symbolicName(ns::kGsnnNn, "GSNN_NN", ns::nodeNameRequest(*initiator.nodeWwn));
@@ -302,14 +374,33 @@ private:
         return text;
     }
 
-    // One request, with the failure rules above.
+    // Items about which one service is asked, up to m_slots at once. The first item of each kind
+    // goes alone, as does every item after a time-out until the service answers again: a server
+    // that does not answer this kind of request is found out with one request at a time.
+    void forEachItem(Service& service, std::size_t count, const std::function<void(std::size_t)>& work)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            service.probing = true;
+        }
+        runInSlots(count, m_slots, m_mutex, [&] {
+            if (service.abandoned)
+                return std::size_t{0};
+            return service.probing ? std::size_t{1} : m_slots;
+        }, work);
+    }
+
+    // One request, with the failure rules above. Called from several slots at once.
     Answer ask(Service& service, std::uint16_t command, const char* name, const std::vector<std::uint8_t>& payload,
                std::size_t responseBytes)
     {
-        if (std::chrono::steady_clock::now() >= m_deadline)
-            service.abandoned = true;
-        if (service.abandoned)
-            return {};
+        {
+            std::lock_guard lock(m_mutex);
+            if (std::chrono::steady_clock::now() >= m_deadline)
+                service.abandoned = true;
+            if (service.abandoned)
+                return {};
+        }
         const auto maxWords = static_cast<std::uint16_t>(std::min<std::size_t>((responseBytes - fcgs::kCtPreambleSize) / 4, 0xFFFF));
         const std::vector<std::uint8_t> request =
             fcgs::encodeCtRequest(service.gsType, service.gsSubtype, command, maxWords, payload);
@@ -320,6 +411,7 @@ private:
                 std::this_thread::sleep_for(kFabricBusyPause);
                 continue;
             }
+            std::lock_guard lock(m_mutex);
             return judge(service, exchange, response);
         }
     }
@@ -344,32 +436,36 @@ private:
     {
         const auto start = std::chrono::steady_clock::now();
         const CtExchange exchange = m_transport.exchange(m_via, service.address, request, response, kFabricRequestTimeout);
-        m_result.stats.roundTrip += std::chrono::steady_clock::now() - start;
+        const auto took = std::chrono::steady_clock::now() - start;
+        std::lock_guard lock(m_mutex);
+        m_result.stats.roundTrip += took;
         ++m_result.stats.requests;
         ++m_result.stats.requestsByCommand[name];
         return exchange;
     }
 
-    // What one exchange means for the item asked about and for the service.
+    // What one exchange means for the item asked about and for the service. m_mutex is held.
     Answer judge(Service& service, const CtExchange& exchange, const std::vector<std::uint8_t>& response)
     {
         switch (exchange.outcome) {
         case CtExchange::Outcome::Answered:
             return judgeReply(service, exchange, response);
         case CtExchange::Outcome::Timeout:
+            service.probing = true;
             if (++service.timeoutsInARow >= kFabricTimeoutsToAbandon)
                 service.abandoned = true;
             return failItem(service);
         case CtExchange::Outcome::Busy:
         case CtExchange::Outcome::Rejected:
+        case CtExchange::Outcome::Failed:
+            // The fabric or the driver failed this one request; the next may fare better.
             return failItem(service);
         case CtExchange::Outcome::AccessDenied:
             tellOnceThatRootIsNeeded(m_via.host);
             service.abandoned = true;
             return {};
         case CtExchange::Outcome::NotOffered:
-        case CtExchange::Outcome::Failed:
-            // The port cannot send at all: no later request would fare better.
+            // The port has no route to the service at all: no later request would fare better.
             service.abandoned = true;
             return {};
         }
@@ -379,6 +475,7 @@ private:
     Answer judgeReply(Service& service, const CtExchange& exchange, const std::vector<std::uint8_t>& response)
     {
         service.timeoutsInARow = 0;
+        service.probing = false;
         // A driver that claims more than the room it was given: what is in the room is not the
         // whole answer it describes.
         if (exchange.responseLength > response.size())
@@ -402,8 +499,10 @@ private:
     CtTransport& m_transport;
     const LocalPortId& m_via;
     const std::chrono::steady_clock::time_point m_deadline;
+    const std::size_t m_slots;
     std::set<std::uint64_t> m_local;
     std::set<std::uint64_t> m_registered;  // FDMI's ports
+    std::mutex m_mutex;  // guards the services' state and the statistics while slots run
     Service m_fdmi{"FDMI", fcgs::kGsTypeManagement, fcgs::kGsSubtypeFdmi, fcgs::kManagementServerId};
     Service m_nameServer{"name server", fcgs::kGsTypeDirectory, fcgs::kGsSubtypeNameServer, fcgs::kDirectoryServerId};
     FabricDirectory m_result;
@@ -412,9 +511,9 @@ private:
 }  // namespace
 
 FabricDirectory queryFabric(CtTransport& transport, const LocalPortId& via, const std::vector<WWN>& localPorts,
-                            std::chrono::milliseconds budget)
+                            std::chrono::milliseconds budget, std::size_t outstanding)
 {
-    return QuerySet(transport, via, localPorts, budget).run();
+    return QuerySet(transport, via, localPorts, budget, outstanding).run();
 }
 
 }  // namespace kavo::linux_fc

@@ -4,9 +4,13 @@
 //
 // Failure rules, so that a fabric that is slow, half-broken or silent never stalls a pass: every
 // request has a bounded time-out; a Busy answer is tried once more after a short pause; a service
-// whose first request fails in any way (rejected, not answered, not offered) is not asked again in
-// this set, nor after three time-outs in a row; a request about one item that is rejected skips
-// that item only.
+// whose first request fails in any way (rejected, malformed, not answered, not offered) is not
+// asked again in this set, nor after three time-outs in a row, nor once it has no route; a request
+// about one item that is rejected, malformed or failed by the driver skips that item only.
+//
+// Requests about items (GHAT, GPAT, GPN_ID, ...) go out several at a time, up to `outstanding` per
+// service; the first of each kind, and every one after a time-out until the service answers
+// again, goes alone. The directory is the same as one request at a time would give.
 #pragma once
 
 #include "cttransport.h"
@@ -16,6 +20,7 @@
 #include <QByteArray>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -47,6 +52,7 @@ struct NameServerInitiator
     std::optional<WWN> nodeWwn;
     std::optional<QByteArray> portSymbolicName;  // bytes up to the first NUL
     std::optional<QByteArray> nodeSymbolicName;
+    std::optional<std::uint32_t> classes;  // GCS_ID's Class of Service word, FDMI's encoding
 };
 
 // How many requests a query set sent, by command, and how long they took to come back.
@@ -77,9 +83,15 @@ inline constexpr int kFabricTimeoutsToAbandon = 3;
 // fabric of 10,000 HBAs at 2 ms per request needs about a minute.
 inline constexpr std::chrono::milliseconds kFabricQuerySetBudget{120000};
 
+// Requests one service may have outstanding at once in a query set. A switch queues only a few CT
+// requests per login and rejects ("logical busy") or drops those past its limit, so the number is
+// bounded; 8 keeps one host's share small and still divides a large fabric's time by about 8.
+inline constexpr std::size_t kFabricRequestSlots = 8;
+
 // Runs the query set from `via`. Ports named in `localPorts` (this host's own) are neither listed
-// nor asked about.
+// nor asked about. GPN_ID is not sent for an id that one of FDMI's ports gave as its own.
 FabricDirectory queryFabric(CtTransport& transport, const LocalPortId& via, const std::vector<WWN>& localPorts,
-                            std::chrono::milliseconds budget = kFabricQuerySetBudget);
+                            std::chrono::milliseconds budget = kFabricQuerySetBudget,
+                            std::size_t outstanding = kFabricRequestSlots);
 
 }  // namespace kavo::linux_fc

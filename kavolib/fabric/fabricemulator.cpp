@@ -42,8 +42,17 @@ fcgs::CtRequestView preambleOf(std::span<const std::uint8_t> frame)
     return view;
 }
 
+// FDMI's answers are built with GHAT's identifier; a fabric of the other layout leaves it out.
+void layOut(ServiceAnswer& answer, const fcgs::CtRequestView& request, const FabricEmulatorOptions& options)
+{
+    constexpr std::size_t kHbaIdSize = 8;
+    if (answer.accepted && request.gsType == fcgs::kGsTypeManagement && request.command == fcgs::fdmi::kGhat &&
+        options.ghatLayout == fcgs::fdmi::GhatLayout::WithoutIdentifier && answer.payload.size() >= kHbaIdSize)
+        answer.payload.erase(answer.payload.begin(), answer.payload.begin() + kHbaIdSize);
+}
+
 std::vector<std::uint8_t> answerFrame(const Fabric& fabric, const Service& service,
-                                      std::span<const std::uint8_t> request)
+                                      std::span<const std::uint8_t> request, const FabricEmulatorOptions& options)
 {
     const std::optional<fcgs::CtRequestView> view = fcgs::parseCtRequest(request);
     if (!view)
@@ -52,7 +61,8 @@ std::vector<std::uint8_t> answerFrame(const Fabric& fabric, const Service& servi
         return fcgs::encodeCtReject(*view, fcgs::kRejectNotSupported, 0);
     if (service.behaviour.mode == ServiceBehaviour::Mode::Reject)
         return fcgs::encodeCtReject(*view, service.behaviour.rejectReason, service.behaviour.rejectExplanation);
-    const ServiceAnswer answer = service.answer(fabric, *view);
+    ServiceAnswer answer = service.answer(fabric, *view);
+    layOut(answer, *view, options);
     if (!answer.accepted)
         return fcgs::encodeCtReject(*view, answer.reason, answer.explanation);
     // The codec cuts an accept longer than the client's Maximum Size and counts the residual.
@@ -114,7 +124,7 @@ CtExchange FabricEmulator::exchange(const LocalPortId& port, std::uint32_t wellK
     case ServiceBehaviour::Mode::Reject:
         break;
     }
-    return deliver(answerFrame(*fabric, *service, request), response);
+    return deliver(answerFrame(*fabric, *service, request, options), response);
 }
 
 void FabricEmulator::setOptions(const FabricEmulatorOptions& options)

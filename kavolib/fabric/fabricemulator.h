@@ -8,6 +8,7 @@
 
 #include "cttransport.h"
 #include "fabric/fcgs/ctiu.h"
+#include "fabric/fcgs/fdmi.h"
 #include "sim/topology.h"
 
 #include <chrono>
@@ -25,6 +26,7 @@ class FabricModel;
 namespace nsExplanation {
 inline constexpr std::uint8_t kPortIdNotRegistered = 0x01;
 inline constexpr std::uint8_t kNodeNameNotRegistered = 0x03;
+inline constexpr std::uint8_t kClassOfServiceNotRegistered = 0x04;
 inline constexpr std::uint8_t kFc4TypesNotRegistered = 0x07;
 inline constexpr std::uint8_t kSymbolicPortNameNotRegistered = 0x08;
 inline constexpr std::uint8_t kSymbolicNodeNameNotRegistered = 0x09;
@@ -58,6 +60,8 @@ struct FabricEmulatorOptions
     // Before every answer, as a fabric's round trip; a latency beyond the caller's timeout ends
     // in Outcome::Timeout once the timeout has passed.
     std::chrono::milliseconds latency{0};
+    // How GHAT's accept is laid out: with the HBA Identifier before the port list, or without.
+    fcgs::fdmi::GhatLayout ghatLayout = fcgs::fdmi::GhatLayout::WithIdentifier;
 };
 
 class FabricEmulator : public CtTransport

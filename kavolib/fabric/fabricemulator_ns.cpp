@@ -1,3 +1,4 @@
+#include "fabric/fcgs/fdmicodes.h"
 #include "fabric/fcgs/nameserver.h"
 #include "fabricemulator.h"
 #include "fabricemulator_services.h"
@@ -36,7 +37,7 @@ ServiceAnswer portIds(const Fabric& fabric, const fcgs::CtRequestView& request)
     return ServiceAnswer::accept(ns::encodeGidFt(ids));
 }
 
-// GPN_ID, GNN_ID, GFF_ID and GSPN_ID: one port named by its id.
+// GPN_ID, GNN_ID, GCS_ID, GFF_ID and GSPN_ID: one port named by its id.
 template <typename Answer>
 ServiceAnswer aboutPort(const Fabric& fabric, const fcgs::CtRequestView& request, Answer answer)
 {
@@ -84,6 +85,13 @@ ServiceAnswer answerNameServer(const Fabric& fabric, const fcgs::CtRequestView& 
     case ns::kGnnId:
         return aboutPort(fabric, request, [](const FabricPort& port) {
             return ServiceAnswer::accept(ns::encodeName(std::bit_cast<WWN>(port.nodeWwn)));
+        });
+    case ns::kGcsId:
+        return aboutPort(fabric, request, [](const FabricPort& port) {
+            // A target's classes are not in the topology, nor are an adapter's that names none.
+            if (port.adapter == nullptr || port.adapter->supportedCos == 0)
+                return unableToPerform(nsExplanation::kClassOfServiceNotRegistered);
+            return ServiceAnswer::accept(ns::encodeGcsId(fcgs::fdmi::fdmiClasses(port.adapter->supportedCos)));
         });
     case ns::kGffId:
         return aboutPort(fabric, request, [](const FabricPort& port) {

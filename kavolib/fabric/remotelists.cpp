@@ -87,6 +87,18 @@ std::optional<std::uint32_t> nameServerId(const FabricDirectory& directory, cons
     return it == directory.nameServerIds.end() ? std::nullopt : std::optional<std::uint32_t>(it->second);
 }
 
+// FDMI's state where the port registered one; else online when the name server lists it, as it
+// lists only ports logged in to the fabric.
+std::optional<std::uint32_t> portState(const fdmi::AttributeBlock& attributes, const FabricDirectory& directory,
+                                       const WWN& port)
+{
+    if (const std::optional<std::uint32_t> registered = attributes.u32(fdmi::kPortState))
+        return fdmi::libraryPortState(*registered);
+    if (nameServerId(directory, port))
+        return KAVO_PORT_STATE_OPERATIONAL;
+    return std::nullopt;
+}
+
 std::vector<std::uint8_t> serverList(const QString& hostName)
 {
     AttributeListWriter list;
@@ -134,7 +146,7 @@ std::vector<std::uint8_t> fdmiPortList(const FdmiPort& p, const FabricDirectory&
     const std::optional<std::uint32_t> portId = a.u32(fdmi::kPortIdentifier);
     addFcId(list, portId ? std::optional<std::uint32_t>(*portId & 0xFFFFFF) : nameServerId(directory, p.port.portWwn));
     addU32(list, KAVO_PORT_TYPE, converted(a.u32(fdmi::kPortType), fdmi::libraryPortType));
-    addU32(list, KAVO_PORT_STATE, converted(a.u32(fdmi::kPortState), fdmi::libraryPortState));
+    addU32(list, KAVO_PORT_STATE, portState(a, directory, p.port.portWwn));
     addU32(list, KAVO_PORT_SUPPORTED_COS, converted(a.u32(fdmi::kPortSupportedClasses), fdmi::libraryClassMask));
     if (const auto active = a.fc4Types(fdmi::kPortActiveFc4Types))
         list.addBytes(KAVO_PORT_OTHER_FC4_TYPES, *active);
@@ -213,6 +225,9 @@ RemoteAdapter nameServerAdapter(const NameServerInitiator& initiator, const WWN&
     port.addBytes(KAVO_PORT_PORT_WWN, bytesOf(initiator.portWwn));
     addText(port, KAVO_PORT_SYMBOLIC_NAME, meaningful(initiator.portSymbolicName));
     addFcId(port, initiator.portId);
+    // The name server lists only ports that are logged in to the fabric.
+    port.addU32(KAVO_PORT_STATE, KAVO_PORT_STATE_OPERATIONAL);
+    addU32(port, KAVO_PORT_SUPPORTED_COS, converted(initiator.classes, fdmi::libraryClassMask));
     port.addU32(KAVO_PORT_MAX_FRAME_SIZE, KAVO_VALUE_NOT_AVAILABLE);
     port.addU32(KAVO_PORT_DISCOVERED_PORTS, KAVO_VALUE_NOT_AVAILABLE);
     port.addBytes(KAVO_PORT_FABRIC_NAME, bytesOf(fabric));

@@ -171,12 +171,15 @@ CtExchange completedOutcome(const sg_io_v4& header, const FcBsgReply& reply, std
                                                              : CtElsStatus::Ok;
     switch (status) {
     case CtElsStatus::Ok:
+        // What came is the fabric's answer, even when it is too short to be a CT_IU: the reader
+        // finds it malformed and skips that one item, where a failure would end the service.
+        return {CtExchange::Outcome::Answered, received};
     case CtElsStatus::Reject:
         // A CT reject comes as a CT_IU too (libfc reports it so); it is the service's answer. Without
         // one there is nothing to read it from.
         if (received >= kCtPreambleBytes)
             return {CtExchange::Outcome::Answered, received};
-        return {status == CtElsStatus::Reject ? CtExchange::Outcome::Rejected : CtExchange::Outcome::Failed, 0};
+        return {CtExchange::Outcome::Rejected, 0};
     case CtElsStatus::PortReject:
     case CtElsStatus::FabricReject:
         return {CtExchange::Outcome::Rejected, 0};

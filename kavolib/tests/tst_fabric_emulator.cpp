@@ -61,6 +61,10 @@ private slots:
     void fdmiListsManagedHbasAndTheirPorts_data();
     void fdmiListsManagedHbasAndTheirPorts();
     void fdmiHbaAttributes();
+    void ghatLayoutKnob_data();
+    void ghatLayoutKnob();
+    void classesOfServiceByPort_data();
+    void classesOfServiceByPort();
     void fdmiPortAttributes();
     void fdmiPortAttributesLeaveOutWhatTheTopologyDoesNotSay();
     void rejects_data();
@@ -233,7 +237,7 @@ void TestFabricEmulator::fdmiHbaAttributes()
     FabricEmulator emulator(smallSan());
 
     const Answer full = ask(emulator, M1, toFdmi(fdmi::kGhat, fdmi::hbaIdentifierRequest(wwn(nodeL1))));
-    const std::optional<fdmi::HbaAttributes> l1 = fdmi::parseGhat(full.payload());
+    const std::optional<fdmi::HbaAttributes> l1 = fdmi::parseGhat(full.payload(), wwn(nodeL1));
     QVERIFY(l1);
     QCOMPARE(bytesOf(l1->hbaId), nodeL1);
     QCOMPARE(names(l1->ports), std::vector{L1});
@@ -253,7 +257,7 @@ void TestFabricEmulator::fdmiHbaAttributes()
 
     // A two-port HBA: its first port's attributes, both ports listed, no empty texts.
     const Answer pair = ask(emulator, L1, toFdmi(fdmi::kGhat, fdmi::hbaIdentifierRequest(wwn(nodeM))));
-    const std::optional<fdmi::HbaAttributes> m = fdmi::parseGhat(pair.payload());
+    const std::optional<fdmi::HbaAttributes> m = fdmi::parseGhat(pair.payload(), wwn(nodeM));
     QVERIFY(m);
     QCOMPARE(names(m->ports), (std::vector{M1, M2}));
     QCOMPARE(m->attributes.text(fdmi::kHbaModel), std::optional(QByteArray("KV-2162D")));
@@ -263,6 +267,57 @@ void TestFabricEmulator::fdmiHbaAttributes()
                                        fdmi::kHbaHardwareVersion, fdmi::kHbaDriverVersion,
                                        fdmi::kHbaOptionRomVersion, fdmi::kHbaFirmwareVersion})
         QVERIFY2(m->attributes.find(absent) == nullptr, qPrintable(QString::number(absent, 16)));
+}
+
+void TestFabricEmulator::ghatLayoutKnob_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<int>("listAt");  // where the port count starts
+    QTest::newRow("with the identifier") << int(fdmi::GhatLayout::WithIdentifier) << 8;
+    QTest::newRow("without it") << int(fdmi::GhatLayout::WithoutIdentifier) << 0;
+}
+
+void TestFabricEmulator::ghatLayoutKnob()
+{
+    QFETCH(int, layout);
+    QFETCH(int, listAt);
+    FabricEmulatorOptions options;
+    options.ghatLayout = static_cast<fdmi::GhatLayout>(layout);
+    FabricEmulator emulator(smallSan(), options);
+    const Answer pair = ask(emulator, L1, toFdmi(fdmi::kGhat, fdmi::hbaIdentifierRequest(wwn(nodeM))));
+    const std::span<const std::uint8_t> payload = pair.payload();
+    QVERIFY(payload.size() > std::size_t(listAt) + 4);
+    QCOMPARE(payload[std::size_t(listAt) + 3], std::uint8_t{2});  // two registered ports
+    QCOMPARE(int(fdmi::ghatLayoutOf(payload, wwn(nodeM))), layout);
+    const std::optional<fdmi::HbaAttributes> m = fdmi::parseGhat(payload, wwn(nodeM));
+    QVERIFY(m);
+    QCOMPARE(names(m->ports), (std::vector{M1, M2}));
+    QCOMPARE(m->attributes.text(fdmi::kHbaModel), std::optional(QByteArray("KV-2162D")));
+}
+
+void TestFabricEmulator::classesOfServiceByPort_data()
+{
+    QTest::addColumn<std::uint32_t>("id");
+    QTest::addColumn<int>("classes");  // FC-GS bits; -1: rejected, not registered
+    QTest::newRow("class 3") << std::uint32_t{0x010100} << 0x08;
+    QTest::newRow("classes 2 and 3") << std::uint32_t{0x010200} << 0x0C;
+    QTest::newRow("a target") << std::uint32_t{0x010002} << -1;
+}
+
+void TestFabricEmulator::classesOfServiceByPort()
+{
+    QFETCH(std::uint32_t, id);
+    QFETCH(int, classes);
+    FabricEmulator emulator(smallSan());
+    const Answer answer = ask(emulator, L1, toNameServer(ns::kGcsId, ns::portIdRequest(id)));
+    const fcgs::CtReply reply = answer.reply();
+    if (classes < 0) {
+        QCOMPARE(reply.kind, fcgs::CtReply::Kind::Reject);
+        QCOMPARE(reply.explanation, nsExplanation::kClassOfServiceNotRegistered);
+        return;
+    }
+    QCOMPARE(reply.kind, fcgs::CtReply::Kind::Accept);
+    QCOMPARE(ns::parseGcsId(reply.payload), std::optional(std::uint32_t(classes)));
 }
 
 void TestFabricEmulator::fdmiPortAttributes()
@@ -669,7 +724,7 @@ void TestFabricEmulator::manyThreadsAtOnce()
                 if (portNameOf(emulator, from, 0x010200) != M1)
                     ++wrong;
                 const Answer ghat = ask(emulator, from, toFdmi(fdmi::kGhat, fdmi::hbaIdentifierRequest(wwn(nodeM))));
-                const std::optional<fdmi::HbaAttributes> hba = fdmi::parseGhat(ghat.payload());
+                const std::optional<fdmi::HbaAttributes> hba = fdmi::parseGhat(ghat.payload(), wwn(nodeM));
                 if (!hba || hba->ports.size() != 2)
                     ++wrong;
             }

@@ -150,6 +150,8 @@ private slots:
     void malformedValuesReadAsAbsent();
     void attributeBlockLength();
     void ghatEncoding();
+    void ghatLayouts_data();
+    void ghatLayouts();
     void builders_data();
     void builders();
 };
@@ -697,7 +699,7 @@ void TestFcgsCodec::hbaAttributes()
                                    "10 00 00 24 ff 4a 5b 6c"      // its port name
                                    "00 00 00 01")                 // HBA attribute block: one entry
                                + entry;
-    const std::optional<fdmi::HbaAttributes> hba = fdmi::parseGhat(bytesOf(payload));
+    const std::optional<fdmi::HbaAttributes> hba = fdmi::parseGhat(bytesOf(payload), wwnOf("20 00 00 24 ff 4a 5b 6c"));
     QVERIFY(hba);
     QCOMPARE(asBytes(hba->hbaId), hex("20 00 00 24 ff 4a 5b 6c"));
     QCOMPARE(hba->ports.size(), 1u);
@@ -784,8 +786,9 @@ void TestFcgsCodec::attributeBlockRefusals()
     std::size_t consumed = 99;
     QVERIFY(!fdmi::parseAttributeBlock(bytesOf(block), consumed));
     // The same block inside a GHAT answer spoils the answer.
-    const QByteArray ghat = hex("20 00 00 24 ff 4a 5b 6c | 00 00 00 00") + block;
-    QVERIFY(!fdmi::parseGhat(bytesOf(ghat)));
+    const WWN hbaId = wwnOf("20 00 00 24 ff 4a 5b 6c");
+    QVERIFY(!fdmi::parseGhat(bytesOf(hex("20 00 00 24 ff 4a 5b 6c | 00 00 00 00") + block), hbaId));
+    QVERIFY(!fdmi::parseGhat(bytesOf(hex("00 00 00 00") + block), hbaId));
 }
 
 // A hostile count cannot make one answer hold more than 65,536 attributes, even when the bytes
@@ -861,12 +864,49 @@ void TestFcgsCodec::ghatEncoding()
                                     "000e 0008 | 00 00 00 02");                 // number of ports
     QCOMPARE(asBytes(fdmi::encodeGhat(hba)).toHex(' '), expected.toHex(' '));
 
-    const std::optional<fdmi::HbaAttributes> read = fdmi::parseGhat(bytesOf(expected));
+    const std::optional<fdmi::HbaAttributes> read = fdmi::parseGhat(bytesOf(expected), hba.hbaId);
     QVERIFY(read);
     QCOMPARE(read->ports.size(), 2u);
     QCOMPARE(asBytes(read->ports[1]), hex("10 00 00 24 ff 4a 5b 6d"));
     QCOMPARE(read->attributes.text(fdmi::kHbaModel), std::optional<QByteArray>("KV3202"));
     QCOMPARE(read->attributes.u32(fdmi::kHbaNumberOfPorts), std::optional<std::uint32_t>(2));
+}
+
+// GHAT's accept as fabrics lay it out: with the HBA Identifier first, or the port list first.
+void TestFcgsCodec::ghatLayouts_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("layout");
+    QTest::addColumn<int>("ports");  // -1: refused
+    const QByteArray ports = hex("00 00 00 02 | 10 00 00 24 ff 4a 5b 6c | 10 00 00 24 ff 4a 5b 6d");
+    const QByteArray block = hex("00 00 00 01 | 0004 000c | 4b 56 33 32 30 32 00 00");  // model "KV3202"
+    using L = fdmi::GhatLayout;
+    QTest::newRow("identifier, ports, attributes") << hex("20 00 00 24 ff 4a 5b 6c") + ports + block
+                                                   << int(L::WithIdentifier) << 2;
+    QTest::newRow("ports, attributes") << ports + block << int(L::WithoutIdentifier) << 2;
+    QTest::newRow("no ports, no identifier") << hex("00 00 00 00") + block << int(L::WithoutIdentifier) << 0;
+    // Another HBA's identifier is no port count: its first word counts far more ports than came.
+    QTest::newRow("another HBA's identifier") << hex("20 00 00 24 ff 4a 5b 6d") + ports + block
+                                              << int(L::WithoutIdentifier) << -1;
+    QTest::newRow("identifier cut short") << hex("20 00 00 24 ff 4a") << int(L::WithoutIdentifier) << -1;
+}
+
+void TestFcgsCodec::ghatLayouts()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(int, layout);
+    QFETCH(int, ports);
+    const WWN asked = wwnOf("20 00 00 24 ff 4a 5b 6c");
+    QCOMPARE(int(fdmi::ghatLayoutOf(bytesOf(payload), asked)), layout);
+    const std::optional<fdmi::HbaAttributes> read = fdmi::parseGhat(bytesOf(payload), asked);
+    QCOMPARE(read.has_value(), ports >= 0);
+    if (!read)
+        return;
+    QCOMPARE(asBytes(read->hbaId), asBytes(asked));
+    QCOMPARE(int(read->ports.size()), ports);
+    QCOMPARE(read->attributes.text(fdmi::kHbaModel), std::optional<QByteArray>("KV3202"));
+    // The encoder writes what was read back in the same layout.
+    QCOMPARE(asBytes(fdmi::encodeGhat(*read, static_cast<fdmi::GhatLayout>(layout))).toHex(' '), payload.toHex(' '));
 }
 
 void TestFcgsCodec::builders_data()

@@ -503,7 +503,11 @@ void TestLinuxBsg::outcomes_data()
     KernelAnswer shortReply = answered(48);
     shortReply.replyBytes = sizeof(std::uint32_t);
     QTest::newRow("reply without counts: the residual") << shortReply << 256 << O::Answered << 48;
-    QTest::newRow("answer shorter than a preamble") << answered(8) << 256 << O::Failed << 0;
+    // An answer too short to be a CT_IU is still the fabric's answer to this one request: the
+    // query set finds it malformed and skips that item, where a failure would end the service.
+    QTest::newRow("answer shorter than a preamble") << answered(8) << 256 << O::Answered << 8;
+    QTest::newRow("answer of 7 bytes") << answered(7) << 256 << O::Answered << 7;
+    QTest::newRow("completed with nothing") << answered(0) << 256 << O::Answered << 0;
 
     QTest::newRow("CT reject in the payload") << status(CtElsStatus::Reject, 16) << 256 << O::Answered << 16;
     QTest::newRow("reject without payload") << status(CtElsStatus::Reject) << 256 << O::Rejected << 0;

@@ -50,6 +50,7 @@ struct NsPort
     bool initiator = true;
     QByteArray symbolic;
     QByteArray nodeSymbolic;
+    std::uint32_t classes = 0;  // GCS_ID's word; 0: not registered
 };
 
 struct Request
@@ -79,6 +80,7 @@ public:
     // Returns a scripted answer to replace the fabric's own, or none to let the fabric answer.
     std::function<std::optional<Scripted>(const Request&, int nth)> fault;
     std::chrono::milliseconds latency{0};
+    fdmi::GhatLayout ghatLayout = fdmi::GhatLayout::WithIdentifier;
 
     CtExchange exchange(const LocalPortId& /*port*/, std::uint32_t address, std::span<const std::uint8_t> request,
                         std::span<std::uint8_t> response, std::chrono::milliseconds timeout) override
@@ -92,9 +94,14 @@ public:
             std::lock_guard lock(m_mutex);
             nth = ++m_counts[view->command];
             m_timeouts.push_back(timeout);
+            m_mostOutstanding = std::max(m_mostOutstanding, ++m_outstanding);
         }
         if (latency.count() > 0)
             std::this_thread::sleep_for(latency);
+        {
+            std::lock_guard lock(m_mutex);
+            --m_outstanding;
+        }
         std::optional<Scripted> scripted = fault ? fault(asked, nth) : std::nullopt;
         if (!scripted)
             scripted = Scripted{CtExchange::Outcome::Answered, answer(*view), std::nullopt};
@@ -123,6 +130,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_timeouts;
+    }
+    // The most requests that were waiting for their answer at one time.
+    int mostOutstanding() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_mostOutstanding;
     }
 
     // The fabric's own answer to a request.
@@ -155,7 +168,7 @@ private:
             if (id != wwnToU64(*named))
                 continue;
             if (request.command == fdmi::kGhat)
-                return fdmi::encodeGhat(hba);
+                return fdmi::encodeGhat(hba, ghatLayout);
             if (request.command == fdmi::kGrpl)
                 return fdmi::encodeGrpl(hba.ports);
         }
@@ -190,6 +203,8 @@ private:
             return ns::encodeName(wwnOf(port->node));
         case ns::kGffId:
             return ns::encodeGffId({!port->initiator, port->initiator});
+        case ns::kGcsId:
+            return port->classes == 0 ? std::nullopt : std::optional(ns::encodeGcsId(port->classes));
         case ns::kGspnId:
             return port->symbolic.isNull() ? std::nullopt : std::optional(ns::encodeSymbolicName(port->symbolic));
         default:
@@ -200,6 +215,8 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::uint16_t, int> m_counts;
     std::vector<std::chrono::milliseconds> m_timeouts;
+    int m_outstanding = 0;
+    int m_mostOutstanding = 0;
 };
 
 fdmi::AttributeBlock hbaABlock()
@@ -261,7 +278,8 @@ std::shared_ptr<ScriptedFabric> usualFabric()
         {0x010600, kTarget, kTarget, false, "DGC VRAID", {}},
         {0x010800, kB1, kHbaB, true, {}, {}},
         {0x010900, kB2, kHbaB, true, {}, {}},
-        {0x010A00, kOnlyNs, kOnlyNsNode, true, "NV-2692 FW:v9.06.02 DVR:v10.02.07.400-k", "NV-2692 HN:dbhost09 OS:Linux"},
+        {0x010A00, kOnlyNs, kOnlyNsNode, true, "NV-2692 FW:v9.06.02 DVR:v10.02.07.400-k", "NV-2692 HN:dbhost09 OS:Linux",
+         0x08},  // class 3
         {0x010700, kOnlyNsLow, 0x20000024ff666666, true, {}, {}},
     };
     return fabric;
@@ -441,6 +459,9 @@ private slots:
     void faults_data();
     void faults();
     void partialHbaAttributesUsedAsFarAsTheyGo();
+    void bothGhatLayouts_data();
+    void bothGhatLayouts();
+    void requestsInParallelGiveTheSerialAnswer();
     void everyRequestHasABoundedTimeout();
     void aSlowFabricStopsAtTheBudget();
     void onePassAsksEachFabricOnce();
@@ -505,6 +526,8 @@ void TestLinuxRemote::remoteLists_data()
     QTest::newRow("FC ID from the name server") << quint64(kA2) << port << int(KAVO_PORT_FC_ID) << le32(0x010500) + le32(0);
     QTest::newRow("port type") << quint64(kA1) << port << int(KAVO_PORT_TYPE) << le32(5);
     QTest::newRow("port state") << quint64(kA2) << port << int(KAVO_PORT_STATE) << le32(6);
+    QTest::newRow("port state from the name server") << quint64(kB1) << port << int(KAVO_PORT_STATE)
+                                                     << le32(KAVO_PORT_STATE_OPERATIONAL);
     QTest::newRow("classes") << quint64(kA1) << port << int(KAVO_PORT_SUPPORTED_COS) << le32(4);
     QTest::newRow("speeds") << quint64(kA1) << port << int(KAVO_PORT_SUPPORTED_SPEED) << le32(0x70);
     QTest::newRow("speed") << quint64(kA1) << port << int(KAVO_PORT_SPEED) << le32(0x40);
@@ -528,7 +551,12 @@ void TestLinuxRemote::remoteLists_data()
     QTest::newRow("ns: FC ID") << quint64(kOnlyNs) << port << int(KAVO_PORT_FC_ID) << le32(0x010A00) + le32(0);
     QTest::newRow("ns: fabric") << quint64(kOnlyNs) << port << int(KAVO_PORT_FABRIC_NAME) << wwnBytes(kFabric);
     QTest::newRow("ns: no speed") << quint64(kOnlyNs) << port << int(KAVO_PORT_SPEED) << kAbsent;
-    QTest::newRow("ns: no state") << quint64(kOnlyNs) << port << int(KAVO_PORT_STATE) << kAbsent;
+    // Listed by the name server: logged in.
+    QTest::newRow("ns: online") << quint64(kOnlyNs) << port << int(KAVO_PORT_STATE) << le32(KAVO_PORT_STATE_OPERATIONAL);
+    QTest::newRow("ns: online, nothing else") << quint64(kOnlyNsLow) << port << int(KAVO_PORT_STATE)
+                                              << le32(KAVO_PORT_STATE_OPERATIONAL);
+    QTest::newRow("ns: classes from GCS_ID") << quint64(kOnlyNs) << port << int(KAVO_PORT_SUPPORTED_COS) << le32(4);
+    QTest::newRow("ns: no classes registered") << quint64(kOnlyNsLow) << port << int(KAVO_PORT_SUPPORTED_COS) << kAbsent;
 }
 
 void TestLinuxRemote::remoteLists()
@@ -597,7 +625,7 @@ void TestLinuxRemote::faults_data()
     QTest::addColumn<QString>("counts");  // requests per command after the pass
     const QList<quint64> all{kA1, kA2, kB1, kB2, kOnlyNsLow, kOnlyNs};
     const QList<quint64> byNameServer{kA1, kA2, kOnlyNsLow, kB1, kB2, kOnlyNs};  // all by port id
-    QTest::newRow("no fault") << "" << all << "GRHL=1 GHAT=3 GRPL=0 GPAT=4 GID_FT=1 GPN_ID=9 GFF_ID=3 GNN_ID=2";
+    QTest::newRow("no fault") << "" << all << "GRHL=1 GHAT=3 GRPL=0 GPAT=4 GID_FT=1 GPN_ID=8 GFF_ID=3 GNN_ID=2 GCS_ID=2";
     QTest::newRow("FDMI rejects") << "fdmi reject" << byNameServer << "GRHL=1 GHAT=0 GPAT=0 GFF_ID=7";
     QTest::newRow("FDMI silent") << "fdmi timeout" << byNameServer << "GRHL=1 GHAT=0 GPAT=0";
     QTest::newRow("FDMI frame rejected") << "fdmi frame rejected" << byNameServer << "GRHL=1 GHAT=0";
@@ -613,16 +641,27 @@ void TestLinuxRemote::faults_data()
     QTest::newRow("GPAT silent: FDMI abandoned") << "gpat timeout" << all << "GPAT=3";
     QTest::newRow("GPAT silent twice") << "gpat timeout twice" << all << "GPAT=4";
     QTest::newRow("GPN_ID rejected for one") << "gpn reject" << QList<quint64>{kA1, kA2, kB1, kB2, kOnlyNs}
-                                             << "GPN_ID=9 GFF_ID=2";
+                                             << "GPN_ID=8 GFF_ID=2";
     QTest::newRow("GFF_ID rejected for one") << "gff reject" << QList<quint64>{kA1, kA2, kB1, kB2, kOnlyNs}
                                              << "GFF_ID=3 GNN_ID=1";
     QTest::newRow("GRHL partial") << "grhl partial" << QList<quint64>{kA1, kA2, kOnlyNsLow, kB1, kB2, kOnlyNs}
                                   << "GHAT=2 GFF_ID=5";
-    QTest::newRow("GID_FT partial") << "gidft partial" << QList<quint64>{kA1, kA2, kB1, kB2} << "GPN_ID=7";
+    QTest::newRow("GID_FT partial") << "gidft partial" << QList<quint64>{kA1, kA2, kB1, kB2} << "GPN_ID=6";
     QTest::newRow("GRHL longer than the room") << "grhl oversize" << byNameServer << "GRHL=1 GHAT=0";
     QTest::newRow("GRHL of another service") << "grhl other service" << byNameServer << "GRHL=1 GHAT=0";
     QTest::newRow("GRHL shorter than a preamble") << "grhl short" << byNameServer << "GRHL=1 GHAT=0";
     QTest::newRow("GRHL inconsistent") << "grhl count" << byNameServer << "GRHL=1 GHAT=0";
+    // One malformed, rejected or failed answer about an item skips that item only.
+    QTest::newRow("GHAT malformed for this host's HBA") << "ghat malformed local" << all << "GHAT=3 GRPL=1 GPAT=4";
+    QTest::newRow("GPAT malformed for one") << "gpat malformed A1" << all << "GPAT=4 GPN_ID=9";
+    QTest::newRow("GPN_ID malformed for this host's ports") << "gpn malformed local" << all << "GPN_ID=8 GFF_ID=3";
+    QTest::newRow("GPN_ID malformed for one") << "gpn malformed" << QList<quint64>{kA1, kA2, kB1, kB2, kOnlyNs}
+                                              << "GPN_ID=8 GFF_ID=2";
+    QTest::newRow("GHAT failed by the driver for one") << "ghat failed A" << all << "GHAT=3 GRPL=1";
+    QTest::newRow("GFF_ID failed by the driver for one") << "gff failed" << QList<quint64>{kA1, kA2, kB1, kB2, kOnlyNs}
+                                                          << "GFF_ID=3 GNN_ID=1";
+    QTest::newRow("every item malformed") << "items malformed" << QList<quint64>{}
+                                          << "GRHL=1 GHAT=3 GRPL=3 GID_FT=1 GPN_ID=9 GFF_ID=0";
 }
 
 void TestLinuxRemote::faults()
@@ -687,6 +726,23 @@ void TestLinuxRemote::faults()
             return reject(r, fcgs::kRejectUnableToPerform);
         if (fault == QLatin1String("gff reject") && isIdRequestFor(r, ns::kGffId, 0x010700))
             return reject(r, fcgs::kRejectUnableToPerform);
+        // 7 bytes: no CT_IU, the short answer a driver may hand up.
+        const Scripted malformed{O::Answered, {0x01, 0x00, 0x00, 0x00, 0xFC, 0x02, 0x00}, std::nullopt};
+        if (fault == QLatin1String("ghat malformed local") && isWwnRequestFor(r, fdmi::kGhat, kLocalNode))
+            return malformed;
+        if (fault == QLatin1String("gpat malformed A1") && isWwnRequestFor(r, fdmi::kGpat, kA1))
+            return malformed;
+        if (fault == QLatin1String("gpn malformed local")
+            && (isIdRequestFor(r, ns::kGpnId, 0x010200) || isIdRequestFor(r, ns::kGpnId, 0x010300)))
+            return malformed;
+        if (fault == QLatin1String("gpn malformed") && isIdRequestFor(r, ns::kGpnId, 0x010700))
+            return malformed;
+        if (fault == QLatin1String("ghat failed A") && isWwnRequestFor(r, fdmi::kGhat, kHbaA))
+            return outcome(O::Failed);
+        if (fault == QLatin1String("gff failed") && isIdRequestFor(r, ns::kGffId, 0x010700))
+            return outcome(O::Failed);
+        if (fault == QLatin1String("items malformed") && r.command != fdmi::kGrhl && r.command != ns::kGidFt)
+            return malformed;
         if (fault == QLatin1String("gidft partial") && r.command == ns::kGidFt) {
             // The last two ids held back: no "last" flag, a residual of two words.
             return edited(f, r, [](std::vector<std::uint8_t>& frame) {
@@ -701,7 +757,8 @@ void TestLinuxRemote::faults()
     QCOMPARE(wwnsOf(discoverThrough(*backend, 0)), expected);
     const std::map<QString, std::uint16_t> commands{
         {"GRHL", fdmi::kGrhl}, {"GHAT", fdmi::kGhat}, {"GRPL", fdmi::kGrpl}, {"GPAT", fdmi::kGpat},
-        {"GID_FT", ns::kGidFt}, {"GPN_ID", ns::kGpnId}, {"GFF_ID", ns::kGffId}, {"GNN_ID", ns::kGnnId}};
+        {"GID_FT", ns::kGidFt}, {"GPN_ID", ns::kGpnId}, {"GFF_ID", ns::kGffId}, {"GNN_ID", ns::kGnnId},
+        {"GCS_ID", ns::kGcsId}};
     for (const QString& item : counts.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList pair = item.split(QLatin1Char('='));
         QVERIFY2(commands.contains(pair[0]), qPrintable(item));
@@ -735,6 +792,82 @@ void TestLinuxRemote::partialHbaAttributesUsedAsFarAsTheyGo()
     QCOMPARE(fabric->count(fdmi::kGrpl), 0);
 }
 
+void TestLinuxRemote::bothGhatLayouts_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::newRow("identifier, ports, attributes") << int(fdmi::GhatLayout::WithIdentifier);
+    QTest::newRow("ports, attributes") << int(fdmi::GhatLayout::WithoutIdentifier);
+}
+
+void TestLinuxRemote::bothGhatLayouts()
+{
+    QFETCH(int, layout);
+    LocalHost host;
+    auto fabric = usualFabric();
+    fabric->ghatLayout = static_cast<fdmi::GhatLayout>(layout);
+    auto backend = backendOn(host.tree, fabric);
+    QCOMPARE(wwnsOf(discoverThrough(*backend, 0)), (QList<quint64>{kA1, kA2, kB1, kB2, kOnlyNsLow, kOnlyNs}));
+    QCOMPARE(fabric->count(fdmi::kGrpl), 0);  // every GHAT was read
+    const auto hba = listOf(*backend, ListKind::Hba, kA2);
+    QVERIFY(hba);
+    QCOMPARE(findEntry(*hba, KAVO_HBA_MODEL)->value, text("KV-32002-M2"));
+    QCOMPARE(findEntry(*hba, KAVO_HBA_SERIAL_NUMBER)->value, text("FC61234567"));
+    QCOMPARE(findEntry(*hba, KAVO_HBA_FIRMWARE_VERSION)->value, text("12.8.351.47"));
+}
+
+// Many HBAs and initiators, each request answered late: several requests wait at once, never
+// more than the bound, and the directory is the one a request at a time gives.
+void TestLinuxRemote::requestsInParallelGiveTheSerialAnswer()
+{
+    const auto bigFabric = [] {
+        auto fabric = std::make_shared<ScriptedFabric>();
+        fabric->latency = std::chrono::milliseconds(2);
+        for (std::uint32_t i = 1; i <= 40; ++i) {
+            const std::uint64_t hba = 0x20000090fa100000 + i, port = 0x10000090fa100000 + i;
+            fdmi::AttributeBlock block;
+            block.addText(fdmi::kHbaModel, QByteArray("KV-") + QByteArray::number(1000 + i));
+            fabric->hbas.push_back({hba, {wwnOf(hba), {wwnOf(port)}, block}});
+            fdmi::AttributeBlock attributes;
+            attributes.addText(fdmi::kPortHostName, QByteArray("app") + QByteArray::number(i));
+            if (i % 2 == 0)
+                attributes.addU32(fdmi::kPortIdentifier, 0x020000 + i);  // the odd ones GPN_ID names
+            fabric->portAttributes[port] = attributes;
+            fabric->nameServer.push_back({0x020000 + i, port, hba, true, {}, {}});
+            const std::uint64_t loose = 0x21000024ff200000 + i;
+            fabric->nameServer.push_back({0x030000 + 41 - i, loose, loose + 0x100, true,
+                                          QByteArray("NV-2692 HN:db") + QByteArray::number(i), {}, 0x08});
+        }
+        return fabric;
+    };
+    const LocalPortId via{QStringLiteral("host3"), 3, wwnOf(kLocal1)};
+    const auto adaptersOf = [&](std::size_t outstanding, ScriptedFabric& fabric) {
+        const FabricDirectory directory = queryFabric(fabric, via, {wwnOf(kLocal1)}, kFabricQuerySetBudget, outstanding);
+        QStringList out;
+        for (const RemoteAdapter& adapter : remoteAdapters(directory, wwnOf(kFabric))) {
+            const auto hexOf = [](const std::vector<std::uint8_t>& bytes) {
+                return QString::fromLatin1(
+                    QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())).toHex());
+            };
+            out << QStringList{hex(wwnToU64(adapter.portWwn)), adapter.hostName,
+                               adapter.model.value_or(QStringLiteral("-")), hexOf(adapter.hbaList),
+                               hexOf(adapter.portList)}
+                       .join(QLatin1Char(' '));
+        }
+        return out;
+    };
+    auto serialFabric = bigFabric();
+    const QStringList serial = adaptersOf(1, *serialFabric);
+    QCOMPARE(serialFabric->mostOutstanding(), 1);
+    auto parallelFabric = bigFabric();
+    const QStringList parallel = adaptersOf(kFabricRequestSlots, *parallelFabric);
+    QCOMPARE(serial.size(), 80);
+    QCOMPARE(parallel, serial);
+    QCOMPARE(parallelFabric->total(), serialFabric->total());
+    QCOMPARE(parallelFabric->count(ns::kGpnId), 60);  // not for the 20 ids FDMI gave
+    QVERIFY2(parallelFabric->mostOutstanding() > 1, "requests went one at a time");
+    QVERIFY(parallelFabric->mostOutstanding() <= int(kFabricRequestSlots));
+}
+
 void TestLinuxRemote::everyRequestHasABoundedTimeout()
 {
     LocalHost host;
@@ -751,13 +884,14 @@ void TestLinuxRemote::everyRequestHasABoundedTimeout()
 void TestLinuxRemote::aSlowFabricStopsAtTheBudget()
 {
     // Every answer comes, but late: the set stops asking once its time is up and keeps what came.
+    // One request at a time, so that what fits in the time is known.
     auto fabric = usualFabric();
     fabric->latency = std::chrono::milliseconds(30);
     const LocalPortId via{QStringLiteral("host3"), 3, wwnOf(kLocal1)};
     QElapsedTimer timer;
     timer.start();
     const FabricDirectory directory =
-        queryFabric(*fabric, via, {wwnOf(kLocal1), wwnOf(kLocal2)}, std::chrono::milliseconds(100));
+        queryFabric(*fabric, via, {wwnOf(kLocal1), wwnOf(kLocal2)}, std::chrono::milliseconds(100), 1);
     QVERIFY(timer.elapsed() < 3000);
     QVERIFY2(fabric->total() <= 6, qPrintable(QString::number(fabric->total())));  // of 27
     QCOMPARE(directory.stats.requests, std::uint32_t(fabric->total()));

@@ -155,18 +155,25 @@ std::optional<std::vector<WWN>> parseGrpl(std::span<const std::uint8_t> payload)
     return parseGrhl(payload);
 }
 
-std::optional<HbaAttributes> parseGhat(std::span<const std::uint8_t> payload)
+GhatLayout ghatLayoutOf(std::span<const std::uint8_t> payload, const WWN& asked)
 {
-    if (payload.size() < kNameSize)
-        return std::nullopt;
+    // A port count never passes 65,536, so its first byte is zero; a WWN's first byte holds its
+    // NAA, never zero: the two layouts cannot be taken for each other.
+    const bool named = payload.size() >= kNameSize && std::equal(asked.wwn, asked.wwn + kNameSize, payload.begin());
+    return named ? GhatLayout::WithIdentifier : GhatLayout::WithoutIdentifier;
+}
+
+std::optional<HbaAttributes> parseGhat(std::span<const std::uint8_t> payload, const WWN& asked)
+{
+    const std::size_t listAt = ghatLayoutOf(payload, asked) == GhatLayout::WithIdentifier ? kNameSize : 0;
     HbaAttributes hba;
-    hba.hbaId = wire::wwnAt(payload, 0);
-    std::optional<NameList> ports = parseNameList(payload.subspan(kNameSize));
+    hba.hbaId = asked;
+    std::optional<NameList> ports = parseNameList(payload.subspan(listAt));
     if (!ports)
         return std::nullopt;
     hba.ports = std::move(ports->names);
     std::size_t consumed = 0;
-    std::optional<AttributeBlock> attributes = parseAttributeBlock(payload.subspan(kNameSize + ports->consumed), consumed);
+    std::optional<AttributeBlock> attributes = parseAttributeBlock(payload.subspan(listAt + ports->consumed), consumed);
     if (!attributes)
         return std::nullopt;
     hba.attributes = std::move(*attributes);
@@ -225,10 +232,11 @@ std::vector<std::uint8_t> encodeGrpl(std::span<const WWN> portNames)
     return encodeGrhl(portNames);
 }
 
-std::vector<std::uint8_t> encodeGhat(const HbaAttributes& hba)
+std::vector<std::uint8_t> encodeGhat(const HbaAttributes& hba, GhatLayout layout)
 {
     std::vector<std::uint8_t> payload;
-    wire::appendWwn(payload, hba.hbaId);
+    if (layout == GhatLayout::WithIdentifier)
+        wire::appendWwn(payload, hba.hbaId);
     appendNameList(payload, hba.ports);
     const std::vector<std::uint8_t> block = encodeAttributeBlock(hba.attributes);
     payload.insert(payload.end(), block.begin(), block.end());

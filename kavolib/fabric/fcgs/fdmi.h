@@ -111,7 +111,13 @@ struct HbaAttributes
     std::vector<WWN> ports;  // the registered port list
     AttributeBlock attributes;
 };
-std::optional<HbaAttributes> parseGhat(std::span<const std::uint8_t> payload);
+// GHAT's accept is read in both layouts fabrics are known to send: the HBA Identifier, the
+// Registered Port List and the HBA Attribute Block (as RHBA's request carries them), or the port
+// list and the attribute block alone. Payloads whose first 8 bytes are the identifier asked about
+// are the first; any other starts with the port count. The answer's hbaId is the one asked about.
+enum class GhatLayout { WithIdentifier, WithoutIdentifier };
+GhatLayout ghatLayoutOf(std::span<const std::uint8_t> payload, const WWN& asked);
+std::optional<HbaAttributes> parseGhat(std::span<const std::uint8_t> payload, const WWN& asked);
 std::optional<AttributeBlock> parseGpat(std::span<const std::uint8_t> payload);
 // consumed: the bytes the block took, count included; what follows is not read.
 std::optional<AttributeBlock> parseAttributeBlock(std::span<const std::uint8_t> bytes, std::size_t& consumed);
@@ -120,7 +126,7 @@ std::optional<AttributeBlock> parseAttributeBlock(std::span<const std::uint8_t> 
 std::optional<WWN> parseWwnRequest(std::span<const std::uint8_t> payload);  // GHAT, GRPL, GPAT
 std::vector<std::uint8_t> encodeGrhl(std::span<const WWN> hbaIds);
 std::vector<std::uint8_t> encodeGrpl(std::span<const WWN> portNames);
-std::vector<std::uint8_t> encodeGhat(const HbaAttributes& hba);
+std::vector<std::uint8_t> encodeGhat(const HbaAttributes& hba, GhatLayout layout = GhatLayout::WithIdentifier);
 std::vector<std::uint8_t> encodeGpat(const AttributeBlock& attributes);
 std::vector<std::uint8_t> encodeAttributeBlock(const AttributeBlock& attributes);
 

@@ -84,6 +84,13 @@ std::optional<FcpFeatures> parseGffId(std::span<const std::uint8_t> payload)
     return FcpFeatures{(bits & kFeatureTarget) != 0, (bits & kFeatureInitiator) != 0};
 }
 
+std::optional<std::uint32_t> parseGcsId(std::span<const std::uint8_t> payload)
+{
+    if (payload.size() < 4)
+        return std::nullopt;
+    return wire::be32(payload, 0);
+}
+
 std::optional<QByteArray> parseSymbolicName(std::span<const std::uint8_t> payload)
 {
     if (payload.empty() || payload.size() - 1 < payload[0])
@@ -141,6 +148,13 @@ std::vector<std::uint8_t> encodeGffId(const FcpFeatures& features)
     std::vector<std::uint8_t> payload(kFc4FeaturesSize, 0);
     const std::uint8_t bits = (features.target ? kFeatureTarget : 0) | (features.initiator ? kFeatureInitiator : 0);
     payload[kFcpFeaturesByte] = static_cast<std::uint8_t>(bits << kFcpFeaturesShift);
+    return payload;
+}
+
+std::vector<std::uint8_t> encodeGcsId(std::uint32_t classes)
+{
+    std::vector<std::uint8_t> payload;
+    wire::appendBe32(payload, classes);
     return payload;
 }
 

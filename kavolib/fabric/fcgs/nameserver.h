@@ -19,6 +19,7 @@ namespace kavo::fcgs::ns {
 enum Command : std::uint16_t {
     kGpnId = 0x0112,
     kGnnId = 0x0113,
+    kGcsId = 0x0114,
     kGspnId = 0x0118,
     kGffId = 0x011F,
     kGsnnNn = 0x0139,
@@ -29,7 +30,7 @@ inline constexpr std::uint8_t kFc4TypeFcp = 0x08;
 
 // Requests.
 std::vector<std::uint8_t> gidFtRequest(std::uint8_t fc4Type);
-// GPN_ID, GNN_ID, GFF_ID and GSPN_ID name one port by its 24-bit identifier.
+// GPN_ID, GNN_ID, GCS_ID, GFF_ID and GSPN_ID name one port by its 24-bit identifier.
 std::vector<std::uint8_t> portIdRequest(std::uint32_t portId);
 std::vector<std::uint8_t> nodeNameRequest(const WWN& nodeName);  // GSNN_NN
 
@@ -52,6 +53,8 @@ struct FcpFeatures
 };
 // The FCP (type 08h) nibble of the FC-4 Features.
 std::optional<FcpFeatures> parseGffId(std::span<const std::uint8_t> payload);
+// GCS_ID: the port's Class of Service word as it logged in (bit 0 class F, bit n class n).
+std::optional<std::uint32_t> parseGcsId(std::span<const std::uint8_t> payload);
 // GSPN_ID, GSNN_NN: a length byte, then that many bytes of text (at most 255). The text ends at
 // a NUL within the length (some registrants count one); none when the length passes the bytes.
 std::optional<QByteArray> parseSymbolicName(std::span<const std::uint8_t> payload);
@@ -66,6 +69,7 @@ std::optional<WWN> parseNodeNameRequest(std::span<const std::uint8_t> payload);
 std::vector<std::uint8_t> encodeGidFt(std::span<const std::uint32_t> ids);
 std::vector<std::uint8_t> encodeName(const WWN& name);
 std::vector<std::uint8_t> encodeGffId(const FcpFeatures& features);
+std::vector<std::uint8_t> encodeGcsId(std::uint32_t classes);
 std::vector<std::uint8_t> encodeSymbolicName(const QByteArray& name);  // cut to 255 bytes, padded to a word
 
 }  // namespace kavo::fcgs::ns
