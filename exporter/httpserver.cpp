@@ -5,6 +5,9 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 // One client's connection: its request head as far as read, and the deadline it must meet. The
@@ -20,10 +23,7 @@ public:
         connect(&m_deadline, &QTimer::timeout, this, &CHttpConnection::End);
         m_deadline.start(m_limits.requestTimeoutMs);
         connect(socket, &QTcpSocket::readyRead, this, &CHttpConnection::OnReadable);
-        connect(socket, &QTcpSocket::bytesWritten, this, [this] {
-            if (m_answered && m_socket->bytesToWrite() == 0)
-                m_socket->disconnectFromHost();
-        });
+        connect(socket, &QTcpSocket::bytesWritten, this, &CHttpConnection::WriteMore);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         // A failed TLS handshake, a reset, the peer gone: nothing more to do with this client.
         connect(socket, &QTcpSocket::errorOccurred, this, &CHttpConnection::End);
@@ -58,22 +58,46 @@ private:
             return AnswerText(AnswerNotReady());
         QByteArray own;
         WriteExporterMetrics(own, snapshot.record);
-        Send(AnswerHead(answer, snapshot.san->size() + own.size()), {snapshot.san.get(), &own});
+        m_body = snapshot.san;
+        Send(AnswerHead(answer, snapshot.san->size() + own.size()), own);
     }
 
-    void AnswerText(const HttpAnswer& answer) { Send(AnswerHead(answer, answer.body.size()), {&answer.body}); }
+    void AnswerText(const HttpAnswer& answer) { Send(AnswerHead(answer, answer.body.size()), answer.body); }
 
-    void Send(const QByteArray& head, std::initializer_list<const QByteArray*> body)
+    // The head, then the shared document (if any) and `tail`, a piece at a time as the client
+    // takes them: a connection holds at most a piece of its own, whatever the document's size.
+    void Send(const QByteArray& head, const QByteArray& tail)
     {
         m_answered = true;
         // The answer's own time starts now: a client that does not take it is cut off.
         m_deadline.start(m_limits.responseTimeoutMs);
+        m_tail = tail;
         m_socket->write(head);
-        for (const QByteArray* part : body)
-            m_socket->write(*part);
-        if (m_socket->bytesToWrite() == 0)
+        WriteMore();
+    }
+
+    void WriteMore()
+    {
+        if (!m_answered)
+            return;
+        while (m_socket->bytesToWrite() < kPieceBytes && (m_body || !m_tail.isEmpty())) {
+            if (m_body) {
+                const QByteArrayView rest = QByteArrayView(*m_body).sliced(m_bodyOffset);
+                const QByteArrayView piece = rest.first(std::min<qsizetype>(rest.size(), kPieceBytes));
+                m_socket->write(piece.data(), piece.size());
+                m_bodyOffset += piece.size();
+                if (m_bodyOffset == m_body->size())
+                    m_body.reset();
+            } else {
+                m_socket->write(m_tail);
+                m_tail.clear();
+            }
+        }
+        if (!m_body && m_tail.isEmpty() && m_socket->bytesToWrite() == 0)
             m_socket->disconnectFromHost();
     }
+
+    static constexpr qsizetype kPieceBytes = 64 * 1024;
 
     QTcpSocket* const m_socket;
     const HttpServerLimits& m_limits;
@@ -82,6 +106,9 @@ private:
     QTimer m_deadline;
     QByteArray m_received;
     bool m_answered = false;
+    std::shared_ptr<const QByteArray> m_body;  // the metrics document, shared with the cache
+    qsizetype m_bodyOffset = 0;
+    QByteArray m_tail;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSslSocket>
 #include <QThread>
 #include <QTimer>
 
@@ -87,6 +88,8 @@ int RunServeCommand(const CliOptions& options)
         const QString problem = ReadWebConfig(e.webConfig, web);
         if (!problem.isEmpty())
             return Fail(kExitUsage, QStringLiteral("%1: %2").arg(e.webConfig, problem));
+        if (web.tls && !QSslSocket::supportsSsl())
+            return Fail(kExitLibraryFailure, QStringLiteral("%1 asks for TLS, which Qt cannot offer here (no TLS backend)").arg(e.webConfig));
     }
     CCliSession session(options);
     if (!session.Open())

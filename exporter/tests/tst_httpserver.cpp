@@ -37,7 +37,10 @@ public:
         m_thread.wait();
     }
 
-    void Publish() { m_cache.Publish(std::make_shared<const QByteArray>(kDocument), RefreshRecord{1.5, 0.25, 1, 0}); }
+    void Publish(const QByteArray& document = kDocument)
+    {
+        m_cache.Publish(std::make_shared<const QByteArray>(document), RefreshRecord{1.5, 0.25, 1, 0});
+    }
     quint16 Port() const { return m_port; }
 
 private:
@@ -84,6 +87,7 @@ private slots:
     void answers_data();
     void answers();
     void notReadyBeforeTheFirstRefresh();
+    void aLargeDocumentArrivesWhole();
     void aSlowClientIsCutOffAndOthersAreServed();
     void connectionsOverTheBoundAreRefused();
     void tlsWithBasicAuthentication();
@@ -127,6 +131,21 @@ void TestHttpServer::notReadyBeforeTheFirstRefresh()
     QVERIFY(Scrape(server.Port()).startsWith("HTTP/1.1 503 Service Unavailable\r\n"));
     server.Publish();
     QVERIFY(Scrape(server.Port()).startsWith("HTTP/1.1 200 OK\r\n"));
+}
+
+void TestHttpServer::aLargeDocumentArrivesWhole()
+{
+    // Sent in pieces as the client takes them: every byte, in order, once.
+    QByteArray document;
+    for (int i = 0; document.size() < 3 * 1024 * 1024; ++i)
+        document += "velmora_port_up{port_wwn=\"" + QByteArray::number(i) + "\"} 1\n";
+    ServerOnThread server(HttpServerLimits{});
+    server.Publish(document);
+    const QByteArray answer = Scrape(server.Port());
+    const QByteArray body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+    QVERIFY(body.startsWith(document));
+    QVERIFY(body.mid(document.size()).startsWith("# HELP velmora_exporter_last_refresh_timestamp_seconds "));
+    QVERIFY(answer.contains("\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n"));
 }
 
 void TestHttpServer::aSlowClientIsCutOffAndOthersAreServed()
