@@ -80,7 +80,8 @@ inline constexpr std::chrono::milliseconds kFabricBusyPause{100};
 inline constexpr int kFabricTimeoutsToAbandon = 3;
 // A fabric that answers every request, but each just within its time-out, would hold a pass for
 // hours on a large fabric: after this long the set asks nothing more and keeps what it has. A
-// fabric of 10,000 HBAs at 2 ms per request needs about a minute.
+// fabric of 10,000 HBAs at 2 ms per request needs about 8 seconds (a minute and a half one request
+// at a time).
 inline constexpr std::chrono::milliseconds kFabricQuerySetBudget{120000};
 
 // Requests one service may have outstanding at once in a query set. A switch queues only a few CT
