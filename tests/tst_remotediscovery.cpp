@@ -316,6 +316,7 @@ private slots:
     void managedHostsAsTheSimulatedSanShowsThem_data();
     void managedHostsAsTheSimulatedSanShowsThem();
     void unmanagedHostShowsWhatTheNameServerSays();
+    void localPortsInDifferentZonesShowEachTheirOwn();
     void nameServerInitiatorStaysOnlineWhenItsPagesRefresh();
 };
 
@@ -434,6 +435,30 @@ void TestRemoteDiscovery::nameServerInitiatorStaysOnlineWhenItsPagesRefresh()
     }
     Kavo_ExitLib();
     kavo::setBackendChooserForTests({});
+}
+
+// Two local ports on one fabric, each zoned with another host's initiator that only the name
+// server lists: each port is shown its own, so the pass shows both.
+void TestRemoteDiscovery::localPortsInDifferentZonesShowEachTheirOwn()
+{
+    Topology topology = managedSan();
+    const AdapterSpec second = adapter(0x10000090fa010003, 0x20000090fa010000, kFabricOne, 0x010110, 1);
+    topology.hosts[0].adapters.push_back(second);
+    const AdapterSpec backup = adapter(0x21000024ff040001, 0x20000024ff040000, kFabricOne, 0x010400, 2);
+    const AdapterSpec archive = adapter(0x21000024ff050001, 0x20000024ff050000, kFabricOne, 0x010500, 2);
+    topology.hosts.push_back({QStringLiteral("backup04"), false, {}, {}, {backup}});
+    topology.hosts.push_back({QStringLiteral("archive05"), false, {}, {}, {archive}});
+    const WwnBytes first = topology.hosts[0].adapters[0].portWwn;
+    topology.zones = {{QStringLiteral("db-backup"), {first, backup.portWwn}},
+                      {QStringLiteral("db-archive"), {second.portWwn, archive.portWwn}}};
+    const QJsonArray linux = linuxPasses(topology);
+    QCOMPARE(linux.size(), 2);
+    for (const QJsonValue& pass : linux) {
+        const QStringList ports = adapterPorts(pass);
+        QVERIFY(ports.contains(QStringLiteral("21:00:00:24:ff:04:00:01")));
+        QVERIFY(ports.contains(QStringLiteral("21:00:00:24:ff:05:00:01")));
+        QCOMPARE(ports.size(), 8);  // three local ports, three registered in FDMI, the two zoned initiators
+    }
 }
 
 QTEST_MAIN(TestRemoteDiscovery)

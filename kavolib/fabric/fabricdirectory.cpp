@@ -335,6 +335,8 @@ private:
             if (seen.insert(id).second)
                 ids.push_back(id);
         }
+        m_result.fcpPortIds = ids;
+        std::sort(m_result.fcpPortIds->begin(), m_result.fcpPortIds->end());
         return ids;
     }
 

@@ -69,6 +69,8 @@ struct FabricDirectory
     std::vector<RegisteredPort> ports;                     // FDMI's, local ports left out
     std::map<std::uint64_t, std::uint32_t> nameServerIds;  // port WWN (as a number) -> port id
     std::vector<NameServerInitiator> nameServerOnly;       // by port id
+    // The ids GID_FT listed, ascending: what the name server showed this port. None without a list.
+    std::optional<std::vector<std::uint32_t>> fcpPortIds;
     FabricQueryStats stats;
 };
 

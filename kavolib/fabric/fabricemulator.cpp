@@ -19,7 +19,7 @@ struct Service
     std::uint8_t gsType = 0;
     std::uint8_t gsSubtype = 0;
     ServiceBehaviour behaviour;
-    ServiceAnswer (*answer)(const Fabric&, const fcgs::CtRequestView&) = nullptr;
+    ServiceAnswer (*answer)(const Fabric&, const FabricPort& asker, const fcgs::CtRequestView&) = nullptr;
 };
 
 // The service at a well-known address; none for an address where the emulated fabric has none.
@@ -28,7 +28,10 @@ std::optional<Service> serviceAt(std::uint32_t wellKnownAddress, const FabricEmu
     if (wellKnownAddress == fcgs::kDirectoryServerId)
         return Service{fcgs::kGsTypeDirectory, fcgs::kGsSubtypeNameServer, options.nameServer, answerNameServer};
     if (wellKnownAddress == fcgs::kManagementServerId)
-        return Service{fcgs::kGsTypeManagement, fcgs::kGsSubtypeFdmi, options.fdmi, answerFdmi};
+        return Service{fcgs::kGsTypeManagement, fcgs::kGsSubtypeFdmi, options.fdmi,
+                       [](const Fabric& fabric, const FabricPort&, const fcgs::CtRequestView& request) {
+                           return answerFdmi(fabric, request);  // fabric-wide: who asks does not matter
+                       }};
     return std::nullopt;
 }
 
@@ -51,7 +54,7 @@ void layOut(ServiceAnswer& answer, const fcgs::CtRequestView& request, const Fab
         answer.payload.erase(answer.payload.begin(), answer.payload.begin() + kHbaIdSize);
 }
 
-std::vector<std::uint8_t> answerFrame(const Fabric& fabric, const Service& service,
+std::vector<std::uint8_t> answerFrame(const Fabric& fabric, const FabricPort& asker, const Service& service,
                                       std::span<const std::uint8_t> request, const FabricEmulatorOptions& options)
 {
     const std::optional<fcgs::CtRequestView> view = fcgs::parseCtRequest(request);
@@ -61,7 +64,7 @@ std::vector<std::uint8_t> answerFrame(const Fabric& fabric, const Service& servi
         return fcgs::encodeCtReject(*view, fcgs::kRejectNotSupported, 0);
     if (service.behaviour.mode == ServiceBehaviour::Mode::Reject)
         return fcgs::encodeCtReject(*view, service.behaviour.rejectReason, service.behaviour.rejectExplanation);
-    ServiceAnswer answer = service.answer(fabric, *view);
+    ServiceAnswer answer = service.answer(fabric, asker, *view);
     layOut(answer, *view, options);
     if (!answer.accepted)
         return fcgs::encodeCtReject(*view, answer.reason, answer.explanation);
@@ -109,7 +112,8 @@ CtExchange FabricEmulator::exchange(const LocalPortId& port, std::uint32_t wellK
     }
     // A port the topology does not know, or one without a fabric, has logged in to no fabric.
     const Fabric* fabric = m_model->fabricOfAdapter(std::bit_cast<WwnBytes>(port.portWwn));
-    if (!fabric)
+    const FabricPort* asker = m_model->adapterPort(std::bit_cast<WwnBytes>(port.portWwn));
+    if (!fabric || !asker)
         return {CtExchange::Outcome::Failed, 0};
     const std::optional<Service> service = serviceAt(wellKnownAddress, options);
     if (!service || request.size() < fcgs::kCtPreambleSize)
@@ -124,7 +128,7 @@ CtExchange FabricEmulator::exchange(const LocalPortId& port, std::uint32_t wellK
     case ServiceBehaviour::Mode::Reject:
         break;
     }
-    return deliver(answerFrame(*fabric, *service, request, options), response);
+    return deliver(answerFrame(*fabric, *asker, *service, request, options), response);
 }
 
 void FabricEmulator::setOptions(const FabricEmulatorOptions& options)

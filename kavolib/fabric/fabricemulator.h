@@ -2,8 +2,9 @@
 // directory (name) server at FFFFFCh and the FDMI management server at FFFFFAh. It stands in for
 // the bsg nodes where no fabric is at hand (tests, checks, benchmarks, KAVO_FABRIC_TOPOLOGY).
 // A local port is matched to the topology's adapter with its port WWN and talks to that adapter's
-// fabric. Knobs make a service reject, stay silent, be busy or slow, and counters say how many
-// requests each command got. Safe to call from many threads at once.
+// fabric; the name server answers it by the topology's zones. Knobs make a service reject, stay
+// silent, be busy or slow, and counters say how many requests each command got. Safe to call from
+// many threads at once.
 #pragma once
 
 #include "cttransport.h"

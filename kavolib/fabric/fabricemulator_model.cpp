@@ -63,6 +63,24 @@ const FabricPort* Fabric::portById(std::uint32_t portId) const
     return it != ports.end() && it->portId == portId ? &*it : nullptr;
 }
 
+bool Fabric::sees(const FabricPort& asker, const FabricPort& other) const
+{
+    if (!zoned || &asker == &other)
+        return true;
+    // Both lists ascend: one walk finds a zone they share.
+    auto a = asker.zones.begin();
+    auto b = other.zones.begin();
+    while (a != asker.zones.end() && b != other.zones.end()) {
+        if (*a == *b)
+            return true;
+        if (*a < *b)
+            ++a;
+        else
+            ++b;
+    }
+    return false;
+}
+
 FabricModel::FabricModel(std::shared_ptr<const Topology> topology) : m_topology(std::move(topology))
 {
     addAdapters(*m_topology);
@@ -70,14 +88,45 @@ FabricModel::FabricModel(std::shared_ptr<const Topology> topology) : m_topology(
     for (Fabric& fabric : m_fabrics) {
         assignPortIds(fabric.ports);
         std::sort(fabric.ports.begin(), fabric.ports.end(), byPortId);
+        for (std::size_t i = 0; i < fabric.ports.size(); ++i)
+            fabric.portByWwn.emplace(fabric.ports[i].portWwn, i);
     }
     registerHbas(*m_topology);
+    applyZones(*m_topology);
 }
 
 const Fabric* FabricModel::fabricOfAdapter(const WwnBytes& portWwn) const
 {
     const auto it = m_fabricByAdapter.find(portWwn);
     return it == m_fabricByAdapter.end() ? nullptr : &m_fabrics[it->second];
+}
+
+const FabricPort* FabricModel::adapterPort(const WwnBytes& portWwn) const
+{
+    const Fabric* fabric = fabricOfAdapter(portWwn);
+    if (!fabric)
+        return nullptr;
+    const auto it = fabric->portByWwn.find(portWwn);
+    return it == fabric->portByWwn.end() ? nullptr : &fabric->ports[it->second];
+}
+
+// A zone's members on each fabric they are logged in to; a target mapped on two fabrics is a
+// member on both.
+void FabricModel::applyZones(const Topology& topology)
+{
+    for (std::size_t zone = 0; zone < topology.zones.size(); ++zone) {
+        for (const WwnBytes& member : topology.zones[zone].members) {
+            for (Fabric& fabric : m_fabrics) {
+                const auto it = fabric.portByWwn.find(member);
+                if (it == fabric.portByWwn.end())
+                    continue;
+                std::vector<std::size_t>& zones = fabric.ports[it->second].zones;
+                if (zones.empty() || zones.back() != zone)
+                    zones.push_back(zone);
+                fabric.zoned = true;
+            }
+        }
+    }
 }
 
 void FabricModel::addAdapters(const Topology& topology)
@@ -88,9 +137,11 @@ void FabricModel::addAdapters(const Topology& topology)
             if (!adapter.fabricWwn)
                 continue;
             const auto [it, isNew] = fabricByName.emplace(*adapter.fabricWwn, m_fabrics.size());
-            if (isNew)
-                m_fabrics.push_back(Fabric{*adapter.fabricWwn, {}, {}, {}, {}, {}});
-            m_fabrics[it->second].ports.push_back({0, adapter.portWwn, adapter.nodeWwn, &host, &adapter, nullptr});
+            if (isNew) {
+                m_fabrics.emplace_back();
+                m_fabrics.back().name = *adapter.fabricWwn;
+            }
+            m_fabrics[it->second].ports.push_back({0, adapter.portWwn, adapter.nodeWwn, &host, &adapter, nullptr, {}});
             m_fabricByAdapter.emplace(adapter.portWwn, it->second);
         }
     }
@@ -107,19 +158,15 @@ void FabricModel::addMappedTargets(const Topology& topology)
         // In file order, once each however many adapters of the fabric map it.
         for (const TargetSpec& target : topology.targets) {
             if (mapped.count(target.portWwn) != 0)
-                fabric.ports.push_back({0, target.portWwn, target.nodeWwn, nullptr, nullptr, &target});
+                fabric.ports.push_back({0, target.portWwn, target.nodeWwn, nullptr, nullptr, &target, {}});
         }
     }
 }
 
 void FabricModel::registerHbas(const Topology& topology)
 {
-    std::vector<std::map<WwnBytes, std::size_t>> indexByWwn(m_fabrics.size());
-    for (std::size_t f = 0; f < m_fabrics.size(); ++f) {
-        Fabric& fabric = m_fabrics[f];
-        for (std::size_t i = 0; i < fabric.ports.size(); ++i) {
-            const FabricPort& port = fabric.ports[i];
-            indexByWwn[f].emplace(port.portWwn, i);
+    for (Fabric& fabric : m_fabrics) {
+        for (const FabricPort& port : fabric.ports) {
             QByteArray& symbolicName = fabric.nodeSymbolicNames[port.nodeWwn];
             if (symbolicName.isEmpty() && port.adapter)
                 symbolicName = port.adapter->nodeSymbolicName.toUtf8();
@@ -133,7 +180,7 @@ void FabricModel::registerHbas(const Topology& topology)
             if (seat == m_fabricByAdapter.end())
                 continue;
             Fabric& fabric = m_fabrics[seat->second];
-            const auto port = indexByWwn[seat->second].find(adapter.portWwn);
+            const auto port = fabric.portByWwn.find(adapter.portWwn);
             if (fabric.ports[port->second].adapter != &adapter)
                 continue;  // a port WWN taken twice: the fabric knows only the first
             const auto [hba, isNew] = fabric.hbaById.emplace(adapter.nodeWwn, fabric.hbas.size());

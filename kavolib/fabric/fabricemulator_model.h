@@ -1,5 +1,5 @@
 // What each fabric of a topology holds, as its name server and FDMI server would: the FCP ports
-// logged in to it with their port ids, and the HBAs of managed hosts registered with FDMI.
+// logged in to it with their port ids and zones, and the HBAs of managed hosts registered with FDMI.
 // Built once from the topology and then only read, so any number of threads may ask at once.
 #pragma once
 
@@ -24,6 +24,7 @@ struct FabricPort
     const HostSpec* host = nullptr;        // the adapter's host; null for a target
     const AdapterSpec* adapter = nullptr;  // null for a target
     const TargetSpec* target = nullptr;    // null for an adapter
+    std::vector<std::size_t> zones;        // the zones naming it (indexes into Topology::zones), ascending
 };
 
 // An HBA as FDMI registers it: one host's adapters on the fabric that share a node WWN.
@@ -44,8 +45,14 @@ struct Fabric
     // Name server: every node WWN logged in, with the first non-empty node symbolic name of its
     // adapters (empty: none registered).
     std::map<WwnBytes, QByteArray> nodeSymbolicNames;
+    std::map<WwnBytes, std::size_t> portByWwn;  // index into ports; the first port of a WWN
+    // Some zone has a member here: the name server shows each port only the ports it shares a
+    // zone with. Without, it shows every port the whole fabric.
+    bool zoned = false;
 
     const FabricPort* portById(std::uint32_t portId) const;
+    // Whether the name server shows `other` to `asker`: a port always sees itself.
+    bool sees(const FabricPort& asker, const FabricPort& other) const;
 };
 
 // Port ids: a port keeps the topology's fcId when it is a valid N_Port id (domain 01h to EFh)
@@ -60,12 +67,15 @@ public:
     // The fabric the adapter with this port WWN is logged in to; null for a port the topology
     // does not know as an adapter, or one without a fabric.
     const Fabric* fabricOfAdapter(const WwnBytes& portWwn) const;
+    // The adapter as its fabric knows it; null where fabricOfAdapter is.
+    const FabricPort* adapterPort(const WwnBytes& portWwn) const;
     std::size_t fabricCount() const { return m_fabrics.size(); }
 
 private:
     void addAdapters(const Topology& topology);
     void addMappedTargets(const Topology& topology);
     void registerHbas(const Topology& topology);
+    void applyZones(const Topology& topology);
 
     std::shared_ptr<const Topology> m_topology;  // what every pointer in m_fabrics points into
     std::vector<Fabric> m_fabrics;

@@ -22,7 +22,8 @@ struct ServiceAnswer
     static ServiceAnswer reject(std::uint8_t reason, std::uint8_t explanation) { return {false, {}, reason, explanation}; }
 };
 
-ServiceAnswer answerNameServer(const Fabric& fabric, const fcgs::CtRequestView& request);
+// The name server answers each asking port with what its zones let it see; FDMI answers fabric-wide.
+ServiceAnswer answerNameServer(const Fabric& fabric, const FabricPort& asker, const fcgs::CtRequestView& request);
 ServiceAnswer answerFdmi(const Fabric& fabric, const fcgs::CtRequestView& request);
 
 }  // namespace kavo::linux_fc

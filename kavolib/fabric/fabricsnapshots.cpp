@@ -52,15 +52,13 @@ std::shared_ptr<const FabricSnapshot> FabricSnapshots::take(const WWN& fabricWwn
     std::unique_lock lock(m_mutex);
     Fabric& fabric = m_fabrics[wwnToU64(fabricWwn)];  // map entries stay where they are
     m_queryDone.wait(lock, [&] { return !fabric.running; });
-    if (fabric.latest && !fabric.takers.contains(port)) {
-        fabric.takers.insert(port);
-        m_taken[port] = fabric.latest;
-        return fabric.latest;
-    }
+    if (fabric.latest && !fabric.takers.contains(port))
+        return takeBeside(fabric, port, lock, query);
     fabric.running = true;
     lock.unlock();
     RunningMark mark(m_mutex, fabric.running, m_queryDone);
-    FabricSnapshot snapshot = query();
+    std::optional<FabricSnapshot> asked = query(nullptr);
+    FabricSnapshot snapshot = asked ? std::move(*asked) : FabricSnapshot{};
     mark.disarm();
     lock.lock();
     std::shared_ptr<const FabricSnapshot> stored = store(fabric, port, std::move(snapshot));
@@ -77,6 +75,24 @@ std::shared_ptr<const FabricSnapshot> FabricSnapshots::store(Fabric& fabric, std
     fabric.takers = {localPort};
     m_taken[localPort] = fabric.latest;
     return fabric.latest;
+}
+
+std::shared_ptr<const FabricSnapshot> FabricSnapshots::takeBeside(Fabric& fabric, std::uint64_t localPort,
+                                                                  std::unique_lock<std::mutex>& lock,
+                                                                  const QuerySet& query)
+{
+    const std::shared_ptr<const FabricSnapshot> first = fabric.latest;
+    fabric.takers.insert(localPort);
+    lock.unlock();
+    std::optional<FabricSnapshot> own = query(first.get());
+    lock.lock();
+    std::shared_ptr<const FabricSnapshot> taken = first;
+    if (own) {
+        own->sequence = ++m_lastSequence;
+        taken = std::make_shared<const FabricSnapshot>(std::move(*own));
+    }
+    m_taken[localPort] = taken;
+    return taken;
 }
 
 void FabricSnapshots::takeNothing(const WWN& localPort)
@@ -97,14 +113,20 @@ std::shared_ptr<const RemoteAdapter> FabricSnapshots::find(const WWN& portWwn) c
     std::lock_guard lock(m_mutex);
     std::shared_ptr<const RemoteAdapter> found;
     std::uint64_t foundSequence = 0;
-    for (const auto& [name, fabric] : m_fabrics) {
-        if (!fabric.latest || fabric.latest->sequence < foundSequence)
-            continue;
-        if (const RemoteAdapter* adapter = fabric.latest->find(portWwn)) {
-            found = std::shared_ptr<const RemoteAdapter>(fabric.latest, adapter);
-            foundSequence = fabric.latest->sequence;
+    // A port's own snapshot holds what only its zones show; a fabric's latest, what a port that
+    // has since lost its fabric took last.
+    const auto look = [&](const std::shared_ptr<const FabricSnapshot>& snapshot) {
+        if (!snapshot || snapshot->sequence < foundSequence)
+            return;
+        if (const RemoteAdapter* adapter = snapshot->find(portWwn)) {
+            found = std::shared_ptr<const RemoteAdapter>(snapshot, adapter);
+            foundSequence = snapshot->sequence;
         }
-    }
+    };
+    for (const auto& [name, fabric] : m_fabrics)
+        look(fabric.latest);
+    for (const auto& [port, snapshot] : m_taken)
+        look(snapshot);
     return found;
 }
 

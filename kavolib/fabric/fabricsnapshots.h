@@ -1,8 +1,10 @@
-// What the fabrics answered, kept per fabric so that a discovery pass asks each fabric once: the
-// first local port of a pass on a fabric runs the query set and the others on that fabric take
-// its answer. A port that took a fabric's answer already is in a new pass, and asks afresh. The
-// attribute reads of a remote adapter, which pages repeat every few seconds, answer from the
-// latest answer that holds it and never ask the fabric.
+// What the fabrics answered, kept per fabric and local port, so that a discovery pass asks FDMI
+// once per fabric and the name server once per local port: the first local port of a pass on a
+// fabric runs the whole query set; each other port of that pass checks what the name server shows
+// it (it answers each port by its zones) and takes the first port's answer when that is the same,
+// else runs a set of its own. A port that took a fabric's answer already is in a new pass, and asks
+// afresh. The attribute reads of a remote adapter, which pages repeat every few seconds, answer
+// from the latest answer that holds it and never ask the fabric.
 #pragma once
 
 #include "remotelists.h"
@@ -12,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace kavo::linux_fc {
@@ -22,6 +25,8 @@ struct FabricSnapshot
     WWN fabric{};
     std::vector<RemoteAdapter> adapters;
     FabricQueryStats stats;
+    // What GID_FT listed for the port that ran the set (FabricDirectory::fcpPortIds).
+    std::optional<std::vector<std::uint32_t>> fcpPortIds;
 
     const RemoteAdapter* find(const WWN& portWwn) const;
 };
@@ -29,10 +34,13 @@ struct FabricSnapshot
 class FabricSnapshots
 {
 public:
-    using QuerySet = std::function<FabricSnapshot()>;
+    // Runs a query set for a port. `first` is null for the first port of a pass on the fabric; for
+    // another port of that pass it is the first port's snapshot, and none answered means that
+    // snapshot stands for this port too.
+    using QuerySet = std::function<std::optional<FabricSnapshot>(const FabricSnapshot* first)>;
 
-    // The snapshot of `fabric` for `localPort`, running `query` when there is none the port has
-    // not taken yet. Ports on the same fabric that arrive while it runs wait for it and share it.
+    // The snapshot of `fabric` for `localPort`. The first port of a pass runs `query` alone:
+    // ports on the same fabric that arrive while it runs wait for it.
     std::shared_ptr<const FabricSnapshot> take(const WWN& fabric, const WWN& localPort, const QuerySet& query);
     // A port without a fabric discovers nothing.
     void takeNothing(const WWN& localPort);
@@ -50,11 +58,14 @@ private:
     };
 
     std::shared_ptr<const FabricSnapshot> store(Fabric& fabric, std::uint64_t localPort, FabricSnapshot snapshot);
+    // A port beside the first of its pass: the first's snapshot, or one of its own.
+    std::shared_ptr<const FabricSnapshot> takeBeside(Fabric& fabric, std::uint64_t localPort,
+                                                     std::unique_lock<std::mutex>& lock, const QuerySet& query);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_queryDone;
     std::map<std::uint64_t, Fabric> m_fabrics;  // by fabric name
-    std::map<std::uint64_t, std::shared_ptr<const FabricSnapshot>> m_taken;  // by local port
+    std::map<std::uint64_t, std::shared_ptr<const FabricSnapshot>> m_taken;  // by local port, own or shared
     std::uint64_t m_lastSequence = 0;
 };
 

@@ -4,6 +4,7 @@
 #include "bsgcttransport.h"
 #include "common/attributelistwriter.h"
 #include "common/utf8text.h"
+#include "fabric/nameserverview.h"
 #include "linuxlists.h"
 #include "sgiotransport.h"
 
@@ -118,11 +119,18 @@ std::shared_ptr<const FabricSnapshot> LinuxBackend::discoverThrough(const LocalP
         m_snapshots.takeNothing(port.portWwn);
         return m_snapshots.takenBy(port.portWwn);
     }
-    return m_snapshots.take(fabric, port.portWwn, [&] { return askFabric(port, fabric); });
+    return m_snapshots.take(fabric, port.portWwn,
+                            [&](const FabricSnapshot* first) { return askFabric(port, fabric, first); });
 }
 
-FabricSnapshot LinuxBackend::askFabric(const LocalPortId& port, const WWN& fabric) const
+std::optional<FabricSnapshot> LinuxBackend::askFabric(const LocalPortId& port, const WWN& fabric,
+                                                      const FabricSnapshot* first) const
 {
+    // Another port of the pass: the name server answers each port by its zones, and when it shows
+    // this one the ports it showed the first, everything it would say is the same. Where the first
+    // port got no list at all, the service is down, and a second try would only cost a time-out.
+    if (first && (!first->fcpPortIds || askFcpPortIds(*m_fabric, port) == first->fcpPortIds))
+        return std::nullopt;
     std::vector<WWN> localPorts;
     for (const LocalPortId& local : listLocalPorts(*m_sysfs, m_layout))
         localPorts.push_back(local.portWwn);
@@ -131,6 +139,7 @@ FabricSnapshot LinuxBackend::askFabric(const LocalPortId& port, const WWN& fabri
     snapshot.fabric = fabric;
     snapshot.adapters = remoteAdapters(directory, fabric);
     snapshot.stats = std::move(directory.stats);
+    snapshot.fcpPortIds = std::move(directory.fcpPortIds);
     return snapshot;
 }
 

@@ -2,7 +2,8 @@
 // read from sysfs (the FC transport, the driver's scsi_host attributes, the SCSI midlayer), and
 // SCSI commands go to the LUNs' sg or bsg nodes. The adapters discovered through a local one are
 // those its fabric's FDMI and name server know of: their records and attribute lists come from
-// the fabric, once per fabric per pass; nothing else of them can be reached from here (2).
+// the fabric, FDMI once per fabric per pass, the name server per port (it answers by zone);
+// nothing else of them can be reached from here (2).
 // Thread-safe: it keeps no copy of sysfs's state; each call reads what it needs, and only which
 // port entry carries which WWN is remembered, checked again on every use.
 #pragma once
@@ -90,9 +91,13 @@ private:
     // As resolve, and both WWNs must name the same port (else 5).
     Resolved resolvePair(const WWN& adapter, const WWN& port) const;
 
-    // The adapters the port's fabric shows it, asked once per fabric per pass.
+    // The adapters the port's fabric shows it: FDMI asked once per fabric per pass, the name
+    // server once per port.
     std::shared_ptr<const FabricSnapshot> discoverThrough(const LocalPortId& port, const WWN& fabric);
-    FabricSnapshot askFabric(const LocalPortId& port, const WWN& fabric) const;
+    // A query set from the port; none when `first` (the snapshot of the pass's first port on the
+    // fabric) stands for it too.
+    std::optional<FabricSnapshot> askFabric(const LocalPortId& port, const WWN& fabric,
+                                            const FabricSnapshot* first) const;
     void fillRemoteRecord(const RemoteAdapter& remote, AdapterRecord& record);
 
     void fillRecord(const LocalPortId& port, AdapterRecord& record);

@@ -1,5 +1,6 @@
 // The topology loader's readers for each part of the file. The file is read in an order where
-// everything referred to is known first: adapter types and targets, then hosts, then faults.
+// everything referred to is known first: adapter types and targets, then hosts, then faults and
+// zones.
 #pragma once
 
 #include "loaderjson.h"
@@ -38,5 +39,6 @@ void readHosts(const JsonField& field, const std::optional<QString>& localHostKe
 // A host name as the library passes it on: 1 to 47 bytes in UTF-8.
 QString readHostName(const JsonField& field);
 std::vector<FaultSpec> readFaults(const JsonField& field, const SanReferences& references);
+std::vector<ZoneSpec> readZones(const JsonField& field, const SanReferences& references);
 
 }  // namespace kavo::loader

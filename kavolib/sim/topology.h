@@ -159,6 +159,14 @@ struct FaultSpec
     double probability = 1.0;  // 0 < probability <= 1
 };
 
+// A zone of the fabrics' zoning: the ports (adapters or targets, by port WWN) that may see each
+// other through the name server. It applies on each fabric to its members logged in there.
+struct ZoneSpec
+{
+    QString name;                   // unique among the zones
+    std::vector<WwnBytes> members;  // at least one, each once
+};
+
 // Seeds the draws of faults with a probability below 1, so that a run repeats.
 inline constexpr std::uint64_t kDefaultFaultSeed = 1;
 
@@ -174,6 +182,7 @@ struct Topology
     std::vector<TargetSpec> targets;
     std::vector<FaultSpec> faults;
     std::uint64_t faultSeed = kDefaultFaultSeed;
+    std::vector<ZoneSpec> zones;  // none: no zoning, every port sees its whole fabric
 };
 
 }  // namespace kavo

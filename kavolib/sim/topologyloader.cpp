@@ -35,7 +35,7 @@ using loader::JsonField;
 using loader::JsonObjectReader;
 
 constexpr const char* kTopKeys[] = {"localHost", "latencyMs", "firmwareBytesPerSecond", "resetLinkDownMs",
-                                    "adapterTypes", "hosts", "targets", "faults", "faultSeed"};
+                                    "adapterTypes", "hosts", "targets", "faults", "faultSeed", "zones"};
 constexpr const char* kLatencyKeys[] = {"local", "remote"};
 constexpr int kLongestLatencyMs = 60000;
 constexpr int kLongestLinkDownMs = 600000;
@@ -76,6 +76,8 @@ Topology readTopology(const JsonField& root, const QString& machineName)
         topology.faults = loader::readFaults(*faults, references);
     if (const auto seed = object.optional("faultSeed"))
         topology.faultSeed = loader::readUnsigned(*seed, 0, std::numeric_limits<std::uint64_t>::max());
+    if (const auto zones = object.optional("zones"))
+        topology.zones = loader::readZones(*zones, references);
     return topology;
 }
 

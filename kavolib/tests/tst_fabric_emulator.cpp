@@ -77,6 +77,9 @@ private slots:
     void portsThatReachNoService_data();
     void portsThatReachNoService();
     void aPortAloneOnItsFabric();
+    void nameServerAnswersByZone_data();
+    void nameServerAnswersByZone();
+    void zonesHideNodesButNotFdmi();
     void serviceKnobs_data();
     void serviceKnobs();
     void silenceEndsWithinTheCallersTimeout_data();
@@ -583,6 +586,70 @@ void TestFabricEmulator::aPortAloneOnItsFabric()
     // Its own port is not registered with FDMI: the host is unmanaged.
     const Answer self = ask(emulator, Z1, toFdmi(fdmi::kGpat, fdmi::portNameRequest(wwn(Z1))));
     QCOMPARE(self.reply().explanation, fdmiExplanation::kPortNotRegistered);
+}
+
+// Fabric A's ids (as nameServerListsTheFabricsPortsInIdOrder finds them): M2 010000h, U1 010001h,
+// T1 010002h, L1 010100h, M1 010200h; fabric B's: M3 010000h, L2 020100h, T2 020400h. The zones
+// put L1 with M1 and T1, and U1 with M1; no zone has a member on fabric B.
+Topology zonedSan()
+{
+    Topology san = smallSan();
+    san.zones = {{QStringLiteral("db"), {L1, M1, T1}}, {QStringLiteral("backup"), {U1, M1}}};
+    return san;
+}
+
+void TestFabricEmulator::nameServerAnswersByZone_data()
+{
+    QTest::addColumn<WwnBytes>("from");
+    QTest::addColumn<std::vector<std::uint32_t>>("fabricIds");
+    QTest::addColumn<std::vector<std::uint32_t>>("seen");
+    const std::vector<std::uint32_t> fabricA{0x010000, 0x010001, 0x010002, 0x010100, 0x010200};
+    const std::vector<std::uint32_t> fabricB{0x010000, 0x020100, 0x020400};
+    QTest::newRow("one zone") << L1 << fabricA << std::vector<std::uint32_t>{0x010002, 0x010100, 0x010200};
+    QTest::newRow("another zone") << U1 << fabricA << std::vector<std::uint32_t>{0x010001, 0x010200};
+    QTest::newRow("two zones") << M1 << fabricA << std::vector<std::uint32_t>{0x010001, 0x010002, 0x010100, 0x010200};
+    QTest::newRow("no zone: itself alone") << M2 << fabricA << std::vector<std::uint32_t>{0x010000};
+    QTest::newRow("fabric without zone members: all of it") << L2 << fabricB << fabricB;
+}
+
+void TestFabricEmulator::nameServerAnswersByZone()
+{
+    QFETCH(WwnBytes, from);
+    QFETCH(std::vector<std::uint32_t>, fabricIds);
+    QFETCH(std::vector<std::uint32_t>, seen);
+    FabricEmulator emulator(zonedSan());
+    QCOMPARE(portIdsSeenFrom(emulator, from), seen);
+    // A port the asker may not see is, to it, not logged in: every question about it is refused.
+    for (const std::uint32_t id : fabricIds) {
+        const bool visible = std::find(seen.begin(), seen.end(), id) != seen.end();
+        for (const std::uint16_t command : {ns::kGpnId, ns::kGnnId, ns::kGffId}) {
+            const fcgs::CtReply reply = ask(emulator, from, toNameServer(command, ns::portIdRequest(id))).reply();
+            QCOMPARE(reply.kind == fcgs::CtReply::Kind::Accept, visible);
+            if (!visible)
+                QCOMPARE(reply.explanation, nsExplanation::kPortIdNotRegistered);
+        }
+    }
+}
+
+void TestFabricEmulator::zonesHideNodesButNotFdmi()
+{
+    FabricEmulator emulator(zonedSan());
+    const auto symbolicNode = [&](const WwnBytes& from, const WwnBytes& node) {
+        return ask(emulator, from, toNameServer(ns::kGsnnNn, ns::nodeNameRequest(wwn(node)))).reply();
+    };
+    QCOMPARE(symbolicNode(L1, nodeU1).explanation, nsExplanation::kNodeNameNotRegistered);  // U1 is not L1's
+    QCOMPARE(symbolicNode(U1, nodeU1).explanation, nsExplanation::kSymbolicNodeNameNotRegistered);  // its own
+    // Node M is seen through M1; its symbolic name is the node's, though M2 (which has it) is not seen.
+    QCOMPARE(ns::parseSymbolicName(symbolicNode(L1, nodeM).payload), std::optional(QByteArray("apphost02 HBA")));
+
+    // FDMI answers fabric-wide, to a port in no zone as to any other.
+    FabricEmulator unzoned(smallSan());
+    const Answer all = ask(unzoned, L1, toFdmi(fdmi::kGrhl, fdmi::grhlRequest()));
+    const Answer fromNoZone = ask(emulator, M2, toFdmi(fdmi::kGrhl, fdmi::grhlRequest()));
+    QCOMPARE(fromNoZone.reply().kind, fcgs::CtReply::Kind::Accept);
+    QCOMPARE(fromNoZone.frame, all.frame);
+    const Answer attributes = ask(emulator, M2, toFdmi(fdmi::kGpat, fdmi::portNameRequest(wwn(L1))));
+    QCOMPARE(attributes.reply().kind, fcgs::CtReply::Kind::Accept);
 }
 
 void TestFabricEmulator::serviceKnobs_data()

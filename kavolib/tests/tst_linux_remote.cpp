@@ -445,6 +445,31 @@ bool isIdRequestFor(const Request& request, std::uint16_t command, std::uint32_t
            && (std::uint32_t{request.payload[1]} << 16 | std::uint32_t{request.payload[2]} << 8 | request.payload[3]) == id;
 }
 
+// This host's two ports and apphost02's HBA registered with FDMI; two unmanaged hosts whose
+// initiators only the name server lists: backup07 (kOnlyNs) and archive08 (kOnlyNsLow, a lower id).
+kavo::Topology twoUnmanagedInitiators()
+{
+    const auto adapter = [](std::uint64_t port, std::uint64_t node, std::uint32_t fcId) {
+        kavo::AdapterSpec spec;
+        spec.portWwn = std::bit_cast<kavo::WwnBytes>(wwnOf(port));
+        spec.nodeWwn = std::bit_cast<kavo::WwnBytes>(wwnOf(node));
+        spec.fabricWwn = std::bit_cast<kavo::WwnBytes>(wwnOf(kFabric));
+        spec.fcId = fcId;
+        spec.model = QStringLiteral("KV-32002-M2");
+        return spec;
+    };
+    kavo::Topology topology;
+    topology.localHost = QStringLiteral("dbhost01");
+    topology.hosts.push_back({QStringLiteral("dbhost01"), true, {}, {},
+                              {adapter(kLocal1, kLocalNode, 0x010200), adapter(kLocal2, kLocalNode, 0x010300)}});
+    topology.hosts.push_back({QStringLiteral("apphost02"), true, {}, {},
+                              {adapter(kA1, kHbaA, 0x010400), adapter(kA2, kHbaA, 0x010500)}});
+    topology.hosts.push_back({QStringLiteral("backup07"), false, {}, {}, {adapter(kOnlyNs, kOnlyNsNode, 0x010A00)}});
+    topology.hosts.push_back(
+        {QStringLiteral("archive08"), false, {}, {}, {adapter(kOnlyNsLow, 0x20000024ff666666, 0x010700)}});
+    return topology;
+}
+
 }  // namespace
 
 class TestLinuxRemote : public QObject
@@ -472,6 +497,8 @@ private slots:
     void hostNames();
     void nulInASymbolicNameEndsIt();
     void emulatedFabric();
+    void portsOfOneFabricSeeTheirZones_data();
+    void portsOfOneFabricSeeTheirZones();
 };
 
 void TestLinuxRemote::discoversRegisteredPortsThenNameServerInitiators()
@@ -906,9 +933,13 @@ void TestLinuxRemote::onePassAsksEachFabricOnce()
     auto fabric = usualFabric();
     auto backend = backendOn(host.tree, fabric);
     QCOMPARE(wwnsOf(discoverThrough(*backend, 0)).size(), 6);
+    const int namesAsked = fabric->count(ns::kGpnId);
     QCOMPARE(wwnsOf(discoverThrough(*backend, 1)).size(), 6);  // the other port, same fabric, same pass
     QCOMPARE(fabric->count(fdmi::kGrhl), 1);
-    QCOMPARE(fabric->count(ns::kGidFt), 1);
+    // The name server answers each port by its zones: the other port's GID_FT lists the same
+    // ports, so the first port's answers stand for it too.
+    QCOMPARE(fabric->count(ns::kGidFt), 2);
+    QCOMPARE(fabric->count(ns::kGpnId), namesAsked);
 
     // The next pass asks again, and sees what changed.
     fabric->nameServer.pop_back();
@@ -1066,6 +1097,51 @@ void TestLinuxRemote::emulatedFabric()
     QCOMPARE(findEntry(*hba, KAVO_HBA_NUMBER_OF_PORTS)->value, le32(2));
     QCOMPARE(discoverThrough(*backend, 1).size(), std::size_t{3});
     QCOMPARE(emulator->requestsReceived(fcgs::kManagementServerId, fdmi::kGrhl), std::uint64_t{1});
+}
+
+void TestLinuxRemote::portsOfOneFabricSeeTheirZones_data()
+{
+    QTest::addColumn<std::vector<kavo::ZoneSpec>>("zones");
+    QTest::addColumn<QList<quint64>>("seenThroughFirst");
+    QTest::addColumn<QList<quint64>>("seenThroughSecond");
+    QTest::addColumn<int>("querySets");  // the second port's own when the name server shows it other ports
+    const auto zone = [](const char* name, std::initializer_list<std::uint64_t> members) {
+        kavo::ZoneSpec spec{QString::fromLatin1(name), {}};
+        for (const std::uint64_t member : members)
+            spec.members.push_back(std::bit_cast<kavo::WwnBytes>(wwnOf(member)));
+        return spec;
+    };
+    // FDMI answers fabric-wide: apphost02's registered ports show through both local ports.
+    QTest::newRow("no zones") << std::vector<kavo::ZoneSpec>{} << QList<quint64>{kA1, kA2, kOnlyNsLow, kOnlyNs}
+                              << QList<quint64>{kA1, kA2, kOnlyNsLow, kOnlyNs} << 1;
+    QTest::newRow("each port its own zone")
+        << std::vector<kavo::ZoneSpec>{zone("db-backup", {kLocal1, kOnlyNs}), zone("db-archive", {kLocal2, kOnlyNsLow})}
+        << QList<quint64>{kA1, kA2, kOnlyNs} << QList<quint64>{kA1, kA2, kOnlyNsLow} << 2;
+    QTest::newRow("second port in no zone")
+        << std::vector<kavo::ZoneSpec>{zone("db-all", {kLocal1, kOnlyNs, kOnlyNsLow})}
+        << QList<quint64>{kA1, kA2, kOnlyNsLow, kOnlyNs} << QList<quint64>{kA1, kA2} << 2;
+}
+
+void TestLinuxRemote::portsOfOneFabricSeeTheirZones()
+{
+    QFETCH(std::vector<kavo::ZoneSpec>, zones);
+    QFETCH(QList<quint64>, seenThroughFirst);
+    QFETCH(QList<quint64>, seenThroughSecond);
+    QFETCH(int, querySets);
+    kavo::Topology topology = twoUnmanagedInitiators();
+    topology.zones = zones;
+    auto emulator = std::make_shared<FabricEmulator>(topology);
+    LocalHost host;
+    auto backend = backendOn(host.tree, emulator);
+
+    QCOMPARE(wwnsOf(discoverThrough(*backend, 0)), seenThroughFirst);
+    QCOMPARE(wwnsOf(discoverThrough(*backend, 1)), seenThroughSecond);
+    // Each port asks the name server what it sees; a second whole set only where that differs.
+    QCOMPARE(emulator->requestsReceived(fcgs::kManagementServerId, fdmi::kGrhl), std::uint64_t(querySets));
+    QCOMPARE(emulator->requestsReceived(fcgs::kDirectoryServerId, ns::kGidFt), std::uint64_t{2} + (querySets - 1));
+    // Each initiator's lists answer, whichever port found it.
+    for (const quint64 port : seenThroughFirst + seenThroughSecond)
+        QVERIFY(listOf(*backend, ListKind::Port, port));
 }
 
 QTEST_GUILESS_MAIN(TestLinuxRemote)

@@ -181,6 +181,7 @@ private slots:
     void fixtureStatistics();
     void fixtureTargetsAndMappings();
     void fixtureFaults();
+    void fixtureZones();
     void docExampleIsTheFixtureAndLoads();
 
     void wwnNotations_data();
@@ -379,6 +380,21 @@ void TestTopologyLoader::fixtureTargetsAndMappings()
     QCOMPARE(remote.luns, (std::vector<std::uint16_t>{16383}));
 }
 
+void TestTopologyLoader::fixtureZones()
+{
+    QCOMPARE(m_small.zones.size(), std::size_t{2});
+    QCOMPARE(m_small.zones[0].name, QStringLiteral("db-to-arrays"));
+    QCOMPARE(m_small.zones[0].members.size(), std::size_t{3});
+    QCOMPARE(hex(m_small.zones[0].members[0]), QStringLiteral("10 00 00 00 c9 2a 3b 4c"));  // an adapter
+    QCOMPARE(hex(m_small.zones[0].members[2]), QStringLiteral("50 0a 09 82 00 00 00 02"));  // a target
+    QCOMPARE(m_small.zones[1].name, QStringLiteral("app"));
+    QCOMPARE(m_small.zones[1].members.size(), std::size_t{2});
+    // A file without zones has none: no zoning.
+    const LoadResult plain = loadTopology(withAdapter({}), QStringLiteral("plain"), kMachine);
+    QVERIFY2(plain.topology, qPrintable(plain.error));
+    QVERIFY(plain.topology->zones.empty());
+}
+
 void TestTopologyLoader::fixtureFaults()
 {
     QCOMPARE(m_small.faults.size(), std::size_t{1});
@@ -562,8 +578,10 @@ void TestTopologyLoader::demoSanLoadsOnAnyMachine()
     QFETCH(QString, machine);
     const LoadResult result = loadDemoSan(machine);
     QVERIFY2(result.topology, qPrintable(result.error));
-    QCOMPARE(result.topology->localHost, machine);
-    QCOMPARE(result.topology->hosts.at(0).name, machine);
+    // Whatever the machine is called, the demo's local host has a name of its own, so that
+    // nobody takes the demo's adapters for this machine's.
+    QCOMPARE(result.topology->localHost, QStringLiteral("demo-local-host"));
+    QCOMPARE(result.topology->hosts.at(0).name, QStringLiteral("demo-local-host"));
 }
 
 void TestTopologyLoader::demoSanShowsEveryFeature()
@@ -862,6 +880,34 @@ void TestTopologyLoader::malformedInputsAreRefused_data()
     QTest::newRow("SCSI fault naming no target")
         << san(hostWithAdapter({}), R"(, "faults": [{"op": "ScsiInquiry", "wwn": "10:00:00:00:c9:00:00:01"}])")
         << "faults[0].wwn" << "unknown target";
+
+    // Zones
+    const QByteArray member = R"("10:00:00:00:c9:00:00:01")";
+    QTest::newRow("zones not an array") << san(hostWithAdapter({}), R"(, "zones": {})") << "zones" << "expected an array";
+    QTest::newRow("zone name missing") << san(hostWithAdapter({}), R"(, "zones": [{"members": [)" + member + "]}]")
+                                       << "zones[0].name" << "missing";
+    QTest::newRow("zone name empty") << san(hostWithAdapter({}), R"(, "zones": [{"name": "", "members": [)" + member + "]}]")
+                                     << "zones[0].name" << "empty";
+    QTest::newRow("zone name twice")
+        << san(hostWithAdapter({}), R"(, "zones": [{"name": "z", "members": [)" + member + R"(]}, {"name": "z", "members": [)"
+                                        + member + "]}]")
+        << "zones[1].name" << "duplicate zone name";
+    QTest::newRow("zone without members") << san(hostWithAdapter({}), R"(, "zones": [{"name": "z", "members": []}])")
+                                          << "zones[0].members" << "empty";
+    QTest::newRow("zone members missing") << san(hostWithAdapter({}), R"(, "zones": [{"name": "z"}])")
+                                          << "zones[0].members" << "missing";
+    QTest::newRow("zone member twice")
+        << san(hostWithAdapter({}), R"(, "zones": [{"name": "z", "members": [)" + member + ", " + member + "]}]")
+        << "zones[0].members[1]" << "duplicate member";
+    QTest::newRow("zone member naming nothing")
+        << san(hostWithAdapter({}), R"(, "zones": [{"name": "z", "members": ["10:00:00:00:c9:00:00:09"]}])")
+        << "zones[0].members[0]" << "unknown port";
+    QTest::newRow("zone member not a WWN")
+        << san(hostWithAdapter({}), R"(, "zones": [{"name": "z", "members": ["zone-a"]}])") << "zones[0].members[0]"
+        << "not a valid WWN";
+    QTest::newRow("zone key misspelt")
+        << san(hostWithAdapter({}), R"(, "zones": [{"name": "z", "member": [)" + member + "]}]") << "zones[0].member"
+        << "unknown key";
 }
 
 void TestTopologyLoader::malformedInputsAreRefused()
