@@ -27,10 +27,11 @@ linux_fc::LinuxBackendConfig linuxConfig()
     return config;
 }
 
-bool hostHasFcAdapters(const linux_fc::LinuxBackendConfig& config)
+// Why this host has no FC adapter to serve; empty when it has one.
+QString whyNoFcAdapters(const linux_fc::LinuxBackendConfig& config)
 {
     const linux_fc::SysfsIo io;
-    return !linux_fc::listLocalPorts(io, linux_fc::SysfsLayout{config.sysfsRoot}).empty();
+    return linux_fc::whyNoLocalPorts(io, linux_fc::SysfsLayout{config.sysfsRoot});
 }
 
 struct FabricChoice
@@ -66,14 +67,13 @@ BackendChoice linuxBackend(linux_fc::LinuxBackendConfig config)
 {
     // An empty SAN alone would not tell a wrong root or a missing driver from a host without
     // adapters: the library says why it found none.
-    const linux_fc::SysfsIo io;
-    const QString nothingFound = linux_fc::whyNoLocalPorts(io, linux_fc::SysfsLayout{config.sysfsRoot});
+    const QString nothingFound = whyNoFcAdapters(config);
     FabricChoice fabric = fabricFromEnvironment();
     config.fabric = std::move(fabric.fabric);
     // As with a topology file that does not load: a working library, and a status that says so.
     const KAVO_STATUS status = fabric.error.isEmpty() ? KAVO_OK : KAVO_ERR_BAD_DATA;
     BackendChoice choice{nullptr, status, joinMessages(fabric.error, nothingFound), KAVO_SAN_LOCAL_ADAPTERS,
-                         config.hostName};
+                         config.hostName, nothingFound};
     choice.backend = std::make_shared<linux_fc::LinuxBackend>(std::move(config));
     return choice;
 }
@@ -118,9 +118,14 @@ BackendChoice chooseBackend()
     if (!qEnvironmentVariableIsEmpty("KAVO_TOPOLOGY"))
         return simulatedBackend();
     linux_fc::LinuxBackendConfig config = linuxConfig();
-    if (hostHasFcAdapters(config))
+    const QString whyNone = whyNoFcAdapters(config);
+    if (whyNone.isEmpty())
         return linuxBackend(std::move(config));
-    return simulatedBackend();
+    // Nothing on stderr (the demo is what such a host is meant to show), but said to whoever asks
+    // which SAN this is, so the demo is not taken for this host's adapters.
+    BackendChoice choice = simulatedBackend();
+    choice.noLocalAdapters = whyNone;
+    return choice;
 }
 
 }  // namespace kavo

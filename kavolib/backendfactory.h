@@ -25,6 +25,7 @@ struct BackendChoice
     QString error;                     // for stderr; empty when all went well
     std::uint32_t sanKind = 0;         // KAVO_SAN_..., 0 with no backend
     QString sanName;                   // the topology file or the local host, as Kavo_GetSanSource gives it
+    QString noLocalAdapters{};         // why this host's adapters are not served, or why there are none
 };
 
 BackendChoice chooseBackend();

@@ -19,6 +19,7 @@ std::mutex g_libraryMutex;
 std::shared_ptr<Backend> g_backend;
 std::uint32_t g_sanKind = 0;  // with g_backend: what it serves
 QString g_sanName;
+QString g_noLocalAdapters;     // with g_backend: why this host's adapters are not served
 bool g_starting = false;       // a Kavo_InitLib is choosing and loading its backend
 std::uint64_t g_exits = 0;     // Kavo_ExitLib calls so far: a start that sees this change is abandoned
 
@@ -82,6 +83,7 @@ KAVO_STATUS Kavo_InitLib(void)
     g_backend = std::move(choice.backend);
     g_sanKind = g_backend ? choice.sanKind : 0;
     g_sanName = choice.sanName;
+    g_noLocalAdapters = choice.noLocalAdapters;
     return choice.status;
 }
 
@@ -112,6 +114,7 @@ KAVO_STATUS Kavo_GetSanSource(KavoSanSource* source)
     *source = {};
     source->kind = g_sanKind;
     kavo::copyTextField(source->name, sizeof source->name, g_sanName);
+    kavo::copyTextField(source->noLocalAdapters, sizeof source->noLocalAdapters, g_noLocalAdapters);
     return KAVO_OK;
 }
 

@@ -110,6 +110,7 @@ private slots:
     void timeoutEndsAHungRun();
     void badTimeoutIsAUsageError();
     void topologyOptionWinsOverTheBackendSetting();
+    void withoutFcHostsTheDemoSaysWhy();
     void unusableTopologyFileIsOneLine_data();
     void unusableTopologyFileIsOneLine();
     void hostileNamesStayOnTheirLines();
@@ -315,6 +316,28 @@ void TestCliProcess::topologyOptionWinsOverTheBackendSetting()
     const QByteArray said = cli.readAllStandardError();
     QVERIFY2(said.contains(QFileInfo(topology).fileName().toUtf8() + " (simulated)"), said.constData());
     QVERIFY(cli.readAllStandardOutput().contains("10.00.00.00.C9.00.00.01"));
+}
+
+// A host without FC adapters gets the demo SAN: stderr says why, and the demo's local host has a
+// name nobody takes for this machine.
+void TestCliProcess::withoutFcHostsTheDemoSaysWhy()
+{
+    const QString sysfs = m_dir.filePath(QStringLiteral("no-sysfs"));
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("KAVO_BACKEND"));
+    environment.remove(QStringLiteral("KAVO_TOPOLOGY"));
+    environment.insert(QStringLiteral("KAVO_SYSFS_ROOT"), sysfs);
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("tree")});
+    QVERIFY(cli.waitForFinished(kRunMs));
+    QCOMPARE(cli.exitCode(), 0);
+    const QString said = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(said, QStringLiteral("velmora-cli: showing Demo SAN (simulated), as this host has no FC adapter to show: "
+                                  "no FC host found under %1: it does not exist\n").arg(sysfs));
+    const QList<QByteArray> lines = cli.readAllStandardOutput().split('\n');
+    QVERIFY(lines.size() > 1);
+    QCOMPARE(lines.at(1), QByteArray("  demo-local-host"));
 }
 
 void TestCliProcess::unusableTopologyFileIsOneLine_data()

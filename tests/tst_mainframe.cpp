@@ -20,7 +20,10 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -137,6 +140,7 @@ private slots:
     void creationFailsWhenDiscoveryCannotStart();
     void treeClearedUnderASelectionLeavesNoReleasedElementInUse();
     void theSansLocalHostComesFirstAsLocal();
+    void emptyTreeSaysWhyInTheStatusBar();
 
 private:
     platform::ManualClock m_clock;
@@ -665,6 +669,36 @@ void TestMainFrame::treeClearedUnderASelectionLeavesNoReleasedElementInUse()
     f.frame.m_pTabbedWnd->SelectPage(0);              // a tab change reads no released adapter
     QVERIFY(Trigger(f.frame, ids::ID_VIEW_REDISCOVER));
     QVERIFY(f.WaitForPasses(2));
+}
+
+void TestMainFrame::emptyTreeSaysWhyInTheStatusBar()
+{
+    {
+        // This host's adapters asked for, on a host that has none.
+        QTemporaryDir sysfs;
+        QVERIFY(QDir(sysfs.path()).mkpath(QStringLiteral("class/fc_host")));
+        qputenv("KAVO_BACKEND", "linux");
+        qputenv("KAVO_SYSFS_ROOT", QFile::encodeName(sysfs.path()));
+        const auto restore = qScopeGuard([] {
+            Kavo_ExitLib();
+            qunsetenv("KAVO_BACKEND");
+            qunsetenv("KAVO_SYSFS_ROOT");
+        });
+        QCOMPARE(Kavo_InitLib(), KAVO_OK);
+        Frame f;
+        QVERIFY(f.created && f.WaitForPasses(1));
+        QCOMPARE(f.frame.MessagePane()->text(),
+                 QStringLiteral("No adapters: no FC host found under %1: class/fc_host is empty").arg(sysfs.path()));
+        // Nothing else changes: the root alone, selected, and the title naming this host's adapters.
+        QCOMPARE(ChildTexts(f.Tree(), f.Tree().RootItem()), QStringList());
+        QCOMPARE(f.Selected(), QStringLiteral("Discovered Elements"));
+        QVERIFY(f.frame.windowTitle().startsWith(QStringLiteral("Adapters of ")));
+    }
+    // A SAN with adapters ends its pass "Ready", as always.
+    SanFixture san(ThreeHosts());
+    Frame f;
+    QVERIFY(f.created && f.WaitForPasses(1));
+    QCOMPARE(f.frame.MessagePane()->text(), QStringLiteral("Ready"));
 }
 
 void TestMainFrame::theSansLocalHostComesFirstAsLocal()

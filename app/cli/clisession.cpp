@@ -94,8 +94,15 @@ bool CCliSession::Open()
     const bool sourceKnown = sourceStatus == KAVO_OK;
     Asked(QStringLiteral("which SAN it serves (Kavo_GetSanSource)"),
           sourceKnown ? SanSourceDocumentName(source) : StatusAnswer(sourceStatus), timer.nsecsElapsed());
-    if (sourceKnown)
-        QTextStream(stderr) << "velmora-cli: showing " << EscapedForTerminal(SanSourceDocumentName(source)) << '\n';
+    if (sourceKnown) {
+        QTextStream err(stderr);
+        err << "velmora-cli: showing " << EscapedForTerminal(SanSourceDocumentName(source));
+        // The demo in place of this host's adapters: why (with KAVO_BACKEND=linux the library has said so).
+        const QString whyNoAdapters = SanSourceNoLocalAdapters(source);
+        if (source.kind == KAVO_SAN_DEMO && !whyNoAdapters.isEmpty())
+            err << ", as this host has no FC adapter to show: " << EscapedForTerminal(whyNoAdapters);
+        err << '\n';
+    }
     m_sourceJson = sourceKnown ? SanSourceAsJson(source) : QCborValue(nullptr);
     return true;
 }

@@ -261,7 +261,8 @@ void TestKavoApi::withoutTopologyTheDemoSanIsServed()
         AdapterQuery query{0, i, count, 0, 0};
         AdapterRecord record{};
         QCOMPARE(Kavo_GetLocalAdapterInfo(&query, &record), KAVO_OK);
-        QCOMPARE(QString::fromUtf8(record.szHostName), kavo::defaultLocalHostName());
+        // The demo's own local host, never this machine's name.
+        QCOMPARE(QString::fromUtf8(record.szHostName), QStringLiteral("demo-local-host"));
         char model[16] = {};
         QCOMPARE(Kavo_GetAdapterType(record.typeCode, model), KAVO_OK);
         QCOMPARE(QString::fromUtf8(model), demo.topology->adapterTypes.at(record.typeCode));

@@ -68,24 +68,26 @@ void TestLinuxChoice::choice_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("localAdapters");  // -1: the demo SAN's, whatever their number
 
+    QTest::addColumn<bool>("saysWhyNone");  // the source says why this host's adapters are not served
+
     using enum File;
     using enum Sysfs;
     QTest::newRow("default, host with an adapter") << Environment{"", None, WithAdapter} << int(KAVO_OK)
-                                                   << int(KAVO_SAN_LOCAL_ADAPTERS) << 1;
+                                                   << int(KAVO_SAN_LOCAL_ADAPTERS) << 1 << false;
     QTest::newRow("default, host without adapters") << Environment{"", None, WithoutAdapters} << int(KAVO_OK)
-                                                     << int(KAVO_SAN_DEMO) << -1;
+                                                     << int(KAVO_SAN_DEMO) << -1 << true;
     QTest::newRow("default, a file named on a host with an adapter")
-        << Environment{"", Good, WithAdapter} << int(KAVO_OK) << int(KAVO_SAN_TOPOLOGY_FILE) << 2;
+        << Environment{"", Good, WithAdapter} << int(KAVO_OK) << int(KAVO_SAN_TOPOLOGY_FILE) << 2 << false;
     QTest::newRow("default, a broken file") << Environment{"", Broken, WithAdapter} << int(KAVO_ERR_BAD_DATA)
-                                            << int(KAVO_SAN_TOPOLOGY_FILE) << 0;
+                                            << int(KAVO_SAN_TOPOLOGY_FILE) << 0 << false;
     QTest::newRow("sim on a host with an adapter") << Environment{"sim", None, WithAdapter} << int(KAVO_OK)
-                                                   << int(KAVO_SAN_DEMO) << -1;
+                                                   << int(KAVO_SAN_DEMO) << -1 << false;
     QTest::newRow("simulated, the older name") << Environment{"simulated", Good, WithoutAdapters} << int(KAVO_OK)
-                                               << int(KAVO_SAN_TOPOLOGY_FILE) << 2;
+                                               << int(KAVO_SAN_TOPOLOGY_FILE) << 2 << false;
     QTest::newRow("linux on a host with an adapter") << Environment{"linux", Good, WithAdapter} << int(KAVO_OK)
-                                                     << int(KAVO_SAN_LOCAL_ADAPTERS) << 1;
+                                                     << int(KAVO_SAN_LOCAL_ADAPTERS) << 1 << false;
     QTest::newRow("linux on a host without adapters") << Environment{"linux", None, WithoutAdapters}
-                                                      << int(KAVO_OK) << int(KAVO_SAN_LOCAL_ADAPTERS) << 0;
+                                                      << int(KAVO_OK) << int(KAVO_SAN_LOCAL_ADAPTERS) << 0 << true;
 }
 
 void TestLinuxChoice::choice()
@@ -94,6 +96,7 @@ void TestLinuxChoice::choice()
     QFETCH(int, status);
     QFETCH(int, kind);
     QFETCH(int, localAdapters);
+    QFETCH(bool, saysWhyNone);
 
     SysfsTree tree;
     if (environment.sysfs == Sysfs::WithAdapter)
@@ -113,8 +116,13 @@ void TestLinuxChoice::choice()
     std::memset(&source, 0xEE, sizeof source);
     QCOMPARE(Kavo_GetSanSource(&source), KAVO_OK);
     QCOMPARE(int(source.kind), kind);
-    const QString expectedName = kind == KAVO_SAN_TOPOLOGY_FILE ? file : kavo::defaultLocalHostName();
+    // The demo's local host has a name of its own: nobody takes the demo for this machine.
+    const QString expectedName = kind == KAVO_SAN_TOPOLOGY_FILE ? file
+                                 : kind == KAVO_SAN_DEMO      ? QStringLiteral("demo-local-host")
+                                                              : kavo::defaultLocalHostName();
     QCOMPARE(QString::fromUtf8(source.name), expectedName);
+    const QString whyNone = QStringLiteral("no FC host found under %1: class/fc_host is empty").arg(tree.root());
+    QCOMPARE(QString::fromUtf8(source.noLocalAdapters), saysWhyNone ? whyNone : QString());
     if (localAdapters >= 0)
         QCOMPARE(Kavo_GetNumberOfLocalAdapters(), std::uint32_t(localAdapters));
     else
