@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStatusBar>
 
@@ -40,6 +41,8 @@ CMainFrame::CMainFrame() : m_timers([this](std::uint32_t id) { OnReselectTimer(i
         Rediscover();
         UpdateCommandUI();
     });
+    m_frameWatch.setInterval(kFrameWatchIntervalMs);
+    connect(&m_frameWatch, &QTimer::timeout, this, &CMainFrame::OnFrameWatch);
     // The pass flag changes on the discovery threads; the commands follow it shortly after.
     m_commandUpdateTimer.setInterval(kCommandUpdateIntervalMs);
     connect(&m_commandUpdateTimer, &QTimer::timeout, this, &CMainFrame::UpdateCommandUI);
@@ -192,12 +195,58 @@ WindowPlacement CMainFrame::CurrentPlacement() const
     return placement;
 }
 
-void CMainFrame::ApplyPlacement(const WindowPlacement& placement)
+namespace {
+
+QList<QRect> AvailableAreas()
 {
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens.append(screen->availableGeometry());
-    const std::optional<QRect> normal = BringOntoScreen(placement.NormalRect(), screens);
+    return screens;
+}
+
+}  // namespace
+
+QMargins CMainFrame::FrameMargins() const
+{
+    const QRect frame = frameGeometry();
+    const QRect client = geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+void CMainFrame::FitToScreen(const QMargins& frame)
+{
+    if (isMaximized() || isMinimized() || isFullScreen())
+        return;
+    const std::optional<QRect> fitted = BringOntoScreen(geometry(), AvailableAreas(), frame);
+    if (fitted && *fitted != geometry())
+        setGeometry(*fitted);
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    // The window manager frames the window a little after it is shown, and says nothing when it
+    // has: watch for the frame, then bring the window, title bar included, onto the screen.
+    if (!event->spontaneous()) {
+        m_nFrameWatchTicks = 0;
+        m_frameWatch.start();
+    }
+}
+
+void CMainFrame::OnFrameWatch()
+{
+    const QMargins frame = FrameMargins();
+    if (frame.isNull() && ++m_nFrameWatchTicks < kFrameWatchTicks)
+        return;
+    m_frameWatch.stop();
+    FitToScreen(frame);
+}
+
+void CMainFrame::ApplyPlacement(const WindowPlacement& placement)
+{
+    const std::optional<QRect> normal = BringOntoScreen(placement.NormalRect(), AvailableAreas(), FrameMargins());
     if (!normal) {
         CenterOnScreen();  // nothing to measure the record against: as if there were none
         return;

@@ -14,6 +14,7 @@
 #include "platform/windowtimers.h"
 
 #include <QEvent>
+#include <QMargins>
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
@@ -43,6 +44,9 @@ public:
     // How long the close waits, once the library is closed, for a thread still inside a pass.
     static constexpr int kThreadEndWaitMs = 5000;
     static constexpr int kTabbedPaneWidth = 420;
+    // How often, and how many times at most, a shown window looks for its frame (a second).
+    static constexpr int kFrameWatchIntervalMs = 25;
+    static constexpr int kFrameWatchTicks = 40;
     // Posted from anywhere, it arms the re-selection as the end of a pass does.
     static constexpr QEvent::Type kScheduleReselectEvent = static_cast<QEvent::Type>(QEvent::User + 1000);
 
@@ -70,6 +74,11 @@ public:
     WindowPlacement CurrentPlacement() const;
     void ApplyPlacement(const WindowPlacement& placement);
     void CenterOnScreen();
+    // Brings the window, its frame of `frame` margins included, onto the screens' available
+    // areas as ApplyPlacement does; a maximised or minimised window is left as it is.
+    void FitToScreen(const QMargins& frame);
+    // The window manager's frame around the window; none before it has framed it.
+    QMargins FrameMargins() const;
     // Another start of the program asked for the window: restore it and bring it to the front.
     void ActivateFromAnotherStart();
     // A close asked for from outside the window (a termination signal): as File, Exit, once no
@@ -124,6 +133,7 @@ signals:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool CreateClient();
@@ -144,6 +154,7 @@ private:
     // A firmware download that has not finished refuses what would destroy its adapter element.
     bool RefuseWhileDownloading(const QString& caption, unsigned messageId);
     void SetMessageText(const QString& text);
+    void OnFrameWatch();
     void ShutDown();
 
     std::unique_ptr<CDiscoveryController> m_discovery;
@@ -152,6 +163,8 @@ private:
     platform::WindowTimers m_timers;
     QTimer m_commandUpdateTimer;
     QTimer m_rediscoverPause;
+    QTimer m_frameWatch;         // until the window manager has framed the shown window
+    int m_nFrameWatchTicks = 0;
     QSplitter* m_wndSplitter = nullptr;
     CMainToolBar* m_wndToolBar = nullptr;
     QLabel* m_pMessagePane = nullptr;

@@ -31,11 +31,14 @@ bool MeetsAnyScreen(const QRect& rect, const QList<QRect>& screens)
     return std::any_of(screens.cbegin(), screens.cend(), [&](const QRect& screen) { return screen.intersects(rect); });
 }
 
-bool FitsOnAScreen(const QSize& size, const QList<QRect>& screens)
+bool InsideAnyScreen(const QRect& rect, const QList<QRect>& screens)
 {
-    return std::any_of(screens.cbegin(), screens.cend(), [&](const QRect& screen) {
-        return size.width() <= screen.width() && size.height() <= screen.height();
-    });
+    return std::any_of(screens.cbegin(), screens.cend(), [&](const QRect& screen) { return screen.contains(rect); });
+}
+
+bool FitsOn(const QSize& size, const QRect& screen)
+{
+    return size.width() <= screen.width() && size.height() <= screen.height();
 }
 
 std::int64_t Area(const QRect& rect)
@@ -43,11 +46,24 @@ std::int64_t Area(const QRect& rect)
     return rect.isEmpty() ? 0 : std::int64_t{rect.width()} * rect.height();
 }
 
-const QRect& ScreenCoveredMost(const QRect& rect, const QList<QRect>& screens)
+// The screen the rectangle covers most among those it fits on, or among all when it fits none.
+const QRect& ScreenToFitOn(const QRect& rect, const QList<QRect>& screens)
 {
+    const auto fits = [&](const QRect& screen) { return FitsOn(rect.size(), screen); };
+    const bool fitsSome = std::any_of(screens.cbegin(), screens.cend(), fits);
     return *std::max_element(screens.cbegin(), screens.cend(), [&](const QRect& a, const QRect& b) {
+        if (fitsSome && fits(a) != fits(b))
+            return !fits(a);
         return Area(a.intersected(rect)) < Area(b.intersected(rect));
     });
+}
+
+// Where the client area may go on a screen: inside its frame. A frame too big for the screen is
+// not believed.
+QRect ClientRoom(const QRect& screen, const QMargins& frame)
+{
+    const QRect room = screen.marginsRemoved(frame);
+    return room.isEmpty() ? screen : room;
 }
 
 // The rectangle cut to the screen's size and moved, as little as it takes, to lie on it.
@@ -96,17 +112,20 @@ std::optional<WindowPlacement> DecodeWindowPlacement(const QByteArray& value)
     return placement;
 }
 
-std::optional<QRect> BringOntoScreen(const QRect& rect, const QList<QRect>& screens)
+std::optional<QRect> BringOntoScreen(const QRect& rect, const QList<QRect>& screens, const QMargins& frame)
 {
     if (screens.isEmpty())
         return std::nullopt;
-    if (!MeetsAnyScreen(rect, screens)) {
-        const QRect& first = screens.constFirst();
+    QList<QRect> rooms;
+    for (const QRect& screen : screens)
+        rooms.append(ClientRoom(screen, frame));
+    if (InsideAnyScreen(rect, rooms))
+        return rect;
+    if (!MeetsAnyScreen(rect, rooms)) {
+        const QRect& first = rooms.constFirst();
         QRect placed(QPoint(0, 0), rect.size().boundedTo(first.size()).expandedTo(QSize(1, 1)));
         placed.moveCenter(first.center());
         return placed;
     }
-    if (FitsOnAScreen(rect.size(), screens))
-        return rect;
-    return InsideScreen(rect, ScreenCoveredMost(rect, screens));
+    return InsideScreen(rect, ScreenToFitOn(rect, rooms));
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMargins>
 #include <QRect>
 
 #include <cstdint>
@@ -41,9 +42,11 @@ struct WindowPlacement
 QByteArray EncodeWindowPlacement(const WindowPlacement& placement);
 std::optional<WindowPlacement> DecodeWindowPlacement(const QByteArray& value);
 
-// Where a window with this stored normal rectangle goes on these screens (their available areas).
-// One that shows on some screen and fits on one is kept as it is. One larger than every screen is
-// cut to the screen it covers most and moved inside it, so a damaged or foreign record never asks
-// for a giant window. One that lies on none of the screens is centred on the first, at a size
-// that fits. Nothing when there is no screen to measure against.
-std::optional<QRect> BringOntoScreen(const QRect& rect, const QList<QRect>& screens);
+// Where a window with this normal rectangle (its client area) goes on these screens (their
+// available areas), its frame of `frame` margins included, so the title bar stays reachable. One
+// that lies wholly inside a screen is kept as it is: what the user chose, where it fits. One that
+// sticks out is moved, as little as it takes, onto the screen it covers most among those it fits
+// (the one it covers most if it fits none, cut to that screen's size: so a damaged or foreign
+// record never asks for a giant window). One that lies on none of the screens is centred on the
+// first, at a size that fits. Nothing when there is no screen to measure against.
+std::optional<QRect> BringOntoScreen(const QRect& rect, const QList<QRect>& screens, const QMargins& frame = {});

@@ -62,6 +62,8 @@ private slots:
     void placementRejectsBadRecords();
     void placementOffEveryScreenComesBack_data();
     void placementOffEveryScreenComesBack();
+    void placementFitsWithItsFrame_data();
+    void placementFitsWithItsFrame();
     void placementWithoutScreensIsMissing();
     void settingsDefaultsAndRoundTrip();
     void treePaneWidthOfWrongSizeIsMissing();
@@ -156,7 +158,10 @@ void TestMainFrameLogic::placementOffEveryScreenComesBack_data()
     const QRect onSecond(2000, 100, 600, 400);
     QTest::newRow("on the first screen") << QRect(100, 100, 600, 400) << QRect(100, 100, 600, 400);
     QTest::newRow("on the second screen") << onSecond << onSecond;
-    QTest::newRow("partly on a screen") << QRect(-500, -300, 600, 400) << QRect(-500, -300, 600, 400);
+    // Sticking out (its title bar above the screen, say): moved onto the screen, as little as it takes.
+    QTest::newRow("partly on a screen") << QRect(-500, -300, 600, 400) << QRect(0, 0, 600, 400);
+    QTest::newRow("hanging off the bottom edge") << QRect(100, 900, 600, 400) << QRect(100, 680, 600, 400);
+    QTest::newRow("across both, mostly on the second") << QRect(1700, 200, 600, 400) << QRect(1920, 200, 600, 400);
     QTest::newRow("far right") << QRect(9000, 100, 600, 400) << QRect(660, 340, 600, 400);
     QTest::newRow("far left, too big") << QRect(-9000, -9000, 3000, 2000) << QRect(0, 0, 1920, 1080);
     QTest::newRow("negative, off every screen") << QRect(-3000, -2000, 800, 600) << QRect(560, 240, 800, 600);
@@ -170,8 +175,8 @@ void TestMainFrameLogic::placementOffEveryScreenComesBack_data()
     QTest::newRow("taller than the first, on it") << QRect(100, -50, 600, 5000) << QRect(100, 0, 600, 1080);
     QTest::newRow("across both, wider than either")
         << QRect(1000, 0, 2000, 900) << QRect(1920, 0, 1280, 900);
-    // Larger than the screen it is on but not than the first: partly on a screen, kept.
-    QTest::newRow("fits the first, partly on the second") << QRect(2500, 0, 1900, 1050) << QRect(2500, 0, 1900, 1050);
+    // Larger than the screen it is on but not than the first: moved onto the first, whole.
+    QTest::newRow("fits the first, partly on the second") << QRect(2500, 0, 1900, 1050) << QRect(20, 0, 1900, 1050);
 }
 
 void TestMainFrameLogic::placementOffEveryScreenComesBack()
@@ -180,6 +185,28 @@ void TestMainFrameLogic::placementOffEveryScreenComesBack()
     QFETCH(QRect, expected);
     const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
     QCOMPARE(BringOntoScreen(rect, screens), std::optional<QRect>(expected));
+}
+
+void TestMainFrameLogic::placementFitsWithItsFrame_data()
+{
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QRect>("expected");
+    // The window manager's frame: a title bar of 30 and borders of 4 around the client area.
+    QTest::newRow("fits, frame and all") << QRect(100, 100, 600, 400) << QRect(100, 100, 600, 400);
+    QTest::newRow("the whole screen, as a default fitted without its frame")
+        << QRect(0, 0, 1920, 1080) << QRect(4, 30, 1912, 1046);
+    QTest::newRow("title bar above the screen") << QRect(200, 10, 600, 400) << QRect(200, 30, 600, 400);
+    QTest::newRow("bottom border below the screen") << QRect(200, 680, 600, 400) << QRect(200, 676, 600, 400);
+}
+
+void TestMainFrameLogic::placementFitsWithItsFrame()
+{
+    QFETCH(QRect, rect);
+    QFETCH(QRect, expected);
+    const QList<QRect> screens{QRect(0, 0, 1920, 1080)};
+    QCOMPARE(BringOntoScreen(rect, screens, QMargins(4, 30, 4, 4)), std::optional<QRect>(expected));
+    // A frame larger than the screen is not believed: as without one.
+    QCOMPARE(BringOntoScreen(rect, screens, QMargins(4000, 3000, 4000, 3000)), BringOntoScreen(rect, screens));
 }
 
 void TestMainFrameLogic::placementWithoutScreensIsMissing()

@@ -76,6 +76,7 @@ private slots:
     void placementAndTreePaneWidthComeBack();
     void maximisedComesBackMaximised();
     void placementOffEveryScreenIsBroughtBack();
+    void framedWindowIsBroughtOntoTheScreenTitleBarIncluded();
     void placementLargerThanTheScreenIsCut_data();
     void placementLargerThanTheScreenIsCut();
     void toolbarButtonsImagesAndPrompts();
@@ -177,6 +178,29 @@ void TestMainFrameView::placementOffEveryScreenIsBroughtBack()
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(available.intersects(shown.frame.geometry()));
     QCOMPARE(shown.frame.geometry().size(), QSize(500, 400));
+}
+
+void TestMainFrameView::framedWindowIsBroughtOntoTheScreenTitleBarIncluded()
+{
+    // As at twice the scale on a small screen: the default window takes the whole available area,
+    // and the window manager's frame then sticks out above and around it.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ShownFrame shown;
+    shown.frame.setGeometry(available);
+    const QMargins frame(3, 24, 3, 3);
+    shown.frame.FitToScreen(frame);
+    QCOMPARE(shown.frame.geometry(), available.marginsRemoved(frame));
+    // What the user chose and fits, frame and all, stays.
+    const QRect chosen(available.left() + 40, available.top() + 50, 520, 380);
+    shown.frame.setGeometry(chosen);
+    shown.frame.FitToScreen(frame);
+    QCOMPARE(shown.frame.geometry(), chosen);
+    // Maximised, the window is the window manager's to place.
+    shown.frame.showMaximized();
+    QCoreApplication::processEvents();
+    const QRect maximised = shown.frame.geometry();
+    shown.frame.FitToScreen(frame);
+    QCOMPARE(shown.frame.geometry(), maximised);
 }
 
 void TestMainFrameView::placementLargerThanTheScreenIsCut_data()
