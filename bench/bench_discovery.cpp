@@ -194,7 +194,7 @@ int Run(const Options& options)
         result.expectedRecords = info.expectedRecords;
         result.localLatencyMs = info.localLatencyMs;
         result.remoteLatencyMs = info.remoteLatencyMs;
-        result.passMs = MsBetween(startNs, endNs) - kPassEndPauseMs;
+        result.passMs = MsBetween(startNs, endNs);
         result.builderEndMs = MsBetween(startNs, tree.LastRecordEndNs());
         result.firstRecordMs = MsBetween(startNs, tree.FirstRecordStartNs());
         SplitThreads(bench::SnapshotStats(), result);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "discovery/adapterrecordqueue.h"
+#include "discovery/discoverythreads.h"
 #include "discovery/passlists.h"
 #include "discovery/viewhold.h"
 #include "kavoapi.h"
@@ -41,6 +42,9 @@ public:
     std::function<void()> m_scheduleReselect;
     std::shared_ptr<platform::AutoResetEvent> m_hMasterWake;
     std::shared_ptr<platform::AutoResetEvent> m_hTreeBuilderWake;
+    // The pause between the end of a pass's hand-off and its re-selection, during which the window
+    // rebuilds its pages from complete data; a program without a window sets 0.
+    int m_nPassEndPauseMs = kPassEndPauseMs;
 
     // The tree builder's working values: its thread alone uses them during a pass.
     WWN m_adapterWwn{};

@@ -89,7 +89,8 @@ bool RunPass(CDiscoveryContext& context)
     const bool userSelected = context.m_bUserSelected;
     context.OnTree([&](CElementTree& tree) { context.m_viewHold.Release(tree, userSelected); });
     context.m_adapterQueue.Reset();
-    platform::sleepMs(kPassEndPauseMs);
+    if (context.m_nPassEndPauseMs > 0)
+        platform::sleepMs(context.m_nPassEndPauseMs);
     ClearPassLists(context);
     ++context.m_nPassesCompleted;
     context.ScheduleReselect();

@@ -5,6 +5,8 @@
 CDiscoveryPassRunner::CDiscoveryPassRunner(CElementTree* tree)
     : m_controller(tree)
 {
+    // No pages to rebuild: the pass ends as soon as its data is complete.
+    m_controller.Context().m_nPassEndPauseMs = 0;
     m_controller.SetReselectHandler([this] {
         if (m_atEnd)
             m_atEnd();

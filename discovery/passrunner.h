@@ -1,6 +1,7 @@
 // Discovery passes run to their end by a program without a window (velmora-cli, the benchmark):
 // the same controller and threads the window uses, with a local event loop that waits for each
-// pass while the GUI calls of the discovery threads run.
+// pass while the GUI calls of the discovery threads run. A pass ends as soon as its data is
+// complete, without the window's pause for rebuilding its pages.
 #pragma once
 
 #include "discovery/discoverycontroller.h"

@@ -1,6 +1,7 @@
 // Discovery passes end to end: the real management library serving a test SAN, the real tree.
 #include "discovery/discoverycontroller.h"
 #include "discovery/discoverythreads.h"
+#include "discovery/passrunner.h"
 #include "discovery/targetdiscovery.h"
 #include "discovery/treebuilder.h"
 #include "discovery/viewhold.h"
@@ -44,6 +45,7 @@ private slots:
     void lunItemText();
     void closeDuringASlowPass_data();
     void closeDuringASlowPass();
+    void onlyTheWindowPausesAtAPassEnd();
 
 private:
     platform::ManualClock m_clock;
@@ -459,6 +461,28 @@ void TestDiscovery::theViewShowsOnlyWholeRecords()
     QCOMPARE(discovery.AdapterItems(), 12);
     QCOMPARE(discovery.m_tree.m_unfinishedSeen, 0);
     QVERIFY2(discovery.m_tree.m_viewsShown >= 12, qPrintable(QString::number(discovery.m_tree.m_viewsShown)));
+}
+
+// The window rebuilds its pages from complete data in the pause at a pass's end; a program without
+// a window (velmora-cli, the exporter, the benchmark) has nothing to rebuild and goes on at once.
+void TestDiscovery::onlyTheWindowPausesAtAPassEnd()
+{
+    SanFixture sanFixture(Topology(QStringLiteral("local"), {Host(QStringLiteral("local"), {Adapter(Wwn(0x10, 1), kFabricA)})}));
+    {
+        Discovery window;
+        const std::int64_t before = m_clock.elapsedMs();
+        QVERIFY(window.RunPass());
+        QVERIFY2(m_clock.elapsedMs() - before >= kPassEndPauseMs, qPrintable(QString::number(m_clock.elapsedMs() - before)));
+    }
+    CHBATreeCtrl tree;
+    CDiscoveryPassRunner noWindow(&tree);
+    QVERIFY(noWindow.Start());
+    const std::int64_t before = m_clock.elapsedMs();
+    noWindow.RunPass();
+    QVERIFY2(m_clock.elapsedMs() - before < kPassEndPauseMs, qPrintable(QString::number(m_clock.elapsedMs() - before)));
+    const auto* root = static_cast<const CRootElement*>(tree.ItemElement(tree.RootItem()));
+    QVERIFY(root);
+    QCOMPARE(root->m_nAdapters, 1);
 }
 
 #include "tst_discovery.moc"
