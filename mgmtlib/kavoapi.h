@@ -119,6 +119,7 @@ enum {
     KAVO_PORT_OS_DEVICE_NAME = 0x30D,
     KAVO_PORT_DISCOVERED_PORTS = 0x30E,
     KAVO_PORT_FABRIC_NAME = 0x30F,
+    KAVO_PORT_PCI_ADDRESS = 0x310, /* text: the port's PCI function, "0000:05:00.0"; absent when unknown */
 
     KAVO_STAT_FIRST = 0x401, /* counters 0x401 to 0x415, each a 64-bit value */
     KAVO_STAT_LAST = 0x415

@@ -71,6 +71,7 @@ const TagField kPortFields[] = {
     {KAVO_PORT_OS_DEVICE_NAME, &CAdapterElement::m_strOsDeviceName},
     {KAVO_PORT_DISCOVERED_PORTS, &CAdapterElement::m_nDiscoveredPorts},
     {KAVO_PORT_FABRIC_NAME, &CAdapterElement::m_wwnFabric},
+    {KAVO_PORT_PCI_ADDRESS, &CAdapterElement::m_strPciAddress},
 };
 
 template <class... Ts>
@@ -267,6 +268,7 @@ void CAdapterElement::CopyAttributeSetsFrom(const CAdapterElement& source)
     m_nSpeed = source.m_nSpeed;
     m_nMaxFrameSize = source.m_nMaxFrameSize;
     m_strOsDeviceName = source.m_strOsDeviceName;
+    m_strPciAddress = source.m_strPciAddress;
     m_nDiscoveredPorts = source.m_nDiscoveredPorts;
     m_wwnFabric = source.m_wwnFabric;
 

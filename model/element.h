@@ -160,6 +160,7 @@ public:
     QString m_strOsDeviceName;
     std::uint32_t m_nDiscoveredPorts = 0;
     WWN m_wwnFabric{};
+    QString m_strPciAddress;  // shown by velmora-cli only
 
     // Port statistics set.
     bool m_bStatsValid = false;

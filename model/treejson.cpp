@@ -203,6 +203,7 @@ QCborValue PortJson(const CAdapterElement& a, const CValueFormatter& f)
         {QStringLiteral("maxFrameSize"), NumberOrNull(a.m_nMaxFrameSize)},
         {QStringLiteral("osDeviceName"), TextOrNull(a.m_strOsDeviceName)},
         {QStringLiteral("discoveredPorts"), NumberOrNull(a.m_nDiscoveredPorts)},
+        {QStringLiteral("pciAddress"), TextOrNull(a.m_strPciAddress)},
         // All zeros: the port is not attached to a fabric.
         {QStringLiteral("fabricWwn"), IsZero(a.m_wwnFabric) ? QCborValue(nullptr) : QCborValue(JsonWwn(a.m_wwnFabric))},
     };

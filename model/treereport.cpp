@@ -114,13 +114,16 @@ void InsertAfter(PageFields& fields, int controlId, PageField field, bool values
 }
 
 // What the window's pages leave out and an administrator looks for, as systool shows it: the
-// active FC-4 types (drawn as the FC-4 map is) beside the supported ones.
+// active FC-4 types (drawn as the FC-4 map is) beside the supported ones, and the port's PCI
+// function beside its OS device name.
 PageFields PortAttributesForShow(const CAdapterElement& a, const CValueFormatter& f)
 {
+    constexpr int kOsDeviceNameControlId = 1026;
     PageFields fields = PortAttributesPageFields(a, f);
     InsertAfter(fields, kFc4MapControlId,
                 {kFc4MapControlId, QStringLiteral("Active FC4 Types:"), f.FormatFc4Types(a.m_abOtherFc4Types)},
                 HbaAttributesShown(a));
+    InsertAfter(fields, kOsDeviceNameControlId, {0, QStringLiteral("PCI Address:"), a.m_strPciAddress}, HbaAttributesShown(a));
     return fields;
 }
 

@@ -205,31 +205,6 @@ void TestCli::textEscapes()
     QCOMPARE(EscapedForTerminal(text), shown);
 }
 
-void TestCli::adapterTextKeepsOnlyTheFc4MapOnSeveralLines()
-{
-    CAdapterElement adapter(nullptr);
-    adapter.m_bHbaValid = adapter.m_bPortValid = true;
-    adapter.m_strNodeSymbolicName = QStringLiteral("sym\r\n  Serial Number:              FAKE");
-    adapter.m_strPortSymbolicName = QStringLiteral("\x1b[2Jport");
-    adapter.m_abFc4Types[2] = 0x01;
-    adapter.m_abOtherFc4Types[7] = 0x01;
-    const QString text = AdapterAsText(adapter, CValueFormatter());
-
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^\\s*Serial Number:"))).size(), 1);  // no fake line
-    QVERIFY(text.contains(QStringLiteral(R"(Node Symbolic Name:         sym\r\n  Serial Number:              FAKE)")));
-    QVERIFY(text.contains(QStringLiteral(R"(Port Symbolic Name:         \x1b[2Jport)")));
-    const qsizetype fc4 = lines.indexOf(QStringLiteral("  Supported FC4 Types:        00 00 01 00 00 00 00 00 "));
-    QVERIFY(fc4 >= 0);
-    QCOMPARE(lines.value(fc4 + 1), QString(30, QLatin1Char(' ')) + QStringLiteral("00 00 00 00 00 00 00 00 "));
-    QCOMPARE(lines.value(fc4 + 3), QString(30, QLatin1Char(' ')) + QStringLiteral("00 00 00 00 00 00 00 00 "));
-    // show adds the active types, which the window's page leaves out, in the same form.
-    QCOMPARE(lines.value(fc4 + 4), QStringLiteral("  Active FC4 Types:           00 00 00 00 00 00 00 01 "));
-    QCOMPARE(lines.value(fc4 + 5), QString(30, QLatin1Char(' ')) + QStringLiteral("00 00 00 00 00 00 00 00 "));
-    for (const QChar ch : text)
-        QVERIFY2(ch == QLatin1Char('\n') || ch.category() != QChar::Other_Control, "a raw control character");
-}
-
 namespace {
 
 // The value at a path of map keys in a CBOR value, as a JSON reader would see it.
@@ -248,6 +223,37 @@ QByteArray Written(const QCborValue& value)
 }
 
 }  // namespace
+
+void TestCli::adapterTextKeepsOnlyTheFc4MapOnSeveralLines()
+{
+    CAdapterElement adapter(nullptr);
+    adapter.m_bHbaValid = adapter.m_bPortValid = true;
+    adapter.m_strNodeSymbolicName = QStringLiteral("sym\r\n  Serial Number:              FAKE");
+    adapter.m_strPortSymbolicName = QStringLiteral("\x1b[2Jport");
+    adapter.m_abFc4Types[2] = 0x01;
+    adapter.m_abOtherFc4Types[7] = 0x01;
+    adapter.m_strPciAddress = QStringLiteral("0000:05:00.1");
+    const QString text = AdapterAsText(adapter, CValueFormatter());
+
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^\\s*Serial Number:"))).size(), 1);  // no fake line
+    QVERIFY(text.contains(QStringLiteral(R"(Node Symbolic Name:         sym\r\n  Serial Number:              FAKE)")));
+    QVERIFY(text.contains(QStringLiteral(R"(Port Symbolic Name:         \x1b[2Jport)")));
+    const qsizetype fc4 = lines.indexOf(QStringLiteral("  Supported FC4 Types:        00 00 01 00 00 00 00 00 "));
+    QVERIFY(fc4 >= 0);
+    QCOMPARE(lines.value(fc4 + 1), QString(30, QLatin1Char(' ')) + QStringLiteral("00 00 00 00 00 00 00 00 "));
+    QCOMPARE(lines.value(fc4 + 3), QString(30, QLatin1Char(' ')) + QStringLiteral("00 00 00 00 00 00 00 00 "));
+    // show adds the active types, which the window's page leaves out, in the same form.
+    QCOMPARE(lines.value(fc4 + 4), QStringLiteral("  Active FC4 Types:           00 00 00 00 00 00 00 01 "));
+    QCOMPARE(lines.value(fc4 + 5), QString(30, QLatin1Char(' ')) + QStringLiteral("00 00 00 00 00 00 00 00 "));
+    const qsizetype osDevice = lines.indexOf(QRegularExpression(QStringLiteral("  OS Device Name:.*")));
+    QCOMPARE(lines.value(osDevice + 1), QStringLiteral("  PCI Address:                0000:05:00.1"));
+    QCOMPARE(At(AdapterAsJson(adapter, CValueFormatter()), {"port", "pciAddress"}).toString(), QStringLiteral("0000:05:00.1"));
+    adapter.m_strPciAddress.clear();
+    QVERIFY(At(AdapterAsJson(adapter, CValueFormatter()), {"port", "pciAddress"}).isNull());
+    for (const QChar ch : text)
+        QVERIFY2(ch == QLatin1Char('\n') || ch.category() != QChar::Other_Control, "a raw control character");
+}
 
 // READ CAPACITY's 32-bit block length: the page shows it as %d, JSON as the unsigned number, and the
 // bytes are the block count times it, exactly, past 64 bits too.

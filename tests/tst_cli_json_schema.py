@@ -124,6 +124,7 @@ class CliJsonSchema(unittest.TestCase):
         self.assertIsNone(counters["statistics"]["lipCount"])
         self.assertEqual(counters["port"]["supportedFc4Types"], [8, 32])
         self.assertEqual(counters["port"]["activeFc4Types"], [8])
+        self.assertEqual(counters["port"]["pciAddress"], "0000:05:00.1")
         self.assertEqual(counters["port"]["speed"]["gbit"], [16])
         self.assertEqual(counters["port"]["supportedSpeed"]["gbit"], [4, 8, 16])
         self.assertIsNone(counters["port"]["supportedClassesOfService"]["classes"])
@@ -131,6 +132,7 @@ class CliJsonSchema(unittest.TestCase):
         self.assertIsNone(unread_port["port"])
         self.assertIsNone(unread_port["statistics"])
         self.assertIsNone(adapters["10.00.00.00.C9.00.00.03"]["hba"])
+        self.assertIsNone(adapters["10.00.00.00.C9.00.00.03"]["port"]["pciAddress"])
         fabrics = {f["wwn"]: f for f in items(tree, "fabric")}
         self.assertEqual(set(fabrics), {"10:00:00:05:1e:aa:00:01", None})
         targets = {t["portWwn"]: t for t in items(tree, "target")}
@@ -178,6 +180,17 @@ class CliJsonSchema(unittest.TestCase):
                 bad = copy.deepcopy(document)
                 fault(bad)
                 self.assertFalse(self.validator.is_valid(bad))
+
+    def test_a_capture_names_the_pci_function_and_the_versions_in_the_symbolic_name(self):
+        root = os.path.join(DATA, "sysfs", "qla2xxx-private-loop")
+        env = {"KAVO_BACKEND": "linux", "KAVO_SYSFS_ROOT": os.path.join(root, "sys"), "KAVO_DEV_DIR": os.path.join(root, "dev")}
+        adapter = json.loads(run_cli(["show", "21:00:00:1b:32:0f:5f:ca", "--json"], env))["adapter"]
+        self.assertEqual(adapter["port"]["pciAddress"], "0000:18:00.0")
+        self.assertEqual(adapter["port"]["activeFc4Types"], [])
+        self.assertEqual(adapter["hba"]["firmwareVersion"], "8.06.00")
+        self.assertEqual(adapter["hba"]["driverVersion"], "8.07.00.38.07.4-k1")
+        self.assertIsNone(adapter["hba"]["ieeeAddress"])
+        self.assertIsNone(adapter["hba"]["bootBiosEnabled"])
 
     def test_the_schema_accepts_added_fields(self):
         # Fields are only ever added within a version: today's schema must take tomorrow's output.

@@ -286,6 +286,7 @@ void TestLinuxDiscovery::captureTexts_data()
         {lpfc, lpfcPort, general, "Driver Name:", ""},  // proc_name "(null)", no driver link
         {lpfc, lpfcPort, details, "Option ROM Version:", "2.02a2"},
         {lpfc, lpfcPort, details, "Boot BIOS:", ""},  // the driver does not tell
+        {lpfc, lpfcPort, details, "IEEE Address:", ""},  // nor this
         {lpfc, lpfcPort, details, "Serial Number:", "BT04684270"},
         {lpfc, lpfcPort, details, "Hardware Version:", "31004549"},
         {lpfc, lpfcPort, details, "Node Symbolic Name:", "Kavo KV-12004-M8 FV2.00A4 DV8.3.23"},
@@ -350,6 +351,11 @@ void TestLinuxDiscovery::captureTexts_data()
         {"qla2xxx-two-fabrics", "50.01.43.80.24.2B.97.50", details, "Device ID:", ""},
         {"qla2xxx-two-fabrics", "10.00.00.05.1E.A3.38.B9", "Fabric", "Name:", "10.00.00.05.1E.A3.38.B9"},
         {loop, loopPort, general, "Model:", "NV-2460"},
+        // No firmware or driver version attribute: both from the symbolic name.
+        {loop, loopPort, general, "Firmware Version:", "8.06.00"},
+        {loop, loopPort, general, "Driver Version:", "8.07.00.38.07.4-k1"},
+        {"lpfc-8g-16g", "10.00.00.90.FA.53.4C.D0", general, "Firmware Version:", "1.1.21.8"},
+        {"lpfc-8g-16g", "10.00.00.90.FA.53.4C.D0", general, "Driver Version:", "11.0.0.10"},
         {loop, loopPort, details, "Device ID:", "2432"},
         {loop, loopPort, port, "Port Type:", "Private loop"},
         {loop, loopPort, port, "Port Fc ID:", "EF"},

@@ -19,6 +19,13 @@ bool isMeaningfulText(const QString& text);
 // the model cannot be told apart from other words then.
 std::optional<QString> modelFromSymbolicName(const QString& symbolicName);
 
+// The firmware and the driver version the driver wrote into the node's symbolic name, for a
+// driver that gives no attribute of its own for them: qla2xxx "FW:v8.06.00 DVR:v8.07.00.38.07.4-k1",
+// lpfc "FV2.00A4 DV8.3.23" (and "DV11.0.0.10." with the full stop that ends its sentence). Without
+// the tag and the full stop; none without such a tag.
+std::optional<QString> firmwareFromSymbolicName(const QString& symbolicName);
+std::optional<QString> driverVersionFromSymbolicName(const QString& symbolicName);
+
 // The PCI ids of the adapter as a model text, "PCI 1077:2432", for an adapter that names no model.
 QString modelFromPciIds(std::uint32_t vendor, std::uint32_t device);
 

@@ -123,6 +123,7 @@ std::vector<std::uint8_t> portList(const PortListInputs& inputs)
     list.addText(KAVO_PORT_OS_DEVICE_NAME, inputs.id.host);
     addU32OrNotAvailable(list, KAVO_PORT_DISCOVERED_PORTS, inputs.remotePortCount);
     addWwn(list, KAVO_PORT_FABRIC_NAME, a.fabricWwn);
+    addText(list, KAVO_PORT_PCI_ADDRESS, a.pciAddress);
     return list.bytes();
 }
 

@@ -130,6 +130,14 @@ QString pciFunction(const SysfsIo& io, const SysfsLayout& layout, const QString&
     return io.exists(function + QStringLiteral("/vendor")) ? function : QString();
 }
 
+// The PCI function's name, as lspci and systool give it: domain, bus, device and function.
+std::optional<QString> pciAddress(const SysfsIo& io, const SysfsLayout& layout, const QString& host)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{4,8}:[0-9a-f]{2}:[0-9a-f]{2}\\.[0-7]$"));
+    const QString name = lastComponent(pciFunction(io, layout, host));
+    return form.match(name).hasMatch() ? std::optional<QString>(name) : std::nullopt;
+}
+
 struct PciIds
 {
     std::uint32_t vendor = 0;
@@ -263,6 +271,7 @@ LocalPortAttributes readPortAttributes(const SysfsIo& io, const SysfsLayout& lay
     const SysfsText symbolic = read("symbolic_name");
     if (symbolic.ok() && !symbolic.text.isEmpty())
         a.symbolicName = symbolic.text;
+    a.pciAddress = pciAddress(io, layout, host);
     return a;
 }
 
@@ -289,6 +298,14 @@ AdapterIdentity readAdapterIdentity(const SysfsIo& io, const SysfsLayout& layout
     id.optionRomVersion = text(kOptionRomVersion);
     id.firmwareVersion = text(kFirmwareVersion);
     id.driverVersion = text(kDriverVersion);
+    // Drivers without such attributes (qla2xxx and lpfc of some versions) still write both into
+    // the node's symbolic name.
+    if (const auto symbolic = firstText(io, layout, host, {}, kSymbolicName)) {
+        if (!id.firmwareVersion)
+            id.firmwareVersion = firmwareFromSymbolicName(*symbolic);
+        if (!id.driverVersion)
+            id.driverVersion = driverVersionFromSymbolicName(*symbolic);
+    }
     if (const auto ports = text(kNumberOfPorts)) {
         bool ok = false;
         const uint count = ports->toUInt(&ok);

@@ -33,6 +33,7 @@ struct LocalPortAttributes
     std::optional<std::uint32_t> speed;
     std::optional<std::uint32_t> maxFrameSize;
     std::optional<QString> symbolicName;
+    std::optional<QString> pciAddress;  // the PCI function the port is, "0000:05:00.0"
 };
 
 // The adapter behind the port, from the transport's FDMI attributes or the driver's own.

@@ -32,6 +32,7 @@ constexpr TextAttribute kTextAttributes[] = {
     {"sli2FwName", &AdapterSpec::sli2FwName, kAttributeTextBytes},
     {"portSymbolicName", &AdapterSpec::portSymbolicName, kNameTextBytes},
     {"osDeviceName", &AdapterSpec::osDeviceName, kNameTextBytes},
+    {"pciAddress", &AdapterSpec::pciAddress, kAttributeTextBytes},
 };
 
 struct NumberAttribute

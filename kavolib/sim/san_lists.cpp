@@ -137,6 +137,8 @@ std::vector<std::uint8_t> SimulatedSan::portList(const AdapterRef& ref) const
     list.addText(KAVO_PORT_OS_DEVICE_NAME, a.osDeviceName);
     list.addU32(KAVO_PORT_DISCOVERED_PORTS, discovered);
     list.addBytes(KAVO_PORT_FABRIC_NAME, bytesOf(fabric));
+    if (!a.pciAddress.isEmpty())
+        list.addText(KAVO_PORT_PCI_ADDRESS, a.pciAddress);
     return list.bytes();
 }
 

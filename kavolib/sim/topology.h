@@ -111,6 +111,7 @@ struct AdapterSpec
     std::uint32_t maxFrameSize = 2048;
     QString osDeviceName;
     std::optional<std::uint32_t> discoveredPorts;  // none: the number of adapters it discovers
+    QString pciAddress;                            // 0x310; empty: not sent
 
     CounterSpecs statistics;
     std::vector<MappingSpec> mappings;

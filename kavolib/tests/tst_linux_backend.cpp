@@ -318,6 +318,8 @@ void TestLinuxBackend::driverFamilies_data()
         {"qla OS device", qla, kQlaPort, port, KAVO_PORT_OS_DEVICE_NAME, text("host3")},
         {"qla fabric", qla, kQlaPort, port, KAVO_PORT_FABRIC_NAME, wwnBytes(kFabric)},
         {"qla discovered ports", qla, kQlaPort, port, KAVO_PORT_DISCOVERED_PORTS, u32(0)},
+        {"qla PCI address", qla, kQlaPort, port, KAVO_PORT_PCI_ADDRESS, text("0000:05:00.0")},
+        {"lpfc PCI address", lpfc, kLpfcPort, port, KAVO_PORT_PCI_ADDRESS, text("0000:07:00.1")},
         {"lpfc serial", lpfc, kLpfcPort, hba, KAVO_HBA_SERIAL_NUMBER, text("FC51234567")},
         {"lpfc model", lpfc, kLpfcPort, hba, KAVO_HBA_MODEL, text("KV-16002B-M6")},
         {"lpfc description", lpfc, kLpfcPort, hba, KAVO_HBA_DESCRIPTION, text("Kavo KV-16002B-M6 16Gb 2-port PCIe Fibre Channel Adapter")},
@@ -569,7 +571,8 @@ void TestLinuxBackend::missingAndUnreadable()
         portTags.push_back(entry.tag);
     QCOMPARE(portTags, (std::vector<std::uint16_t>{KAVO_PORT_PORT_WWN, KAVO_PORT_FC_ID, KAVO_PORT_STATE, KAVO_PORT_SPEED,
                                                    KAVO_PORT_MAX_FRAME_SIZE, KAVO_PORT_OS_DEVICE_NAME,
-                                                   KAVO_PORT_DISCOVERED_PORTS, KAVO_PORT_FABRIC_NAME}));
+                                                   KAVO_PORT_DISCOVERED_PORTS, KAVO_PORT_FABRIC_NAME,
+                                                   KAVO_PORT_PCI_ADDRESS}));
     // Unset port id and frame size (all ones in sysfs) are the list's "not available", not 0.
     QCOMPARE(findEntry(port, KAVO_PORT_FC_ID)->value, fcId(KAVO_VALUE_NOT_AVAILABLE));
     QCOMPARE(findEntry(port, KAVO_PORT_MAX_FRAME_SIZE)->value, u32(KAVO_VALUE_NOT_AVAILABLE));

@@ -46,6 +46,8 @@ private slots:
     void textsThatStandForNothing();
     void modelInSymbolicName_data();
     void modelInSymbolicName();
+    void versionsInSymbolicName_data();
+    void versionsInSymbolicName();
     void modelFromPciIdsText();
     void numbers();
     void fc4Maps();
@@ -222,6 +224,30 @@ void TestLinuxCodes::modelInSymbolicName()
     QFETCH(QString, symbolicName);
     QFETCH(QString, model);
     QCOMPARE(modelFromSymbolicName(symbolicName).value_or(QString()), model);
+}
+
+void TestLinuxCodes::versionsInSymbolicName_data()
+{
+    QTest::addColumn<QString>("symbolicName");
+    QTest::addColumn<QString>("firmware");  // empty: none
+    QTest::addColumn<QString>("driver");
+    QTest::newRow("qla2xxx") << "NV-2460 FW:v8.06.00 DVR:v8.07.00.38.07.4-k1" << "8.06.00" << "8.07.00.38.07.4-k1";
+    QTest::newRow("lpfc, the sentence's full stop") << "Kavo KV-16002B-E FV1.1.21.8 DV11.0.0.10. HN:(none) OS:Linux"
+                                                    << "1.1.21.8" << "11.0.0.10";
+    QTest::newRow("lpfc, older") << "Kavo KV-12004-M8 FV2.00A4 DV8.3.23" << "2.00A4" << "8.3.23";
+    QTest::newRow("firmware only") << "NV-2460 FW:v8.06.00" << "8.06.00" << "";
+    QTest::newRow("words that only start like a tag") << "FVX DVD FW: DVR:(null)" << "" << "";
+    QTest::newRow("no tag") << "Tarrow-825 | 3.2.25.0 | myhost | Linux" << "" << "";
+    QTest::newRow("empty") << "" << "" << "";
+}
+
+void TestLinuxCodes::versionsInSymbolicName()
+{
+    QFETCH(QString, symbolicName);
+    QFETCH(QString, firmware);
+    QFETCH(QString, driver);
+    QCOMPARE(firmwareFromSymbolicName(symbolicName).value_or(QString()), firmware);
+    QCOMPARE(driverVersionFromSymbolicName(symbolicName).value_or(QString()), driver);
 }
 
 void TestLinuxCodes::modelFromPciIdsText()
