@@ -178,7 +178,7 @@ void TestCliProcess::signalsEndAHungRunAtOnce_data()
     QTest::newRow("SIGTERM, discovery thread hangs") << SIGTERM << 143 << "tree" << masterHangs << 500;
     QTest::newRow("SIGHUP, discovery thread hangs") << SIGHUP << 129 << "tree" << masterHangs << 500;
     QTest::newRow("SIGTERM, tree builder hangs") << SIGTERM << 143 << "tree" << treeBuilderHangs << 500;
-    // After the pass and its 2 s pause, the adapter is read again on the main thread.
+    // After the pass, the adapter is read again on the main thread.
     QTest::newRow("SIGINT, show's own read hangs") << SIGINT << 130 << "show" << HangInShowsOwnReads() << 3500;
 }
 
