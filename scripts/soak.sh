@@ -5,11 +5,13 @@
 # resident memory after every hundred passes; the whole log is kept.
 #
 # Usage: scripts/soak.sh [--minutes N] [--variant tsan|normal] [--build-dir DIR] [--log DIR]
-#                        [--seed N] [--hosts N] [--no-build] [--show] [-- DRIVER_OPTIONS...]
+#                        [--seed N] [--hosts N] [--no-build] [--show] [--fabric] [-- DRIVER_OPTIONS...]
 #        scripts/soak.sh --report LOG    (the summary of an earlier run's log)
 # --show paints the window in the ThreadSanitizer build too (expect reports inside QtGui's
 # painting threads, which the sanitizer cannot follow). --hosts sets the SAN's size (4 adapters
-# each): a small SAN gives short passes, so many of them in the time.
+# each): a small SAN gives short passes, so many of them in the time. --fabric serves the SAN's local
+# host through the Linux backend (a synthetic sysfs tree) with its fabrics emulated, zoned per
+# local adapter and failing at random (rejects, time-outs, busy, bent answers).
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,7 +22,11 @@ report() {
   reports=$(grep -c "WARNING: ThreadSanitizer" "$log" || true)
   echo "exit status: $status"
   echo "ThreadSanitizer reports: $reports"
-  grep -E "^SOAK (passes|actions|messageboxes|windows_opened|final_close|max_gui_gap_ms|longest_pass_ms|seconds|checks_failed|check_failed|result) " "$log" || true
+  grep -E "^SOAK (fabric_lab|passes|actions|messageboxes|windows_opened|final_close|max_gui_gap_ms|longest_pass_ms|seconds|checks_failed|check_failed|result) " "$log" || true
+  if grep -q "^SOAK fabric\." "$log"; then
+    echo "fabric requests by what was done to them:"
+    grep -E "^SOAK fabric\." "$log" | sed 's/^SOAK fabric\./  /' || true
+  fi
   echo "actions by kind:"
   grep -E "^SOAK action\." "$log" | sed 's/^SOAK action\./  /' || true
   echo "message boxes:"
@@ -41,6 +47,7 @@ seed=1
 hosts=
 build=1
 force_show=0
+fabric=0
 driver_args=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -52,6 +59,7 @@ while [[ $# -gt 0 ]]; do
     --hosts) hosts=$2; shift 2 ;;
     --no-build) build=0; shift ;;
     --show) force_show=1; shift ;;
+    --fabric) fabric=1; shift ;;
     --report) report "$2" 0; exit ;;
     --) shift; driver_args=("$@"); break ;;
     *) echo "unknown argument: $1 (see the usage at the top of $0)" >&2; exit 2 ;;
@@ -78,14 +86,19 @@ fi
 hosts=${hosts:-$default_hosts}
 [[ $force_show == 1 ]] && show=()
 topology=$log_dir/soak-san.json
-python3 "$root/soak/gen-soak-topology.py" --seed "$seed" --hosts "$hosts" -o "$topology"
+fabric_args=() fabric_driver=()
+if [[ $fabric == 1 ]]; then
+  fabric_args=(--zones --unmanaged-every 3)
+  fabric_driver=(--fabric)
+fi
+python3 "$root/soak/gen-soak-topology.py" --seed "$seed" --hosts "$hosts" "${fabric_args[@]}" -o "$topology"
 log=$log_dir/soak.log
-echo "soak: $variant build, $minutes min, log in $log"
+echo "soak: $variant build, $minutes min$([[ $fabric == 1 ]] && echo ", Linux backend and emulated fabric"), log in $log"
 set +e
 QT_QPA_PLATFORM=offscreen \
 TSAN_OPTIONS="suppressions=$root/scripts/sanitizers/tsan.supp halt_on_error=0 second_deadlock_stack=1 history_size=4" \
   "$driver" --topology "$topology" --seconds $((minutes * 60)) --seed "$seed" --fast-pauses 20 \
-  --stall-seconds "$stall" --rss-every "$rss_every" "${show[@]}" --firmware-dir "$build_dir/firmware-samples" "${driver_args[@]}" >"$log" 2>&1
+  --stall-seconds "$stall" --rss-every "$rss_every" "${show[@]}" "${fabric_driver[@]}" --firmware-dir "$build_dir/firmware-samples" "${driver_args[@]}" >"$log" 2>&1
 status=$?
 set -e
 

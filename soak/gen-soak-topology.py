@@ -45,6 +45,22 @@ def faults(rng, args):
     return out
 
 
+def zones(topology, unzoned_every):
+    """A zone per local adapter: it, the targets it maps, and the adapters of the remote hosts
+    dealt to it in turn; every unzoned_every-th remote host is in no zone. Two local adapters on one
+    fabric so see different initiators, as the name server shows each port its zones."""
+    local = topology["hosts"][0]["adapters"]
+    out = [{"name": f"local-{i}", "members": [a["portWwn"]] + [m["target"] for m in a.get("mappings", [])]}
+           for i, a in enumerate(local)]
+    for h, host in enumerate(topology["hosts"][1:], start=1):
+        if unzoned_every and h % unzoned_every == 0:
+            continue
+        out[h % len(local)]["members"] += [a["portWwn"] for a in host["adapters"]]
+    for zone in out:
+        zone["members"] = list(dict.fromkeys(zone["members"]))
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--hosts", type=int, default=60)
@@ -63,6 +79,11 @@ def main():
     parser.add_argument("--firmware-bytes-per-second", type=int, default=400000)
     parser.add_argument("--reset-link-down-ms", type=int, default=500)
     parser.add_argument("--seed", type=int, default=1, help="the SAN's layout and faults, and faultSeed")
+    parser.add_argument("--zones", action="store_true",
+                        help="a zone per local adapter (for the Linux backend's soak, --fabric)")
+    parser.add_argument("--unzoned-every", type=int, default=5, help="with --zones: every n-th remote host in no zone")
+    parser.add_argument("--unmanaged-every", type=int, default=0,
+                        help="every n-th remote host unmanaged (only the name server lists its adapters)")
     parser.add_argument("-o", "--output", default="-")
     args = parser.parse_args()
     if not 1 <= args.statuses_per_op <= len(STATUSES):
@@ -77,12 +98,17 @@ def main():
     hosts = topology["hosts"]
     if len(hosts) > 1:
         hosts[1]["managed"] = False
+    for h in range(2, len(hosts)):
+        if args.unmanaged_every and h % args.unmanaged_every == 0:
+            hosts[h]["managed"] = False
     if len(hosts) > 2:
         hosts[2]["adapters"][0]["portState"] = 6
     topology["firmwareBytesPerSecond"] = args.firmware_bytes_per_second
     topology["resetLinkDownMs"] = args.reset_link_down_ms
     topology["faultSeed"] = args.seed
     topology["faults"] = faults(rng, args)
+    if args.zones:
+        topology["zones"] = zones(topology, args.unzoned_every)
     gen_topology.write_topology(topology, args.output)
 
 

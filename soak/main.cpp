@@ -1,18 +1,56 @@
-// velmora_soak: the main window offscreen against a simulated SAN with random faults, driven for
-// a bounded time, then closed in the middle of a pass. Prints "SOAK key value" lines; exits
+// velmora_soak: the main window offscreen against a simulated SAN with random faults (or, with
+// --fabric, the Linux backend on a synthetic host whose emulated fabric fails at random), driven
+// for a bounded time, then closed in the middle of a pass. Prints "SOAK key value" lines; exits
 // non-zero when the window did not close or a check failed.
+#include "fabriclab.h"
 #include "fastpauseclock.h"
 #include "soakdriver.h"
 #include "soakoptions.h"
 #include "soakstats.h"
 
 #include "platform/settings.h"
+#include "sim/topologyloader.h"
 
 #include <QApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <memory>
+
+namespace {
+
+// The library each window starts serves the lab's Linux backend instead of the simulated SAN.
+std::unique_ptr<FabricLab> OpenFabricLab(const SoakOptions& options)
+{
+    kavo::LoadResult loaded = kavo::loadTopologyFile(options.topology, kavo::defaultLocalHostName());
+    if (!loaded.topology) {
+        QTextStream(stderr) << loaded.error << '\n';
+        return nullptr;
+    }
+    auto lab = std::make_unique<FabricLab>(*loaded.topology, options.fabricFaultRate, options.seed);
+    kavo::setBackendChooserForTests([lab = lab.get()] { return lab->Choose(); });
+    SoakStats::PrintLine(QStringLiteral("fabric_lab"), QStringLiteral("local_ports=%1 luns=%2 zones=%3 fault_rate=%4")
+                                                          .arg(lab->LocalPorts())
+                                                          .arg(lab->Luns())
+                                                          .arg(loaded.topology->zones.size())
+                                                          .arg(options.fabricFaultRate));
+    return lab;
+}
+
+void NoteFabric(const FabricLab& lab, SoakStats& stats)
+{
+    const auto counts = lab.Faults().counts();
+    std::uint64_t requests = 0;
+    for (std::size_t kind = 0; kind < counts.size(); ++kind) {
+        requests += counts[kind];
+        stats.Note(QStringLiteral("fabric.") + QLatin1StringView(FabricFaults::name(static_cast<FabricFaults::Fault>(kind))),
+                   QString::number(counts[kind]));
+    }
+    stats.Note(QStringLiteral("fabric.requests"), QString::number(requests));
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -31,6 +69,12 @@ int main(int argc, char* argv[])
     if (chosen.firmwareDir.isEmpty())
         chosen.firmwareDir = QStringLiteral(VELMORA_FIRMWARE_SAMPLE_DIR);
     qputenv("KAVO_TOPOLOGY", chosen.topology.toLocal8Bit());
+    std::unique_ptr<FabricLab> lab;
+    if (chosen.fabric) {
+        lab = OpenFabricLab(chosen);
+        if (!lab)
+            return 2;
+    }
 
     // The user's settings stay untouched: the window reads and writes a directory of its own.
     QTemporaryDir settingsDir;
@@ -53,6 +97,10 @@ int main(int argc, char* argv[])
             exitCode = driver.ExitCode();
     }
     platform::setClockSource(nullptr);
+    if (lab) {
+        kavo::setBackendChooserForTests({});
+        NoteFabric(*lab, stats);
+    }
     stats.Print();
     return exitCode == 0 && !stats.Failed() ? 0 : 1;
 }

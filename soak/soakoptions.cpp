@@ -41,6 +41,11 @@ std::optional<SoakOptions> ParseSoakOptions(const QStringList& arguments)
          QStringLiteral("ms")},
         {QStringLiteral("rss-every"), QStringLiteral("Sample memory after every n passes (100)."), QStringLiteral("n")},
         {QStringLiteral("no-show"), QStringLiteral("Do not show the window.")},
+        {QStringLiteral("fabric"), QStringLiteral("The Linux backend on a synthetic sysfs tree of the SAN's local host, "
+                                                  "its fabrics emulated with faults.")},
+        {QStringLiteral("fabric-fault-rate"),
+         QStringLiteral("With --fabric: the chance a fabric request is rejected, times out, is busy or is bent (0.05)."),
+         QStringLiteral("p")},
     });
     if (!parser.parse(arguments)) {
         QTextStream(stderr) << parser.errorText() << '\n';
@@ -54,6 +59,15 @@ std::optional<SoakOptions> ParseSoakOptions(const QStringList& arguments)
     options.topology = parser.value(QStringLiteral("topology"));
     options.firmwareDir = parser.value(QStringLiteral("firmware-dir"));
     options.show = !parser.isSet(QStringLiteral("no-show"));
+    options.fabric = parser.isSet(QStringLiteral("fabric"));
+    if (parser.isSet(QStringLiteral("fabric-fault-rate"))) {
+        bool ok = false;
+        options.fabricFaultRate = parser.value(QStringLiteral("fabric-fault-rate")).toDouble(&ok);
+        if (!ok || !(options.fabricFaultRate >= 0 && options.fabricFaultRate <= 1)) {
+            QTextStream(stderr) << "--fabric-fault-rate: expected a chance from 0 to 1\n";
+            return std::nullopt;
+        }
+    }
     qint64 seconds = options.seconds, seed = 1, stall = options.stallSeconds, hung = options.hungSeconds,
            fast = options.fastPausesMs, rssEvery = options.rssEveryPasses;
     if (!ReadNumber(parser, QStringLiteral("seconds"), 1, seconds) || !ReadNumber(parser, QStringLiteral("seed"), 0, seed) ||

@@ -17,6 +17,10 @@ struct SoakOptions
     int fastPausesMs = -1;            // >= 0: the program's pauses last at most this long
     int rssEveryPasses = 100;         // memory is sampled after every this many passes
     bool show = true;                 // show the window (offscreen) as the program does
+    // Serve the SAN's local host through the Linux backend: a synthetic sysfs tree of its ports
+    // and targets, and the SAN's fabrics emulated, each request meeting a fault with this chance.
+    bool fabric = false;
+    double fabricFaultRate = 0.05;
 };
 
 // Parses argv; on a problem prints it and returns nothing.
