@@ -23,7 +23,7 @@ struct CliOptions
     bool json = false;
     bool verbose = false;  // what the library was asked, and how long it took, on stderr
     QString topology;  // empty: the library's default SAN
-    WWN portWwn{};     // for show
+    WWN portWwn{};     // for show (an adapter's or a target's) and stats
     ExporterOptions exporter;  // for metrics, serve and stats
     std::int64_t timeoutMs = kDefaultTimeoutMs;  // 0: no limit
 };
