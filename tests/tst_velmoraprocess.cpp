@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include <climits>
 #include <csignal>
@@ -211,7 +212,12 @@ void TestVelmoraProcess::terminationSignalClosesAsFileExit()
     // What the close writes: the placement and the tree pane's width.
     const auto placement = DecodeWindowPlacement(home.Setting(QStringLiteral("WindowPlacement")).toByteArray());
     QVERIFY(placement);
-    QCOMPARE(home.Setting(QStringLiteral("TreePaneWidth")).toByteArray(), QByteArray::fromHex("18010000"));
+    // The tree pane's default width: at least 280 pixels, more where the font needs it for a whole
+    // adapter text (what it is at a given font, tst_mainframeview checks).
+    const QByteArray width = home.Setting(QStringLiteral("TreePaneWidth")).toByteArray();
+    QCOMPARE(width.size(), 4);
+    const auto pixels = qFromLittleEndian<std::uint32_t>(width.constData());
+    QVERIFY2(pixels >= 280 && pixels < 1000, qPrintable(QString::number(pixels)));
     QVERIFY(!QFileInfo::exists(home.SocketPath()));
 }
 

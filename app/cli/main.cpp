@@ -3,9 +3,9 @@
 #include "clioptions.h"
 #include "clisession.h"
 #include "earlyend.h"
+#include "listcommand.h"
 #include "metricscommand.h"
 #include "servecommand.h"
-#include "listcommand.h"
 #include "showcommand.h"
 #include "statscommand.h"
 #include "treecommand.h"
@@ -25,14 +25,14 @@ int RunCommand(const CliOptions& options)
         return RunTreeCommand(options);
     case CliOptions::Command::Show:
         return RunShowCommand(options);
+    case CliOptions::Command::List:
+        return RunListCommand(options);
     case CliOptions::Command::Metrics:
         return RunMetricsCommand(options);
     case CliOptions::Command::Serve:
         return RunServeCommand(options);
     case CliOptions::Command::Stats:
         return RunStatsCommand(options);
-    case CliOptions::Command::List:
-        return RunListCommand(options);
     }
     return kExitUsage;
 }
