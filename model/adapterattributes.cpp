@@ -133,6 +133,17 @@ void StorePortState(CAdapterElement& adapter, std::span<const std::uint8_t> valu
         adapter.m_pImageUpdater->UpdateAdapterImage(&adapter);
 }
 
+// A map counts as read once a list carried it whole, as the boot BIOS flag does.
+void MarkFc4MapReported(CAdapterElement& adapter, const AttributeEntry& entry)
+{
+    if (entry.value.size() < 32)
+        return;
+    if (entry.tag == KAVO_PORT_OTHER_FC4_TYPES)
+        adapter.m_bOtherFc4TypesReported = true;
+    else if (entry.tag == KAVO_PORT_FC4_TYPES)
+        adapter.m_bFc4TypesReported = true;
+}
+
 }  // namespace
 
 std::int32_t CAdapterElement::RefreshHbaAttributes(WWN wwn)
@@ -195,6 +206,7 @@ std::int32_t CAdapterElement::StorePortAttributes(std::span<const std::uint8_t> 
             StorePortState(*this, entry.value);
         else if (const Field* field = FindField(kPortFields, entry.tag))
             Store(*this, *field, entry.value);
+        MarkFc4MapReported(*this, entry);
     }
     return KAVO_OK;
 }
@@ -264,6 +276,8 @@ void CAdapterElement::CopyAttributeSetsFrom(const CAdapterElement& source)
     m_nSupportedCos = source.m_nSupportedCos;
     m_abOtherFc4Types = source.m_abOtherFc4Types;
     m_abFc4Types = source.m_abFc4Types;
+    m_bOtherFc4TypesReported = source.m_bOtherFc4TypesReported;
+    m_bFc4TypesReported = source.m_bFc4TypesReported;
     m_nSupportedSpeed = source.m_nSupportedSpeed;
     m_nSpeed = source.m_nSpeed;
     m_nMaxFrameSize = source.m_nMaxFrameSize;

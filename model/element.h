@@ -154,6 +154,9 @@ public:
     std::uint32_t m_nSupportedCos = 0;
     std::array<std::uint8_t, 32> m_abOtherFc4Types{};
     std::array<std::uint8_t, 32> m_abFc4Types{};
+    // Some list carried the map: an empty map the adapter gave reads apart from one never read.
+    bool m_bOtherFc4TypesReported = false;
+    bool m_bFc4TypesReported = false;
     std::uint32_t m_nSupportedSpeed = 0;
     std::uint32_t m_nSpeed = 0;
     std::uint32_t m_nMaxFrameSize = 0;

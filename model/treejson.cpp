@@ -130,9 +130,11 @@ QCborMap ClassesOfServiceJson(std::uint32_t mask, const CValueFormatter& f)
 }
 
 // The FC-4 type map as FC-GS lays it out: eight big-endian 32-bit words, type T at bit T mod 32
-// of word T / 32.
-QCborArray Fc4TypesJson(const std::array<std::uint8_t, 32>& map)
+// of word T / 32. A map no list carried is null, not an empty list.
+QCborValue Fc4TypesJson(const std::array<std::uint8_t, 32>& map, bool reported)
 {
+    if (!reported)
+        return QCborValue(nullptr);
     QCborArray types;
     for (int type = 0; type < 256; ++type) {
         const std::size_t byte = static_cast<std::size_t>((type / 32) * 4 + 3 - (type % 32) / 8);
@@ -196,8 +198,8 @@ QCborValue PortJson(const CAdapterElement& a, const CValueFormatter& f)
         {QStringLiteral("type"), Enumeration(kPortTypeNames, a.m_nPortType, f.FormatPortType(a.m_nPortType))},
         {QStringLiteral("state"), Enumeration(kPortStateNames, a.m_nPortState, f.FormatPortState(a.m_nPortState))},
         {QStringLiteral("supportedClassesOfService"), ClassesOfServiceJson(a.m_nSupportedCos, f)},
-        {QStringLiteral("supportedFc4Types"), Fc4TypesJson(a.m_abFc4Types)},
-        {QStringLiteral("activeFc4Types"), Fc4TypesJson(a.m_abOtherFc4Types)},
+        {QStringLiteral("supportedFc4Types"), Fc4TypesJson(a.m_abFc4Types, a.m_bFc4TypesReported)},
+        {QStringLiteral("activeFc4Types"), Fc4TypesJson(a.m_abOtherFc4Types, a.m_bOtherFc4TypesReported)},
         {QStringLiteral("supportedSpeed"), SpeedJson(a.m_nSupportedSpeed, f)},
         {QStringLiteral("speed"), SpeedJson(a.m_nSpeed, f)},
         {QStringLiteral("maxFrameSize"), NumberOrNull(a.m_nMaxFrameSize)},

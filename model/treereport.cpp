@@ -121,7 +121,8 @@ PageFields PortAttributesForShow(const CAdapterElement& a, const CValueFormatter
     constexpr int kOsDeviceNameControlId = 1026;
     PageFields fields = PortAttributesPageFields(a, f);
     InsertAfter(fields, kFc4MapControlId,
-                {kFc4MapControlId, QStringLiteral("Active FC4 Types:"), f.FormatFc4Types(a.m_abOtherFc4Types)},
+                {kFc4MapControlId, QStringLiteral("Active FC4 Types:"),
+                 a.m_bOtherFc4TypesReported ? f.FormatFc4Types(a.m_abOtherFc4Types) : QString()},
                 HbaAttributesShown(a));
     InsertAfter(fields, kOsDeviceNameControlId, {0, QStringLiteral("PCI Address:"), a.m_strPciAddress}, HbaAttributesShown(a));
     return fields;

@@ -107,6 +107,7 @@ private slots:
     void portStateSetsAttentionDuringTheWalk_data();
     void portStateSetsAttentionDuringTheWalk();
     void portListFillsFields();
+    void fc4MapsCountAsReadOnlyWhenCarriedWhole();
     void portAndStatsAcceptAnyPositiveCount_data();
     void portAndStatsAcceptAnyPositiveCount();
     void statisticsStoredByTag();
@@ -397,6 +398,25 @@ void TestAttributeLists::portStateSetsAttentionDuringTheWalk()
     QCOMPARE(adapter.m_nSpeed, 4u);
 }
 
+// An all-zero map the adapter gave (no FC-4 type active) must read apart from one no list carried.
+void TestAttributeLists::fc4MapsCountAsReadOnlyWhenCarriedWhole()
+{
+    CAdapterElement adapter(nullptr);
+    fakekavo::queue("GetPortAttributes", {KAVO_OK, ListBuilder(2).entry(0x301, wwnBytes(0x20)).entry(0x308, Bytes(8, 0)).bytes()});
+    QCOMPARE(adapter.RefreshPortAttributes(kWwn), 0);
+    QVERIFY(!adapter.m_bOtherFc4TypesReported);  // cut short
+    QVERIFY(!adapter.m_bFc4TypesReported);       // not carried
+
+    fakekavo::queue("GetPortAttributes", {KAVO_OK, ListBuilder(1).entry(0x308, Bytes(32, 0)).bytes()});
+    QCOMPARE(adapter.RefreshPortAttributes(kWwn), 0);
+    QVERIFY(adapter.m_bOtherFc4TypesReported);
+    QVERIFY(!adapter.m_bFc4TypesReported);
+
+    CAdapterElement copy(nullptr);
+    copy.CopyAttributeSetsFrom(adapter);
+    QVERIFY(copy.m_bOtherFc4TypesReported);
+}
+
 void TestAttributeLists::portListFillsFields()
 {
     Bytes fc4(32, 0);
@@ -430,6 +450,7 @@ void TestAttributeLists::portListFillsFields()
     QCOMPARE(adapter.m_nSupportedCos, 6u);
     QCOMPARE(adapter.m_abOtherFc4Types[31], std::uint8_t{0x11});
     QCOMPARE(adapter.m_abFc4Types[2], std::uint8_t{0x01});
+    QVERIFY(adapter.m_bOtherFc4TypesReported && adapter.m_bFc4TypesReported);
     QCOMPARE(adapter.m_nSupportedSpeed, 4u);
     QCOMPARE(adapter.m_nSpeed, 2u);
     QCOMPARE(adapter.m_nMaxFrameSize, 2048u);

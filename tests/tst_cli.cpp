@@ -232,6 +232,7 @@ void TestCli::adapterTextKeepsOnlyTheFc4MapOnSeveralLines()
     adapter.m_strPortSymbolicName = QStringLiteral("\x1b[2Jport");
     adapter.m_abFc4Types[2] = 0x01;
     adapter.m_abOtherFc4Types[7] = 0x01;
+    adapter.m_bFc4TypesReported = adapter.m_bOtherFc4TypesReported = true;
     adapter.m_strPciAddress = QStringLiteral("0000:05:00.1");
     const QString text = AdapterAsText(adapter, CValueFormatter());
 
@@ -365,7 +366,7 @@ void TestCli::adapterJsonSaysNullForWhatWasNotRead()
     const QCborMap unread = AdapterAsJson(adapter, CValueFormatter());
     for (const char* key : {"ports", "deviceId", "bootBiosEnabled", "ieeeAddress", "model"})
         QVERIFY2(At(unread, {"hba", key}).isNull(), key);
-    for (const char* key : {"maxFrameSize", "fcId", "fabricWwn"})
+    for (const char* key : {"maxFrameSize", "fcId", "fabricWwn", "supportedFc4Types", "activeFc4Types"})
         QVERIFY2(At(unread, {"port", key}).isNull(), key);
     QVERIFY(At(unread, {"statistics", "txFrames"}).isNull());
     QCOMPARE(At(unread, {"statistics", "rxFrames"}).toInteger(-1), 0);
@@ -373,6 +374,7 @@ void TestCli::adapterJsonSaysNullForWhatWasNotRead()
 
     adapter.m_nPorts = 2;
     adapter.m_bBootBiosReported = true;
+    adapter.m_bOtherFc4TypesReported = true;  // told of none: an empty list
     adapter.m_bBootBiosEnabled = 0;
     adapter.m_wwnFabric = WWN{{0x10, 0, 0, 0x05, 0x1E, 0xAA, 0, 0x01}};
     adapter.m_abIeeeAddress = {0, 0, 0xC9, 0x1E, 0x03, 0x22, 0, 0};
@@ -381,6 +383,7 @@ void TestCli::adapterJsonSaysNullForWhatWasNotRead()
     QCOMPARE(At(read, {"hba", "bootBiosEnabled"}), QCborValue(false));
     QCOMPARE(At(read, {"hba", "ieeeAddress"}).toString(), QStringLiteral("00:00:c9:1e:03:22"));
     QCOMPARE(At(read, {"port", "fabricWwn"}).toString(), QStringLiteral("10:00:00:05:1e:aa:00:01"));
+    QCOMPARE(At(read, {"port", "activeFc4Types"}), QCborValue(QCborArray()));
 }
 
 void TestCli::jsonIntegersAreExact_data()
@@ -484,7 +487,7 @@ void TestCli::fc4TypesAreTypeCodes()
     QFETCH(int, mask);
     QFETCH(int, type);
     CAdapterElement adapter(nullptr);
-    adapter.m_bPortValid = true;
+    adapter.m_bPortValid = adapter.m_bFc4TypesReported = true;
     adapter.m_abFc4Types[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(mask);
     const QCborArray types = At(AdapterAsJson(adapter, CValueFormatter()), {"port", "supportedFc4Types"}).toArray();
     QCOMPARE(types, QCborArray{type});

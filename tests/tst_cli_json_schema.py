@@ -186,7 +186,9 @@ class CliJsonSchema(unittest.TestCase):
         env = {"KAVO_BACKEND": "linux", "KAVO_SYSFS_ROOT": os.path.join(root, "sys"), "KAVO_DEV_DIR": os.path.join(root, "dev")}
         adapter = json.loads(run_cli(["show", "21:00:00:1b:32:0f:5f:ca", "--json"], env))["adapter"]
         self.assertEqual(adapter["port"]["pciAddress"], "0000:18:00.0")
-        self.assertEqual(adapter["port"]["activeFc4Types"], [])
+        # The capture has no supported_fc4s nor active_fc4s: not read, not "none".
+        self.assertIsNone(adapter["port"]["activeFc4Types"])
+        self.assertIsNone(adapter["port"]["supportedFc4Types"])
         self.assertEqual(adapter["hba"]["firmwareVersion"], "8.06.00")
         self.assertEqual(adapter["hba"]["driverVersion"], "8.07.00.38.07.4-k1")
         self.assertIsNone(adapter["hba"]["ieeeAddress"])

@@ -58,6 +58,7 @@ void FillValid(CAdapterElement& a)
     a.m_abIeeeAddress = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
     a.m_bBootBiosReported = true;  // the library said: disabled
     a.m_abFc4Types[2] = 0x01;
+    a.m_bFc4TypesReported = true;
     a.m_nMaxFrameSize = 2048;
     a.m_nDiscoveredPorts = 7;
     a.m_anStats[0x401 - 0x401] = 12345;
