@@ -66,7 +66,7 @@ CliParse ParseCliArguments(const QStringList& arguments)
         "  tree            run one discovery pass and print the element tree\n"
         "  show PORT_WWN   print one adapter as its pages show it, or one target with its LUNs\n"
         "  list            print one line per adapter: host, port WWN, model, firmware, state, speed\n") + ExporterCommandsHelp());
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("tree, show or list"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("tree, show, list, metrics, serve or stats"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption byFabric(QStringLiteral("by-fabric"), QStringLiteral("Group adapters by fabric instead of by host."));
@@ -137,7 +137,7 @@ CliParse ParseCliArguments(const QStringList& arguments)
         result.error = QStringLiteral("show needs the PORT_WWN of an adapter or a target");
         return result;
     } else {
-        result.error = positional.isEmpty() ? QStringLiteral("no command given (tree, show or list)")
+        result.error = positional.isEmpty() ? QStringLiteral("no command given (tree, show, list, metrics, serve or stats)")
                                             : QStringLiteral("unknown command or arguments: %1").arg(positional.join(QLatin1Char(' ')));
         return result;
     }

@@ -47,7 +47,10 @@ void ForEachAdapter(const CElementTree& tree, Visit&& visit)
 QString FoundByWwn(const CElementTree& tree, HTREEITEM item)
 {
     const QString text = tree.ItemText(item);
-    return text.mid(text.lastIndexOf(QStringLiteral(" - ")) + 3).replace(QLatin1Char('.'), QLatin1Char(':')).toLower();
+    const qsizetype separator = text.lastIndexOf(QStringLiteral(" - "));
+    if (separator < 0)
+        return QStringLiteral("-");
+    return text.mid(separator + 3).replace(QLatin1Char('.'), QLatin1Char(':')).toLower();
 }
 
 QStringList AdapterListColumns(const QCborMap& adapterJson, const QString& foundByWwn)
