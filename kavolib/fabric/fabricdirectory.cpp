@@ -32,10 +32,7 @@ void tellOnceThatRootIsNeeded(const QString& host)
     });
 }
 
-// Room for an answer, per kind of command: a list of ports or HBAs of a large fabric fits in
-// 64 KiB (8,000 WWNs); a server that has more says so in the residual and the list is used as
-// far as it goes.
-constexpr std::size_t kListResponseBytes = 64 * 1024;
+// Room for an answer, per kind of command (lists: kFabricListResponseBytes, then larger).
 constexpr std::size_t kAttributeResponseBytes = 16 * 1024;  // an HBA's or a port's attribute block
 constexpr std::size_t kNameResponseBytes = 512;              // a name, features, a symbolic name
 
@@ -171,7 +168,7 @@ private:
     // FDMI: the registered HBAs, each one's ports and attributes, each port's attributes.
     void askManagementServer()
     {
-        const Answer list = ask(m_fdmi, fdmi::kGrhl, "GRHL", fdmi::grhlRequest(), kListResponseBytes);
+        const Answer list = askList(m_fdmi, fdmi::kGrhl, "GRHL", fdmi::grhlRequest());
         if (list.kind != Answer::Kind::Accepted)
             return;
         std::vector<std::uint8_t> payload = list.payload;
@@ -233,7 +230,7 @@ private:
 
     std::optional<std::vector<WWN>> registeredPorts(const WWN& hbaId)
     {
-        const Answer answer = ask(m_fdmi, fdmi::kGrpl, "GRPL", fdmi::hbaIdentifierRequest(hbaId), kListResponseBytes);
+        const Answer answer = askList(m_fdmi, fdmi::kGrpl, "GRPL", fdmi::hbaIdentifierRequest(hbaId));
         if (answer.kind != Answer::Kind::Accepted)
             return std::nullopt;
         std::vector<std::uint8_t> payload = answer.payload;
@@ -320,7 +317,7 @@ private:
     std::vector<std::uint32_t> fcpPortIds()
     {
         const Answer answer =
-            ask(m_nameServer, ns::kGidFt, "GID_FT", ns::gidFtRequest(ns::kFc4TypeFcp), kListResponseBytes);
+            askList(m_nameServer, ns::kGidFt, "GID_FT", ns::gidFtRequest(ns::kFc4TypeFcp));
         if (answer.kind != Answer::Kind::Accepted)
             return {};
         // A list without its last entry's flag is used as far as it came: every id in it is real.
@@ -390,6 +387,22 @@ private:
                 return std::size_t{0};
             return service.probing ? std::size_t{1} : m_slots;
         }, work);
+    }
+
+    // A list, asked again with room for all of it when the server had more than the first room;
+    // the first answer stays when the second fares worse.
+    Answer askList(Service& service, std::uint16_t command, const char* name, const std::vector<std::uint8_t>& payload)
+    {
+        Answer answer = ask(service, command, name, payload, kFabricListResponseBytes);
+        const std::optional<std::size_t> room =
+            answer.kind == Answer::Kind::Accepted ? largerListRoom(answer.payload.size(), answer.residualWords)
+                                                  : std::nullopt;
+        if (!room || *room <= kFabricListResponseBytes)
+            return answer;
+        Answer whole = ask(service, command, name, payload, *room);
+        if (whole.kind == Answer::Kind::Accepted && whole.payload.size() > answer.payload.size())
+            return whole;
+        return answer;
     }
 
     // One request, with the failure rules above. Called from several slots at once.

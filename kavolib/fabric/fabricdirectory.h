@@ -9,8 +9,9 @@
 // about one item that is rejected, malformed or failed by the driver skips that item only.
 //
 // Requests about items (GHAT, GPAT, GPN_ID, ...) go out several at a time, up to `outstanding` per
-// service; the first of each kind, and every one after a time-out until the service answers
-// again, goes alone. The directory is the same as one request at a time would give.
+// service; the first of each round of items, and every one after a time-out until the service
+// answers again, goes alone. The directory is the same as one request at a time would give, but
+// for a server that drops only one kind of request (time-outs count in the order answers return).
 #pragma once
 
 #include "cttransport.h"
@@ -18,6 +19,8 @@
 #include "localportid.h"
 
 #include <QByteArray>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstddef>
@@ -73,6 +76,23 @@ struct FabricDirectory
     std::optional<std::vector<std::uint32_t>> fcpPortIds;
     FabricQueryStats stats;
 };
+
+// Room for a list (GRHL, GRPL, GID_FT): 64 KiB holds 8,000 WWNs or 16,000 ids. A server that has
+// more says how much in the accept's residual and is asked once more with room for it all, up
+// to the largest answer a CT_IU's 16-bit size in words allows; a driver that refuses the larger
+// room leaves the first, partial list in use.
+inline constexpr std::size_t kFabricListResponseBytes = 64 * 1024;
+inline constexpr std::size_t kFabricLargestResponseBytes = 16 + 0xFFFF * 4;
+
+// The room to ask for again after an accept of `received` payload bytes left `residualWords`
+// words out; none when nothing was left out.
+inline std::optional<std::size_t> largerListRoom(std::size_t received, std::uint16_t residualWords)
+{
+    if (residualWords == 0)
+        return std::nullopt;
+    const std::size_t whole = 16 + received + std::size_t{residualWords} * 4;
+    return std::min(whole, kFabricLargestResponseBytes);
+}
 
 // Every request waits at most this long: a silent fabric costs a pass a few of these, never more.
 inline constexpr std::chrono::milliseconds kFabricRequestTimeout{5000};

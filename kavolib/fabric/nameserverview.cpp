@@ -13,8 +13,6 @@ namespace {
 
 namespace ns = fcgs::ns;
 
-constexpr std::size_t kListResponseBytes = 64 * 1024;  // as the query set's room for a list
-
 bool isBusy(const CtExchange& exchange, const fcgs::CtReply& reply)
 {
     return exchange.outcome == CtExchange::Outcome::Busy
@@ -34,14 +32,19 @@ std::optional<std::vector<std::uint32_t>> idsOf(std::span<const std::uint8_t> ac
     return ids;
 }
 
-}  // namespace
-
-std::optional<std::vector<std::uint32_t>> askFcpPortIds(CtTransport& transport, const LocalPortId& via)
+// GID_FT's accepted payload with `room` bytes for the answer, its one retry after Busy included.
+struct GidFtAnswer
 {
-    const auto maxWords = static_cast<std::uint16_t>((kListResponseBytes - fcgs::kCtPreambleSize) / 4);
+    std::vector<std::uint8_t> payload;
+    std::uint16_t residualWords = 0;
+};
+
+std::optional<GidFtAnswer> askGidFt(CtTransport& transport, const LocalPortId& via, std::size_t room)
+{
+    const auto maxWords = static_cast<std::uint16_t>(std::min<std::size_t>((room - fcgs::kCtPreambleSize) / 4, 0xFFFF));
     const std::vector<std::uint8_t> request = fcgs::encodeCtRequest(
         fcgs::kGsTypeDirectory, fcgs::kGsSubtypeNameServer, ns::kGidFt, maxWords, ns::gidFtRequest(ns::kFc4TypeFcp));
-    std::vector<std::uint8_t> response(kListResponseBytes);
+    std::vector<std::uint8_t> response(room);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const CtExchange exchange =
             transport.exchange(via, fcgs::kDirectoryServerId, request, response, kFabricRequestTimeout);
@@ -57,9 +60,26 @@ std::optional<std::vector<std::uint32_t>> askFcpPortIds(CtTransport& transport, 
         }
         if (reply.kind != fcgs::CtReply::Kind::Accept)
             return std::nullopt;
-        return idsOf(reply.payload);
+        return GidFtAnswer{{reply.payload.begin(), reply.payload.end()}, reply.residualWords};
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint32_t>> askFcpPortIds(CtTransport& transport, const LocalPortId& via)
+{
+    std::optional<GidFtAnswer> answer = askGidFt(transport, via, kFabricListResponseBytes);
+    if (!answer)
+        return std::nullopt;
+    // A list longer than the room is asked for again whole, as the query set asks for it.
+    if (const std::optional<std::size_t> room = largerListRoom(answer->payload.size(), answer->residualWords);
+        room && *room > kFabricListResponseBytes) {
+        std::optional<GidFtAnswer> whole = askGidFt(transport, via, *room);
+        if (whole && whole->payload.size() > answer->payload.size())
+            answer = std::move(whole);
+    }
+    return idsOf(answer->payload);
 }
 
 }  // namespace kavo::linux_fc

@@ -6,6 +6,7 @@
 #include "fabric/fcgs/fdmi.h"
 #include "fabric/fcgs/fdmicodes.h"
 #include "fabric/fcgs/nameserver.h"
+#include "fabric/nameserverview.h"
 #include "fabric/remotelists.h"
 #include "linux/linuxbackend.h"
 #include "linux/sysfsformats.h"
@@ -487,6 +488,8 @@ private slots:
     void bothGhatLayouts_data();
     void bothGhatLayouts();
     void requestsInParallelGiveTheSerialAnswer();
+    void listsLongerThanTheRoomAreAskedForWhole_data();
+    void listsLongerThanTheRoomAreAskedForWhole();
     void everyRequestHasABoundedTimeout();
     void aSlowFabricStopsAtTheBudget();
     void onePassAsksEachFabricOnce();
@@ -893,6 +896,47 @@ void TestLinuxRemote::requestsInParallelGiveTheSerialAnswer()
     QCOMPARE(parallelFabric->count(ns::kGpnId), 60);  // not for the 20 ids FDMI gave
     QVERIFY2(parallelFabric->mostOutstanding() > 1, "requests went one at a time");
     QVERIFY(parallelFabric->mostOutstanding() <= int(kFabricRequestSlots));
+}
+
+// 9,000 HBAs do not fit GRHL's first 64 KiB, nor 18,000 ids GID_FT's: the server says how much
+// it left out and the list is asked for again with room for it; a driver that refuses the larger
+// room leaves the first list's part in use.
+void TestLinuxRemote::listsLongerThanTheRoomAreAskedForWhole_data()
+{
+    QTest::addColumn<bool>("largerRoomRefused");
+    QTest::addColumn<int>("hbas");
+    QTest::addColumn<int>("fcpIds");
+    QTest::newRow("asked again, whole") << false << 9000 << 18000;
+    QTest::newRow("larger room refused") << true << 8189 << 16380;
+}
+
+void TestLinuxRemote::listsLongerThanTheRoomAreAskedForWhole()
+{
+    QFETCH(bool, largerRoomRefused);
+    QFETCH(int, hbas);
+    QFETCH(int, fcpIds);
+    ScriptedFabric fabric;
+    for (std::uint32_t i = 1; i <= 9000; ++i) {
+        const std::uint64_t hba = 0x20000090fa000000 + i, port = 0x10000090fa000000 + i;
+        fabric.hbas.push_back({hba, {wwnOf(hba), {wwnOf(port)}, {}}});
+        fabric.nameServer.push_back({0x010000 + i, port, hba, true, {}, {}});
+        fabric.nameServer.push_back({0x200000 + i, 0x50000090fa000000ull + i, 0x50000090fa000000ull + i, false, {}, {}});
+    }
+    fabric.fault = [&](const Request& request, int nth) -> std::optional<Scripted> {
+        const bool list = request.command == fdmi::kGrhl || request.command == ns::kGidFt;
+        if (largerRoomRefused && list && nth % 2 == 0)
+            return Scripted{CtExchange::Outcome::Failed, {}, std::nullopt};
+        return std::nullopt;
+    };
+    const LocalPortId via{QStringLiteral("host3"), 3, wwnOf(kLocal1)};
+    const FabricDirectory directory =
+        queryFabric(fabric, via, {wwnOf(kLocal1)}, kFabricQuerySetBudget, kFabricRequestSlots);
+    QCOMPARE(fabric.count(fdmi::kGrhl), 2);
+    QCOMPARE(fabric.count(ns::kGidFt), 2);
+    QCOMPARE(int(directory.hbas.size()), hbas);
+    QVERIFY(directory.fcpPortIds);
+    QCOMPARE(int(directory.fcpPortIds->size()), fcpIds);
+    QCOMPARE(int(askFcpPortIds(fabric, via)->size()), fcpIds);  // a second local port's own list
 }
 
 void TestLinuxRemote::everyRequestHasABoundedTimeout()
