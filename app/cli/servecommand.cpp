@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSslSocket>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -22,48 +21,17 @@ QString ListenText(const ExporterOptions& e)
     return QStringLiteral("%1:%2").arg(host).arg(e.port);
 }
 
-// The server on a thread of its own: a scrape is answered while a pass runs or its metrics are made.
-class CServerThread
+// The server lives on this thread beside the pass: the pass waits in an event loop, so scrapes
+// are answered from the cache while it runs; only the making of a refresh's text holds them.
+// An empty text, or why the address cannot be listened on.
+QString Listen(CMetricsHttpServer& server, const QHostAddress& address, quint16 port)
 {
-public:
-    CServerThread(const CMetricsCache& cache, const WebConfig& web)
-    {
-        m_server = new CMetricsHttpServer(cache, HttpServerLimits{});
-        if (web.tls)
-            m_server->SetTls(*web.tls);
-        if (!web.users.isEmpty())
-            m_server->SetAuthorizer(MakeBasicAuthorizer(web.users));
-        m_server->moveToThread(&m_thread);
-        m_thread.start();
-    }
-    ~CServerThread()
-    {
-        QMetaObject::invokeMethod(m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    // An empty text, or why the address cannot be listened on.
-    QString Listen(const QHostAddress& address, quint16 port)
-    {
-        QString problem;
-        QMetaObject::invokeMethod(
-            m_server,
-            [&] {
-                if (m_server->listen(address, port))
-                    return;
-                problem = m_server->serverError() == QAbstractSocket::AddressInUseError
-                              ? QStringLiteral("the port is taken: another program listens on it (choose another with --listen)")
-                              : m_server->errorString();
-            },
-            Qt::BlockingQueuedConnection);
-        return problem;
-    }
-
-private:
-    QThread m_thread;
-    CMetricsHttpServer* m_server = nullptr;
-};
+    if (server.listen(address, port))
+        return {};
+    return server.serverError() == QAbstractSocket::AddressInUseError
+               ? QStringLiteral("the port is taken: another program listens on it (choose another with --listen)")
+               : server.errorString();
+}
 
 // Waits for the interval, or less when a stop is asked for.
 void WaitForNextRefresh(std::int64_t intervalMs, const CStopSignals& stop)
@@ -95,8 +63,12 @@ int RunServeCommand(const CliOptions& options)
     if (!session.Open())
         return kExitLibraryFailure;
     CMetricsCache cache;
-    CServerThread server(cache, web);
-    if (const QString problem = server.Listen(e.address, e.port); !problem.isEmpty())
+    CMetricsHttpServer server(cache, HttpServerLimits{});
+    if (web.tls)
+        server.SetTls(*web.tls);
+    if (!web.users.isEmpty())
+        server.SetAuthorizer(MakeBasicAuthorizer(web.users));
+    if (const QString problem = Listen(server, e.address, e.port); !problem.isEmpty())
         return Fail(kExitLibraryFailure, QStringLiteral("cannot listen on %1: %2").arg(ListenText(e), problem));
     QTextStream(stderr) << "velmora-cli: serving metrics at " << (web.tls ? "https" : "http") << "://" << ListenText(e)
                         << "/metrics\n";

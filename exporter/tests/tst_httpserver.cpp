@@ -6,62 +6,66 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
-#include <QThread>
 
 namespace {
 
 const QByteArray kDocument = "velmora_port_up{port_wwn=\"10:00:00:00:c9:00:00:01\"} 1\n";
 
-// The server on a thread of its own, as velmora-cli serve runs it, so the test's blocking
-// clients do not stall it.
-class ServerOnThread
+// The server on the test's thread, as velmora-cli serve runs it beside its pass: the clients
+// below wait by running the event loop, never by blocking it.
+class TestServer
 {
 public:
-    explicit ServerOnThread(HttpServerLimits limits, const WebConfig& web = {})
+    explicit TestServer(HttpServerLimits limits, const WebConfig& web = {}) : m_server(m_cache, limits)
     {
-        m_thread.start();
-        m_server = new CMetricsHttpServer(m_cache, limits);
         if (web.tls)
-            m_server->SetTls(*web.tls);
+            m_server.SetTls(*web.tls);
         if (!web.users.isEmpty())
-            m_server->SetAuthorizer(MakeBasicAuthorizer(web.users));
-        m_server->moveToThread(&m_thread);
-        QMetaObject::invokeMethod(m_server, [this] { m_server->listen(QHostAddress::LocalHost, 0); },
-                                  Qt::BlockingQueuedConnection);
-        m_port = m_server->serverPort();
-    }
-    ~ServerOnThread()
-    {
-        QMetaObject::invokeMethod(m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
+            m_server.SetAuthorizer(MakeBasicAuthorizer(web.users));
+        m_server.listen(QHostAddress::LocalHost, 0);
     }
 
     void Publish(const QByteArray& document = kDocument)
     {
         m_cache.Publish(std::make_shared<const QByteArray>(document), RefreshRecord{1.5, 0.25, 1, 0});
     }
-    quint16 Port() const { return m_port; }
+    quint16 Port() const { return m_server.serverPort(); }
 
 private:
     CMetricsCache m_cache;
-    QThread m_thread;
-    CMetricsHttpServer* m_server = nullptr;
-    quint16 m_port = 0;
+    CMetricsHttpServer m_server;
 };
 
-// Connects and sends `request`; the whole answer once the server closes (up to 10 s).
+constexpr int kWaitMs = 10000;
+
+bool Connected(QAbstractSocket& socket)
+{
+    return QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, kWaitMs);
+}
+
+// What arrives until the server closes the connection (up to 10 s).
+QByteArray ReadToClose(QAbstractSocket& socket)
+{
+    QByteArray answer;
+    // A server that keeps it open past the wait: what came is returned, the caller judges it.
+    [[maybe_unused]] const bool closed = QTest::qWaitFor(
+        [&] {
+            answer += socket.readAll();
+            return socket.state() != QAbstractSocket::ConnectedState;
+        },
+        kWaitMs);
+    return answer + socket.readAll();
+}
+
+// Connects and sends `request`; the whole answer once the server closes.
 QByteArray Exchange(quint16 port, const QByteArray& request)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(10000))
+    if (!Connected(socket))
         return "not connected";
     socket.write(request);
-    QByteArray answer;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
-        answer += socket.readAll();
-    return answer + socket.readAll();
+    return ReadToClose(socket);
 }
 
 QByteArray Scrape(quint16 port)
@@ -72,8 +76,7 @@ QByteArray Scrape(quint16 port)
 // Whether the server ends the connection within 10 s.
 bool ClosedByServer(QTcpSocket& socket)
 {
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
-        socket.readAll();
+    ReadToClose(socket);
     return socket.state() != QAbstractSocket::ConnectedState;
 }
 
@@ -110,7 +113,7 @@ void TestHttpServer::answers()
 {
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, statusLine);
-    ServerOnThread server(HttpServerLimits{});
+    TestServer server(HttpServerLimits{});
     server.Publish();
     const QByteArray answer = Exchange(server.Port(), request);
     QVERIFY2(answer.startsWith(statusLine + "\r\n"), answer.left(200).constData());
@@ -127,7 +130,7 @@ void TestHttpServer::answers()
 
 void TestHttpServer::notReadyBeforeTheFirstRefresh()
 {
-    ServerOnThread server(HttpServerLimits{});
+    TestServer server(HttpServerLimits{});
     QVERIFY(Scrape(server.Port()).startsWith("HTTP/1.1 503 Service Unavailable\r\n"));
     server.Publish();
     QVERIFY(Scrape(server.Port()).startsWith("HTTP/1.1 200 OK\r\n"));
@@ -139,7 +142,7 @@ void TestHttpServer::aLargeDocumentArrivesWhole()
     QByteArray document;
     for (int i = 0; document.size() < 3 * 1024 * 1024; ++i)
         document += "velmora_port_up{port_wwn=\"" + QByteArray::number(i) + "\"} 1\n";
-    ServerOnThread server(HttpServerLimits{});
+    TestServer server(HttpServerLimits{});
     server.Publish(document);
     const QByteArray answer = Scrape(server.Port());
     const QByteArray body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
@@ -152,13 +155,13 @@ void TestHttpServer::aSlowClientIsCutOffAndOthersAreServed()
 {
     HttpServerLimits limits;
     limits.requestTimeoutMs = 500;
-    ServerOnThread server(limits);
+    TestServer server(limits);
     server.Publish();
     QTcpSocket slow;
     slow.connectToHost(QHostAddress::LocalHost, server.Port());
-    QVERIFY(slow.waitForConnected(10000));
+    QVERIFY(Connected(slow));
     slow.write("GET /metr");
-    QVERIFY(slow.waitForBytesWritten(10000));
+    QVERIFY(QTest::qWaitFor([&] { return slow.bytesToWrite() == 0; }, kWaitMs));
     QVERIFY(Scrape(server.Port()).startsWith("HTTP/1.1 200 OK\r\n"));
     // A byte now and then does not keep it: the deadline is for the whole request.
     slow.write("i");
@@ -170,12 +173,12 @@ void TestHttpServer::connectionsOverTheBoundAreRefused()
     HttpServerLimits limits;
     limits.maxConnections = 2;
     limits.requestTimeoutMs = 60000;
-    ServerOnThread server(limits);
+    TestServer server(limits);
     server.Publish();
     QTcpSocket idle[2];
     for (QTcpSocket& socket : idle) {
         socket.connectToHost(QHostAddress::LocalHost, server.Port());
-        QVERIFY(socket.waitForConnected(10000));
+        QVERIFY(Connected(socket));
     }
     // Let the server take both before the third comes.
     QTest::qWait(200);
@@ -183,7 +186,7 @@ void TestHttpServer::connectionsOverTheBoundAreRefused()
     QVERIFY2(refused.isEmpty(), refused.constData());
     for (QTcpSocket& socket : idle) {
         socket.disconnectFromHost();
-        QVERIFY(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(10000));
+        QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
     }
     QTRY_VERIFY_WITH_TIMEOUT(Scrape(server.Port()).startsWith("HTTP/1.1 200 OK\r\n"), 10000);
 }
@@ -196,7 +199,7 @@ void TestHttpServer::tlsWithBasicAuthentication()
     const QByteArray yaml = "tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n"
                             "basic_auth_users:\n  alice: $2b$04$LPdAj8X4wOtvPOvD6f9NXOMTByseYHsumc7eheOvJGPB8mEFWe5Tu\n";
     QCOMPARE(ParseWebConfig(yaml, QStringLiteral(VELMORA_EXPORTER_TEST_DATA), web), QString());
-    ServerOnThread server(HttpServerLimits{}, web);
+    TestServer server(HttpServerLimits{}, web);
     server.Publish();
     QFile certificate(QStringLiteral(VELMORA_EXPORTER_TEST_DATA "/server.crt"));
     QVERIFY(certificate.open(QIODevice::ReadOnly));
@@ -206,13 +209,11 @@ void TestHttpServer::tlsWithBasicAuthentication()
         configuration.setCaCertificates(QSslCertificate::fromData(certificate.peek(1 << 16)));
         socket.setSslConfiguration(configuration);
         socket.connectToHostEncrypted(QStringLiteral("localhost"), server.Port());
-        if (!socket.waitForEncrypted(10000))
+        if (!QTest::qWaitFor([&] { return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState; }, kWaitMs)
+            || !socket.isEncrypted())
             return QByteArray("no handshake: ") + socket.errorString().toUtf8();
         socket.write("GET /metrics HTTP/1.1\r\n" + credentials + "\r\n");
-        QByteArray answer;
-        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
-            answer += socket.readAll();
-        return answer + socket.readAll();
+        return ReadToClose(socket);
     };
     const QByteArray good = exchange("Authorization: Basic " + QByteArray("alice:s3cret").toBase64() + "\r\n");
     QVERIFY2(good.startsWith("HTTP/1.1 200 OK\r\n"), good.left(200).constData());

@@ -635,12 +635,13 @@ void TestFabricEmulator::zonesHideNodesButNotFdmi()
 {
     FabricEmulator emulator(zonedSan());
     const auto symbolicNode = [&](const WwnBytes& from, const WwnBytes& node) {
-        return ask(emulator, from, toNameServer(ns::kGsnnNn, ns::nodeNameRequest(wwn(node)))).reply();
+        // The answer, not its reply: the reply's payload points into the answer's frame.
+        return ask(emulator, from, toNameServer(ns::kGsnnNn, ns::nodeNameRequest(wwn(node))));
     };
-    QCOMPARE(symbolicNode(L1, nodeU1).explanation, nsExplanation::kNodeNameNotRegistered);  // U1 is not L1's
-    QCOMPARE(symbolicNode(U1, nodeU1).explanation, nsExplanation::kSymbolicNodeNameNotRegistered);  // its own
+    QCOMPARE(symbolicNode(L1, nodeU1).reply().explanation, nsExplanation::kNodeNameNotRegistered);  // U1 is not L1's
+    QCOMPARE(symbolicNode(U1, nodeU1).reply().explanation, nsExplanation::kSymbolicNodeNameNotRegistered);  // its own
     // Node M is seen through M1; its symbolic name is the node's, though M2 (which has it) is not seen.
-    QCOMPARE(ns::parseSymbolicName(symbolicNode(L1, nodeM).payload), std::optional(QByteArray("apphost02 HBA")));
+    QCOMPARE(ns::parseSymbolicName(symbolicNode(L1, nodeM).payload()), std::optional(QByteArray("apphost02 HBA")));
 
     // FDMI answers fabric-wide, to a port in no zone as to any other.
     FabricEmulator unzoned(smallSan());
