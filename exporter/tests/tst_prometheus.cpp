@@ -2,6 +2,7 @@
 // prometheus scrapes three `velmora-cli serve` on three simulated SANs and answers what
 // velmora-cli's JSON of the same SANs says. Everything listens on loopback and is stopped at the
 // end, also when a check fails (the processes belong to the test object).
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +19,10 @@
 
 #include <memory>
 #include <vector>
+
+#include <sys/prctl.h>
+
+#include <csignal>
 
 namespace {
 
@@ -54,6 +59,12 @@ QJsonObject FleetSan(const QString& host, const QJsonArray& ports, const QString
             {QStringLiteral("adapterTypes"), QJsonObject{{QStringLiteral("1"), QStringLiteral("KV-2160")}}},
             {QStringLiteral("hosts"), QJsonArray{QJsonObject{{QStringLiteral("name"), host}, {QStringLiteral("adapters"), ports}}, peer}},
             {QStringLiteral("faults"), faults}};
+}
+
+// A server this test starts ends with it, even when the test itself is killed (a time-out).
+void EndWithTheTest(QProcess& process)
+{
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
 }
 
 quint16 FreePort()
@@ -139,6 +150,7 @@ QJsonObject TestPrometheus::TreeJson(const QString& topology)
 bool TestPrometheus::StartExporter(const QString& topology, quint16 port)
 {
     auto process = std::make_unique<QProcess>();
+    EndWithTheTest(*process);
     process->setReadChannel(QProcess::StandardError);
     process->start(QStringLiteral(VELMORA_CLI_PATH),
                    {QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
@@ -167,6 +179,7 @@ bool TestPrometheus::StartPrometheus(const QList<quint16>& targets)
     file.close();
     m_prometheusPort = FreePort();
     auto process = std::make_unique<QProcess>();
+    EndWithTheTest(*process);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(m_prometheus, {QStringLiteral("--config.file=") + config,
                                   QStringLiteral("--storage.tsdb.path=") + m_dir.filePath(QStringLiteral("data")),
@@ -193,10 +206,13 @@ QJsonArray TestPrometheus::Query(const QString& promql)
 }
 
 // Asks again until the answer has `series` series: the scrapes take a few seconds to come in.
+// Gives up after 60 s, well within the test's own time limit.
 QJsonArray TestPrometheus::QueryWhenComplete(const QString& promql, int series)
 {
+    QElapsedTimer clock;
+    clock.start();
     QJsonArray result;
-    for (int attempt = 0; attempt < 120; ++attempt) {
+    while (!clock.hasExpired(60000)) {
         result = Query(promql);
         if (result.size() == series)
             return result;
