@@ -92,3 +92,8 @@ std::int16_t ReportedLunNumber(const Bytes8& entry)
     return static_cast<std::int16_t>(entry[KAVO_REPORTLUNS_NUMBER_OFFSET]
                                      | (entry[KAVO_REPORTLUNS_NUMBER_OFFSET + 1] << 8));
 }
+
+std::uint64_t ReportedFcpLun(const Bytes8& entry)
+{
+    return std::uint64_t{entry[0]} | (std::uint64_t{entry[1]} << 8);
+}

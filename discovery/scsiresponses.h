@@ -50,3 +50,6 @@ std::optional<std::uint32_t> ReportLunsListLength(std::span<const std::uint8_t> 
 std::vector<Bytes8> ReportLunsEntries(std::span<const std::uint8_t> response);
 // The LUN number a REPORT LUNS entry carries: the signed 16-bit value at byte 2.
 std::int16_t ReportedLunNumber(const Bytes8& entry);
+// The LUN a REPORT LUNS entry names as the library's SCSI commands take it: its first level in
+// SCSI form, byte 0 lowest, as in the FCP target mapping's FcpLun.
+std::uint64_t ReportedFcpLun(const Bytes8& entry);

@@ -138,7 +138,7 @@ std::vector<LunTexts> ReportLuns(const CValueFormatter& formatter, WWN adapterWw
     std::vector<LunTexts> luns;
     for (const Bytes8& entry : ReportLunsEntries(response)) {
         const std::int16_t number = ReportedLunNumber(entry);
-        luns.push_back({FormatLunItemText(number), QString::number(number), formatter.FormatLun(entry)});
+        luns.push_back({FormatLunItemText(number), QString::number(number), formatter.FormatLun(entry), ReportedFcpLun(entry)});
     }
     return luns;
 }
@@ -213,6 +213,7 @@ void InsertLuns(CElementTree& tree, HTREEITEM targetItem, const std::vector<LunT
         if (auto* lunElement = static_cast<CLunElement*>(tree.ItemElement(lunItem))) {
             lunElement->m_strHierLun = lun.hierLun;
             lunElement->m_strLun = lun.lun;
+            lunElement->m_nFcpLun = lun.fcpLun;
         }
     }
 }

@@ -31,6 +31,7 @@ struct TargetTexts
 struct LunTexts
 {
     QString itemText, lun, hierLun;
+    std::uint64_t fcpLun = 0;  // as the library's SCSI commands take it
 };
 
 // One target port the adapter reaches for the first time in this pass, as read.

@@ -237,6 +237,23 @@ void WritePortState(CPromTextWriter& w, const SanItems& items)
         if (a.element->m_bPortValid)
             w.Sample("velmora_port_speed_bytes_per_second", {{"port_wwn", a.portWwn}}, SpeedBytesPerSecond(a.element->m_nSpeed));
     }
+    w.Family("velmora_port_dev_loss_timeout_seconds", Type::Gauge,
+             "How long the host waits for a lost remote port before it removes its devices (dev_loss_tmo).");
+    for (const PlacedAdapter& a : items.local) {
+        if (a.element->m_bPortValid && CValueFormatter::IsAvailable(a.element->m_nDevLossTmo))
+            w.Sample("velmora_port_dev_loss_timeout_seconds", {{"port_wwn", a.portWwn}}, std::uint64_t{a.element->m_nDevLossTmo});
+    }
+}
+
+// Not among the page's counters: kept by some drivers only.
+void WriteFcpPacketAborts(CPromTextWriter& w, const SanItems& items)
+{
+    w.Family("velmora_port_fcp_packet_aborts_total", Type::Counter, "FCP exchanges the driver aborted.");
+    for (const PlacedAdapter& a : items.local) {
+        const CAdapterElement& e = *a.element;
+        if (e.m_bStatsValid && e.m_nFcpPacketAborts != kUnsupportedCounter)
+            w.Sample("velmora_port_fcp_packet_aborts_total", {{"port_wwn", a.portWwn}}, e.m_nFcpPacketAborts);
+    }
 }
 
 // One family over every local port that keeps the counter; `scale` turns its unit into the base unit.
@@ -285,7 +302,7 @@ QString Trimmed(const CTargetElement& t, const QString& text)
     return t.m_bInquiryRead ? text.trimmed() : QString();
 }
 
-void WriteTargets(CPromTextWriter& w, const SanItems& items)
+void WriteTargets(CPromTextWriter& w, const SanItems& items, const std::vector<LunCapacity>& lunCapacities)
 {
     w.Family("velmora_target_info", Type::Gauge,
              "SCSI targets this host's adapters reach: INQUIRY identity (value 1).");
@@ -304,14 +321,22 @@ void WriteTargets(CPromTextWriter& w, const SanItems& items)
                  std::uint64_t{1});
     }
     w.Family("velmora_lun_capacity_bytes", Type::Gauge, "Capacity of a target's logical unit in bytes (READ CAPACITY).");
+    QSet<QString> written;
     for (const PlacedTarget& t : items.targets) {
         const CTargetElement& e = *t.element;
         if (!e.m_bCapacityRead)
             continue;
         QString lun = e.m_strFcpLun;
         lun.remove(QLatin1Char(' '));
+        written.insert(t.portWwn + QLatin1Char('/') + lun);
         w.Sample("velmora_lun_capacity_bytes", {{"target_port_wwn", t.portWwn}, {"fcp_lun", lun}},
                  static_cast<double>(e.m_nBlocks) * static_cast<double>(e.m_nBlockLength));
+    }
+    for (const LunCapacity& c : lunCapacities) {
+        if (written.contains(c.targetPortWwn + QLatin1Char('/') + c.fcpLun))
+            continue;
+        w.Sample("velmora_lun_capacity_bytes", {{"target_port_wwn", c.targetPortWwn}, {"fcp_lun", c.fcpLun}},
+                 static_cast<double>(c.bytes));
     }
 }
 
@@ -327,7 +352,7 @@ SanMetricsSummary Summarise(const SanItems& items)
 }  // namespace
 
 SanMetricsSummary WriteSanMetrics(QByteArray& out, const CElementTree& tree, const QString& localHostName,
-                                  const CValueFormatter& formatter)
+                                  const CValueFormatter& formatter, const std::vector<LunCapacity>& lunCapacities)
 {
     const SanItems items = CollectItems(tree, localHostName);
     CPromTextWriter w(out);
@@ -335,7 +360,8 @@ SanMetricsSummary WriteSanMetrics(QByteArray& out, const CElementTree& tree, con
     WritePortInfo(w, items, formatter);
     WritePortState(w, items);
     WriteCounters(w, items);
+    WriteFcpPacketAborts(w, items);
     WriteFabricAdapters(w, items);
-    WriteTargets(w, items);
+    WriteTargets(w, items, lunCapacities);
     return Summarise(items);
 }

@@ -4,6 +4,7 @@
 // grouped by host, on the thread that owns it.
 #pragma once
 
+#include "exporter/luncapacities.h"
 #include "model/elementtree.h"
 #include "model/valueformatter.h"
 
@@ -17,6 +18,7 @@ struct SanMetricsSummary
 };
 
 // Appends the SAN's metric families to `out`. Adapters under the item named `localHostName` are
-// this host's; all others are other hosts' adapters the fabric registers.
+// this host's; all others are other hosts' adapters the fabric registers. The LUN capacities are
+// those discovery read (one LUN per target) and `lunCapacities`, each (target, LUN) once.
 SanMetricsSummary WriteSanMetrics(QByteArray& out, const CElementTree& tree, const QString& localHostName,
-                                  const CValueFormatter& formatter);
+                                  const CValueFormatter& formatter, const std::vector<LunCapacity>& lunCapacities = {});

@@ -21,7 +21,8 @@ bool CSanRefresher::Refresh(const std::function<bool()>& stopped)
     auto san = std::make_shared<QByteArray>();
     // The pass names the local host after the library's first local adapter record.
     m_localHostName = m_runner.Context().m_strLocalHostName;
-    m_summary = WriteSanMetrics(*san, *m_tree, m_localHostName, m_formatter);
+    m_summary = WriteSanMetrics(*san, *m_tree, m_localHostName, m_formatter,
+                                ReadLunCapacities(*m_tree, m_localHostName, m_formatter));
     m_san = std::move(san);
     // Every local adapter the library counts must be in the tree with its three sets read.
     const auto expected = static_cast<int>(Kavo_GetNumberOfLocalAdapters());

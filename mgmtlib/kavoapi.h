@@ -120,9 +120,12 @@ enum {
     KAVO_PORT_DISCOVERED_PORTS = 0x30E,
     KAVO_PORT_FABRIC_NAME = 0x30F,
     KAVO_PORT_PCI_ADDRESS = 0x310, /* text: the port's PCI function, "0000:05:00.0"; absent when unknown */
+    KAVO_PORT_DEV_LOSS_TMO = 0x311, /* u32: seconds a lost remote port is waited for; absent when unknown */
 
     KAVO_STAT_FIRST = 0x401, /* counters 0x401 to 0x415, each a 64-bit value */
-    KAVO_STAT_LAST = 0x415
+    KAVO_STAT_LAST = 0x415,
+    /* Beyond the 21: FCP exchanges the driver aborted (64-bit); absent when the adapter keeps none. */
+    KAVO_STAT_FCP_PACKET_ABORTS = 0x416
 };
 
 enum { KAVO_PORT_STATE_OPERATIONAL = 2, KAVO_PORT_STATE_LINK_DOWN = 6 };

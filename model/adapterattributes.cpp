@@ -72,6 +72,7 @@ const TagField kPortFields[] = {
     {KAVO_PORT_DISCOVERED_PORTS, &CAdapterElement::m_nDiscoveredPorts},
     {KAVO_PORT_FABRIC_NAME, &CAdapterElement::m_wwnFabric},
     {KAVO_PORT_PCI_ADDRESS, &CAdapterElement::m_strPciAddress},
+    {KAVO_PORT_DEV_LOSS_TMO, &CAdapterElement::m_nDevLossTmo},
 };
 
 template <class... Ts>
@@ -231,6 +232,10 @@ std::int32_t CAdapterElement::StorePortStatistics(std::span<const std::uint8_t> 
         return kBadCount;
     m_bStatsValid = true;
     for (const AttributeEntry& entry : list.entries) {
+        if (entry.tag == KAVO_STAT_FCP_PACKET_ABORTS) {
+            m_nFcpPacketAborts = ReadU64(entry.value).value_or(m_nFcpPacketAborts);
+            continue;
+        }
         if (entry.tag < KAVO_STAT_FIRST || entry.tag > KAVO_STAT_LAST)
             continue;
         if (const auto counter = ReadU64(entry.value))
@@ -283,9 +288,11 @@ void CAdapterElement::CopyAttributeSetsFrom(const CAdapterElement& source)
     m_nMaxFrameSize = source.m_nMaxFrameSize;
     m_strOsDeviceName = source.m_strOsDeviceName;
     m_strPciAddress = source.m_strPciAddress;
+    m_nDevLossTmo = source.m_nDevLossTmo;
     m_nDiscoveredPorts = source.m_nDiscoveredPorts;
     m_wwnFabric = source.m_wwnFabric;
 
     m_bStatsValid = source.m_bStatsValid;
     m_anStats = source.m_anStats;
+    m_nFcpPacketAborts = source.m_nFcpPacketAborts;
 }

@@ -164,10 +164,12 @@ public:
     std::uint32_t m_nDiscoveredPorts = 0;
     WWN m_wwnFabric{};
     QString m_strPciAddress;  // shown by velmora-cli only
+    std::uint32_t m_nDevLossTmo = 0xFFFFFFFFu;  // seconds; all ones: not told; the exporter's only
 
     // Port statistics set.
     bool m_bStatsValid = false;
     std::array<std::uint64_t, kStatCount> m_anStats{};
+    std::uint64_t m_nFcpPacketAborts = ~std::uint64_t{0};  // all ones: not kept; the exporter's only
 
     // Discovery, firmware download and page links.
     bool m_bGroupByHost = false;
@@ -219,4 +221,5 @@ public:
 
     QString m_strLun;
     QString m_strHierLun;
+    std::uint64_t m_nFcpLun = 0;  // as the library's SCSI commands take it (velmora-cli's capacities)
 };

@@ -25,6 +25,7 @@ private slots:
     void statsPrintsALinePerInterval();
     void statsOfAnUnknownPort();
     void metricsReplacesItsFileWhole();
+    void metricsCarryTheTimeoutAndAbortsWhereSysfsHasThem();
     void serveSaysWhenThePortIsTaken();
     void serveEndsOnSigtermWhileThePassHangs();
 
@@ -91,6 +92,40 @@ void TestExporterProcess::statsOfAnUnknownPort()
         exitCode, &errors);
     QCOMPARE(exitCode, 1);
     QVERIFY2(errors.contains("the statistics of port WWN 10.00.00.00.C9.00.00.99 could not be read"), errors.constData());
+}
+
+// node_exporter's fibrechannel collector reports fc_host's dev_loss_tmo and the FCP packet
+// aborts; a capture's copy with both added shows them, the capture itself (which has neither)
+// shows no such series rather than a made-up value.
+void TestExporterProcess::metricsCarryTheTimeoutAndAbortsWhereSysfsHasThem()
+{
+    const QString capture = QStringLiteral(VELMORA_SYSFS_CAPTURES "/lpfc-fabric-4ports");
+    const QString copy = m_dir.filePath(QStringLiteral("lpfc-copy"));
+    QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), capture, copy}), 0);
+    const QString host = copy + QStringLiteral("/sys/class/fc_host/host2/");
+    const auto write = [](const QString& path, const QByteArray& text) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    QVERIFY(write(host + QStringLiteral("dev_loss_tmo"), "30\n"));
+    QVERIFY(write(host + QStringLiteral("statistics/fcp_packet_aborts"), "0x11\n"));
+    const auto metricsOf = [](const QString& root) {
+        QProcess cli;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KAVO_BACKEND"), QStringLiteral("linux"));
+        environment.insert(QStringLiteral("KAVO_SYSFS_ROOT"), root + QStringLiteral("/sys"));
+        environment.insert(QStringLiteral("KAVO_DEV_DIR"), root + QStringLiteral("/dev"));
+        cli.setProcessEnvironment(environment);
+        cli.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("metrics")});
+        return cli.waitForFinished(60000) && cli.exitCode() == 0 ? cli.readAllStandardOutput() : QByteArray("failed");
+    };
+    const QByteArray added = metricsOf(copy);
+    QVERIFY2(added.contains("\nvelmora_port_dev_loss_timeout_seconds{port_wwn=\"10:00:00:00:c9:ac:c0:5e\"} 30\n"), added.constData());
+    QVERIFY(added.contains("\nvelmora_port_fcp_packet_aborts_total{port_wwn=\"10:00:00:00:c9:ac:c0:5e\"} 17\n"));
+    const QByteArray original = metricsOf(capture);
+    QVERIFY(original.contains("\nvelmora_port_up{port_wwn=\"10:00:00:00:c9:ac:c0:5e\"} 1\n"));
+    QVERIFY(!original.contains("velmora_port_dev_loss_timeout_seconds{"));
+    QVERIFY(!original.contains("velmora_port_fcp_packet_aborts_total{"));
 }
 
 void TestExporterProcess::metricsReplacesItsFileWhole()

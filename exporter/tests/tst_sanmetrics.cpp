@@ -122,9 +122,13 @@ void TestSanMetrics::localPortsRemoteAdaptersAndLuns()
                           "hardware_version=\"\",firmware_version=\"2.11\""));
     QVERIFY(!text.contains("{port_wwn=\"" + Key(three) + "\"}"));
     QVERIFY(!text.contains("velmora_adapter_info{host=\"beta\""));
-    // The capacity of the LUN the target was read through.
+    // The capacity of the LUN the target was read through, and of the other LUN REPORT LUNS gave
+    // (asked for by the refresh), each once though both local adapters could reach them.
     QCOMPARE(samples.value(Key("velmora_lun_capacity_bytes{target_port_wwn=\"" + kTarget + "\",fcp_lun=\"0000000000000000\"}")),
              "1048576");
+    QCOMPARE(samples.value(Key("velmora_lun_capacity_bytes{target_port_wwn=\"" + kTarget + "\",fcp_lun=\"0500000000000000\"}")),
+             "2097152");
+    QCOMPARE(text.count("velmora_lun_capacity_bytes{"), 2);
     QVERIFY(text.contains("velmora_target_info{target_port_wwn=\"" + Key(kTarget) +
                           "\",target_node_wwn=\"50:0a:09:80:00:00:00:01\",vendor=\"NORVIK\",product=\"NV-4400\",revision=\"\"} 1\n"));
     refresher.Finish();

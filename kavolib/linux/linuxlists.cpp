@@ -124,6 +124,7 @@ std::vector<std::uint8_t> portList(const PortListInputs& inputs)
     addU32OrNotAvailable(list, KAVO_PORT_DISCOVERED_PORTS, inputs.remotePortCount);
     addWwn(list, KAVO_PORT_FABRIC_NAME, a.fabricWwn);
     addText(list, KAVO_PORT_PCI_ADDRESS, a.pciAddress);
+    addU32(list, KAVO_PORT_DEV_LOSS_TMO, a.devLossTmo);
     return list.bytes();
 }
 
@@ -135,6 +136,9 @@ std::vector<std::uint8_t> statisticsList(const SysfsIo& io, const SysfsLayout& l
         const auto tag = static_cast<std::uint16_t>(KAVO_STAT_FIRST + i);
         list.addU64(tag, file == nullptr ? kUnsupported : readCounter(io, layout, host, file));
     }
+    // Not among the 21: sent only where the driver keeps it.
+    if (const std::uint64_t aborts = readCounter(io, layout, host, "fcp_packet_aborts"); aborts != kUnsupported)
+        list.addU64(KAVO_STAT_FCP_PACKET_ABORTS, aborts);
     return list.bytes();
 }
 

@@ -272,6 +272,7 @@ LocalPortAttributes readPortAttributes(const SysfsIo& io, const SysfsLayout& lay
     if (symbolic.ok() && !symbolic.text.isEmpty())
         a.symbolicName = symbolic.text;
     a.pciAddress = pciAddress(io, layout, host);
+    a.devLossTmo = parsed(read("dev_loss_tmo"), parseDevLossTmo);
     return a;
 }
 

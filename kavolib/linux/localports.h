@@ -34,6 +34,7 @@ struct LocalPortAttributes
     std::optional<std::uint32_t> maxFrameSize;
     std::optional<QString> symbolicName;
     std::optional<QString> pciAddress;  // the PCI function the port is, "0000:05:00.0"
+    std::optional<std::uint32_t> devLossTmo;  // seconds, as the transport waits for a lost rport
 };
 
 // The adapter behind the port, from the transport's FDMI attributes or the driver's own.

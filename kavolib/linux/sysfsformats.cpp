@@ -101,6 +101,14 @@ std::optional<std::uint32_t> parseMaxFrameSize(const QString& text)
     return value;
 }
 
+std::optional<std::uint32_t> parseDevLossTmo(const QString& text)
+{
+    const auto value = parseDecimal32(QStringView(text).trimmed());
+    if (!value || *value == kAllOnes32)
+        return std::nullopt;
+    return value;
+}
+
 std::optional<std::array<std::uint8_t, 32>> parseFc4Map(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);

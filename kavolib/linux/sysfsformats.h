@@ -30,6 +30,8 @@ std::optional<WWN> parseFabricName(const QString& text);
 std::optional<std::uint32_t> parsePortId(const QString& text);
 // maxframe_size, "%u bytes"; all ones (not set) gives none.
 std::optional<std::uint32_t> parseMaxFrameSize(const QString& text);
+// fc_host's dev_loss_tmo: decimal seconds.
+std::optional<std::uint32_t> parseDevLossTmo(const QString& text);
 // supported_fc4s / active_fc4s: 32 "0x%02x" bytes separated by spaces, in FC-GS order.
 std::optional<std::array<std::uint8_t, 32>> parseFc4Map(const QString& text);
 // A statistics counter, "0x%llx".
