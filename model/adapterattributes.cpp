@@ -134,9 +134,11 @@ void StorePortState(CAdapterElement& adapter, std::span<const std::uint8_t> valu
         adapter.m_pImageUpdater->UpdateAdapterImage(&adapter);
 }
 
-// A map counts as read once a list carried it whole, as the boot BIOS flag does.
-void MarkFc4MapReported(CAdapterElement& adapter, const AttributeEntry& entry)
+// A map or the classes count as read once a list carried them whole, as the boot BIOS flag does.
+void MarkReported(CAdapterElement& adapter, const AttributeEntry& entry)
 {
+    if (entry.tag == KAVO_PORT_SUPPORTED_COS && entry.value.size() >= 4)
+        adapter.m_bSupportedCosReported = true;
     if (entry.value.size() < 32)
         return;
     if (entry.tag == KAVO_PORT_OTHER_FC4_TYPES)
@@ -207,7 +209,7 @@ std::int32_t CAdapterElement::StorePortAttributes(std::span<const std::uint8_t> 
             StorePortState(*this, entry.value);
         else if (const Field* field = FindField(kPortFields, entry.tag))
             Store(*this, *field, entry.value);
-        MarkFc4MapReported(*this, entry);
+        MarkReported(*this, entry);
     }
     return KAVO_OK;
 }
@@ -283,6 +285,7 @@ void CAdapterElement::CopyAttributeSetsFrom(const CAdapterElement& source)
     m_abFc4Types = source.m_abFc4Types;
     m_bOtherFc4TypesReported = source.m_bOtherFc4TypesReported;
     m_bFc4TypesReported = source.m_bFc4TypesReported;
+    m_bSupportedCosReported = source.m_bSupportedCosReported;
     m_nSupportedSpeed = source.m_nSupportedSpeed;
     m_nSpeed = source.m_nSpeed;
     m_nMaxFrameSize = source.m_nMaxFrameSize;

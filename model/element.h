@@ -157,6 +157,7 @@ public:
     // Some list carried the map: an empty map the adapter gave reads apart from one never read.
     bool m_bOtherFc4TypesReported = false;
     bool m_bFc4TypesReported = false;
+    bool m_bSupportedCosReported = false;  // likewise: no class of service is no "."
     std::uint32_t m_nSupportedSpeed = 0;
     std::uint32_t m_nSpeed = 0;
     std::uint32_t m_nMaxFrameSize = 0;

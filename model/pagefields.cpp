@@ -114,7 +114,7 @@ PageFields PortAttributesPageFields(const CAdapterElement& a, const CValueFormat
          CValueFormatter::IsAvailable(a.m_nPortFcId) ? f.FormatFcId(a.m_nPortFcId) : QString()},
         {1019, QStringLiteral("Port Type:"), f.FormatPortType(a.m_nPortType)},
         {1020, QStringLiteral("Port State:"), f.FormatPortState(a.m_nPortState)},
-        {1021, QStringLiteral("Supported Class of Service:"), f.FormatCos(a.m_nSupportedCos)},
+        {1021, QStringLiteral("Supported Class of Service:"), a.m_bSupportedCosReported ? f.FormatCos(a.m_nSupportedCos) : QString()},
         {1022, QStringLiteral("Supported FC4 Types:"), a.m_bFc4TypesReported ? f.FormatFc4Types(a.m_abFc4Types) : QString()},
         {1023, QStringLiteral("Supported Speed:"), f.FormatPortSpeed(a.m_nSupportedSpeed)},
         {1024, QStringLiteral("Current Speed:"), f.FormatPortSpeed(a.m_nSpeed)},

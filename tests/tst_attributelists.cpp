@@ -406,6 +406,7 @@ void TestAttributeLists::fc4MapsCountAsReadOnlyWhenCarriedWhole()
     QCOMPARE(adapter.RefreshPortAttributes(kWwn), 0);
     QVERIFY(!adapter.m_bOtherFc4TypesReported);  // cut short
     QVERIFY(!adapter.m_bFc4TypesReported);       // not carried
+    QVERIFY(!adapter.m_bSupportedCosReported);
 
     fakekavo::queue("GetPortAttributes", {KAVO_OK, ListBuilder(1).entry(0x308, Bytes(32, 0)).bytes()});
     QCOMPARE(adapter.RefreshPortAttributes(kWwn), 0);
@@ -450,7 +451,7 @@ void TestAttributeLists::portListFillsFields()
     QCOMPARE(adapter.m_nSupportedCos, 6u);
     QCOMPARE(adapter.m_abOtherFc4Types[31], std::uint8_t{0x11});
     QCOMPARE(adapter.m_abFc4Types[2], std::uint8_t{0x01});
-    QVERIFY(adapter.m_bOtherFc4TypesReported && adapter.m_bFc4TypesReported);
+    QVERIFY(adapter.m_bOtherFc4TypesReported && adapter.m_bFc4TypesReported && adapter.m_bSupportedCosReported);
     QCOMPARE(adapter.m_nSupportedSpeed, 4u);
     QCOMPARE(adapter.m_nSpeed, 2u);
     QCOMPARE(adapter.m_nMaxFrameSize, 2048u);

@@ -366,7 +366,7 @@ void TestCli::adapterJsonSaysNullForWhatWasNotRead()
     const QCborMap unread = AdapterAsJson(adapter, CValueFormatter());
     for (const char* key : {"ports", "deviceId", "bootBiosEnabled", "ieeeAddress", "model"})
         QVERIFY2(At(unread, {"hba", key}).isNull(), key);
-    for (const char* key : {"maxFrameSize", "fcId", "fabricWwn", "supportedFc4Types", "activeFc4Types"})
+    for (const char* key : {"maxFrameSize", "fcId", "fabricWwn", "supportedFc4Types", "activeFc4Types", "supportedClassesOfService"})
         QVERIFY2(At(unread, {"port", key}).isNull(), key);
     QVERIFY(At(unread, {"statistics", "txFrames"}).isNull());
     QCOMPARE(At(unread, {"statistics", "rxFrames"}).toInteger(-1), 0);
