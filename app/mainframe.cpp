@@ -95,6 +95,7 @@ bool CMainFrame::CreateClient()
     m_wndSplitter->setStretchFactor(1, 1);
     const int width = static_cast<int>(std::min<std::uint32_t>(treeWidth, std::numeric_limits<int>::max()));
     m_wndSplitter->setSizes({width, kTabbedPaneWidth});
+    m_nStartTreePaneWidth = width;
     setCentralWidget(m_wndSplitter);
 
     connect(m_pTreeCtrl, &CHBATreeCtrl::selectionChanging, this, &CMainFrame::OnTreeSelectionChanging);
@@ -265,7 +266,12 @@ void CMainFrame::CenterOnScreen()
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    QRect frame(QPoint(0, 0), QSize(960, 640).boundedTo(available.size()));
+    // 960 pixels leave the adapter pages what they need beside a 280-pixel tree pane; a wider
+    // tree pane (a larger font, or the user's) widens the window rather than squeezing the pane.
+    const int treeGrowth = std::clamp(m_nStartTreePaneWidth - static_cast<int>(framesettings::kDefaultTreePaneWidth), 0,
+                                      available.width());
+    const int width = 960 + treeGrowth;
+    QRect frame(QPoint(0, 0), QSize(width, 640).boundedTo(available.size()));
     frame.moveCenter(available.center());
     setGeometry(frame);
 }

@@ -166,6 +166,7 @@ private:
     QTimer m_frameWatch;         // until the window manager has framed the shown window
     int m_nFrameWatchTicks = 0;
     QSplitter* m_wndSplitter = nullptr;
+    int m_nStartTreePaneWidth = 0;  // the tree pane's width as the window was created
     CMainToolBar* m_wndToolBar = nullptr;
     QLabel* m_pMessagePane = nullptr;
     std::map<unsigned, QAction*> m_actions;
