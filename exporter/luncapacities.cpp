@@ -12,22 +12,6 @@
 
 namespace {
 
-// Back from the "%02X.%02X..." text the target element keeps.
-std::optional<WWN> WwnOfDottedText(const QString& text)
-{
-    const QStringList bytes = text.split(QLatin1Char('.'));
-    if (bytes.size() != 8)
-        return std::nullopt;
-    WWN wwn{};
-    for (int i = 0; i < 8; ++i) {
-        bool ok = false;
-        wwn.wwn[i] = static_cast<std::uint8_t>(bytes[i].toUInt(&ok, 16));
-        if (!ok || bytes[i].size() != 2)
-            return std::nullopt;
-    }
-    return wwn;
-}
-
 std::optional<std::uint64_t> ReadCapacityBytes(const WWN& adapter, const WWN& target, std::uint64_t fcpLun)
 {
     std::array<std::uint8_t, kScsiResponseSize> response{};
@@ -72,6 +56,21 @@ void ReadTarget(const CElementTree& tree, HTREEITEM targetItem, const WWN& adapt
 }
 
 }  // namespace
+
+std::optional<WWN> WwnOfDottedText(const QString& text)
+{
+    const QStringList bytes = text.split(QLatin1Char('.'));
+    if (bytes.size() != 8)
+        return std::nullopt;
+    WWN wwn{};
+    for (int i = 0; i < 8; ++i) {
+        bool ok = false;
+        wwn.wwn[i] = static_cast<std::uint8_t>(bytes[i].toUInt(&ok, 16));
+        if (!ok || bytes[i].size() != 2)
+            return std::nullopt;
+    }
+    return wwn;
+}
 
 QString FcpLunLabel(std::uint64_t fcpLun, const CValueFormatter& formatter)
 {

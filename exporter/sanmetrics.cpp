@@ -72,17 +72,8 @@ constexpr std::uint64_t kUnsupportedCounter = ~std::uint64_t{0};
 // other text.
 QString WwnFromDottedText(const QString& text)
 {
-    const QStringList bytes = text.split(QLatin1Char('.'));
-    if (bytes.size() != 8)
-        return {};
-    WWN wwn{};
-    for (int i = 0; i < 8; ++i) {
-        bool ok = false;
-        wwn.wwn[i] = static_cast<std::uint8_t>(bytes[i].toUInt(&ok, 16));
-        if (!ok || bytes[i].size() != 2)
-            return {};
-    }
-    return JsonWwn(wwn);
+    const std::optional<WWN> wwn = WwnOfDottedText(text);
+    return wwn ? JsonWwn(*wwn) : QString();
 }
 
 // The WWN at the end of an adapter item's text ("%s - %s"), for an adapter whose port attributes
