@@ -40,6 +40,30 @@ struct FabricChoice
     QString error;                                   // why the file named gives no fabric
 };
 
+// The emulated fabric's round trip and GHAT layout, for trying remote discovery as a slow or
+// differently built fabric answers it: KAVO_FABRIC_LATENCY_MS (0 to 5000) and
+// KAVO_FABRIC_GHAT_LAYOUT ("with-identifier", the default, or "without-identifier"). A value
+// outside those leaves the default and says why.
+linux_fc::FabricEmulatorOptions fabricOptionsFromEnvironment(QString& error)
+{
+    linux_fc::FabricEmulatorOptions options;
+    const QString latency = qEnvironmentVariable("KAVO_FABRIC_LATENCY_MS");
+    if (!latency.isEmpty()) {
+        bool ok = false;
+        const uint ms = latency.toUInt(&ok);
+        if (ok && ms <= 5000)
+            options.latency = std::chrono::milliseconds(ms);
+        else
+            error = QStringLiteral("KAVO_FABRIC_LATENCY_MS is not a number of milliseconds from 0 to 5000: %1").arg(latency.left(40));
+    }
+    const QString layout = qEnvironmentVariable("KAVO_FABRIC_GHAT_LAYOUT");
+    if (layout == QLatin1String("without-identifier"))
+        options.ghatLayout = fcgs::fdmi::GhatLayout::WithoutIdentifier;
+    else if (!layout.isEmpty() && layout != QLatin1String("with-identifier"))
+        error = QStringLiteral("KAVO_FABRIC_GHAT_LAYOUT is neither with-identifier nor without-identifier: %1").arg(layout.left(40));
+    return options;
+}
+
 // KAVO_FABRIC_TOPOLOGY: the fabrics' services answer from that topology file instead of through
 // the bsg nodes. A file that does not load leaves an emulator of no fabric, so that nothing
 // reaches a real fabric the user did not mean.
@@ -48,9 +72,11 @@ FabricChoice fabricFromEnvironment()
     const QString path = qEnvironmentVariable("KAVO_FABRIC_TOPOLOGY");
     if (path.isEmpty())
         return {};
+    QString optionsError;
+    const linux_fc::FabricEmulatorOptions options = fabricOptionsFromEnvironment(optionsError);
     LoadResult loaded = loadTopologyFile(path, defaultLocalHostName());
     if (loaded.topology)
-        return {std::make_shared<linux_fc::FabricEmulator>(std::move(*loaded.topology)), {}};
+        return {std::make_shared<linux_fc::FabricEmulator>(std::move(*loaded.topology), options), optionsError};
     return {std::make_shared<linux_fc::FabricEmulator>(Topology{}),
             QStringLiteral("no fabric answers from KAVO_FABRIC_TOPOLOGY: %1").arg(loaded.error)};
 }

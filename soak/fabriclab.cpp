@@ -29,12 +29,22 @@ const kavo::TargetSpec* FindTarget(const kavo::Topology& topology, const kavo::W
     return nullptr;
 }
 
+// Odd seeds have the fabric lay GHAT's answers out without the HBA Identifier, so that runs with
+// several seeds read both layouts.
+kavo::linux_fc::FabricEmulatorOptions EmulatorOptions(std::uint64_t seed)
+{
+    kavo::linux_fc::FabricEmulatorOptions options;
+    if (seed % 2 == 1)
+        options.ghatLayout = kavo::fcgs::fdmi::GhatLayout::WithoutIdentifier;
+    return options;
+}
+
 }  // namespace
 
 FabricLab::FabricLab(const kavo::Topology& topology, double faultRate, std::uint64_t seed)
     : m_hostName(topology.localHost),
-      m_fabric(std::make_shared<FabricFaults>(std::make_shared<kavo::linux_fc::FabricEmulator>(topology), faultRate,
-                                              seed))
+      m_fabric(std::make_shared<FabricFaults>(
+          std::make_shared<kavo::linux_fc::FabricEmulator>(topology, EmulatorOptions(seed)), faultRate, seed))
 {
     AddLocalHost(topology);
 }

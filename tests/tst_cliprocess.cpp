@@ -116,7 +116,9 @@ private slots:
     void hostileNamesStayOnTheirLines();
     void showFindsAnAdapterWhosePortAttributesFailed();
     void capacitiesPast64BitsInJson();
+    void theDocumentedFabricLabShowsItsHosts_data();
     void theDocumentedFabricLabShowsItsHosts();
+    void aBadFabricKnobIsNamed();
     void listGivesOneLinePerAdapter();
     void showOfATargetGivesItThroughEachAdapter();
     void verboseSaysWhatWasAskedAndHowLong();
@@ -475,11 +477,27 @@ void TestCliProcess::capacitiesPast64BitsInJson()
 QTEST_GUILESS_MAIN(TestCliProcess)
 // The fabric lab the Linux backend's documentation gives: a real capture's ports on two emulated
 // fabrics, three other hosts, one of them known only to the name server.
+// The fabric lab as documented, and as a slower fabric that lays GHAT's answer out without the
+// HBA Identifier shows it: the same hosts, adapters and models.
+void TestCliProcess::theDocumentedFabricLabShowsItsHosts_data()
+{
+    QTest::addColumn<QString>("ghatLayout");
+    QTest::addColumn<QString>("latencyMs");
+    QTest::newRow("as documented") << QString() << QString();
+    QTest::newRow("GHAT without the identifier, 2 ms a request") << QStringLiteral("without-identifier") << QStringLiteral("2");
+}
+
 void TestCliProcess::theDocumentedFabricLabShowsItsHosts()
 {
+    QFETCH(QString, ghatLayout);
+    QFETCH(QString, latencyMs);
     const QString source = QStringLiteral(VELMORA_SOURCE_DIR);
     QProcess cli;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!ghatLayout.isEmpty())
+        environment.insert(QStringLiteral("KAVO_FABRIC_GHAT_LAYOUT"), ghatLayout);
+    if (!latencyMs.isEmpty())
+        environment.insert(QStringLiteral("KAVO_FABRIC_LATENCY_MS"), latencyMs);
     environment.insert(QStringLiteral("KAVO_BACKEND"), QStringLiteral("linux"));
     environment.insert(QStringLiteral("KAVO_SYSFS_ROOT"), source + QStringLiteral("/tests/data/sysfs/qla2xxx-two-fabrics/sys"));
     environment.insert(QStringLiteral("KAVO_FABRIC_TOPOLOGY"), source + QStringLiteral("/docs/examples/fabric-lab.json"));
@@ -495,6 +513,23 @@ void TestCliProcess::theDocumentedFabricLabShowsItsHosts()
                               "  db-prod-01\n    NV-2562 - 21.00.00.24.FF.31.00.10\n"
                               "    NV-2562 - 21.00.00.24.FF.31.00.11\n"})
         QVERIFY2(tree.contains(group), tree.constData());
+}
+
+void TestCliProcess::aBadFabricKnobIsNamed()
+{
+    const QString source = QStringLiteral(VELMORA_SOURCE_DIR);
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KAVO_BACKEND"), QStringLiteral("linux"));
+    environment.insert(QStringLiteral("KAVO_SYSFS_ROOT"), source + QStringLiteral("/tests/data/sysfs/qla2xxx-two-fabrics/sys"));
+    environment.insert(QStringLiteral("KAVO_FABRIC_TOPOLOGY"), source + QStringLiteral("/docs/examples/fabric-lab.json"));
+    environment.insert(QStringLiteral("KAVO_FABRIC_GHAT_LAYOUT"), QStringLiteral("sideways"));
+    cli.setProcessEnvironment(environment);
+    cli.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("tree")});
+    QVERIFY(cli.waitForFinished(kRunMs));
+    const QByteArray said = cli.readAllStandardError();
+    QVERIFY2(said.contains("kavoapi: KAVO_FABRIC_GHAT_LAYOUT is neither with-identifier nor without-identifier: sideways\n"),
+             said.constData());
 }
 
 void TestCliProcess::listGivesOneLinePerAdapter()

@@ -43,7 +43,8 @@ QString StatusAnswer(KAVO_STATUS status)
 QString StartSettings()
 {
     QStringList set;
-    for (const char* name : {"KAVO_BACKEND", "KAVO_TOPOLOGY", "KAVO_SYSFS_ROOT", "KAVO_DEV_DIR", "KAVO_FABRIC_TOPOLOGY"}) {
+    for (const char* name : {"KAVO_BACKEND", "KAVO_TOPOLOGY", "KAVO_SYSFS_ROOT", "KAVO_DEV_DIR", "KAVO_FABRIC_TOPOLOGY",
+                             "KAVO_FABRIC_LATENCY_MS", "KAVO_FABRIC_GHAT_LAYOUT"}) {
         if (qEnvironmentVariableIsSet(name))
             set << QStringLiteral("%1=%2").arg(QLatin1String(name), qEnvironmentVariable(name));
     }
