@@ -147,8 +147,9 @@ class QuerySet
 {
 public:
     QuerySet(CtTransport& transport, const LocalPortId& via, const std::vector<WWN>& localPorts,
-             std::chrono::milliseconds budget, std::size_t outstanding)
-        : m_transport(transport),
+             std::chrono::milliseconds budget, std::size_t outstanding, const FabricDirectory* fdmi = nullptr)
+        : m_fdmiFrom(fdmi),
+          m_transport(transport),
           m_via(via),
           m_deadline(std::chrono::steady_clock::now() + budget),
           m_slots(std::max<std::size_t>(outstanding, 1))
@@ -159,7 +160,10 @@ public:
 
     FabricDirectory run()
     {
-        askManagementServer();
+        if (m_fdmiFrom)
+            takeManagementServer(*m_fdmiFrom);
+        else
+            askManagementServer();
         askNameServer();
         return std::move(m_result);
     }
@@ -194,6 +198,15 @@ private:
                     [&](std::size_t i) { attributes[i] = portAttributes(m_result.ports[i].portWwn); });
         for (std::size_t i = 0; i < attributes.size(); ++i)
             m_result.ports[i].attributes = std::move(attributes[i]);
+    }
+
+    // What an earlier set of this pass learnt of FDMI, as if this set had asked it.
+    void takeManagementServer(const FabricDirectory& earlier)
+    {
+        m_result.hbas = earlier.hbas;
+        m_result.ports = earlier.ports;
+        for (const RegisteredPort& port : m_result.ports)
+            m_registered.insert(wwnToU64(port.portWwn));
     }
 
     // Neither its attributes nor its ports: nothing to show of it.
@@ -511,6 +524,7 @@ private:
         return {service.abandoned ? Answer::Kind::ServiceDown : Answer::Kind::ItemFailed, {}, 0};
     }
 
+    const FabricDirectory* const m_fdmiFrom;
     CtTransport& m_transport;
     const LocalPortId& m_via;
     const std::chrono::steady_clock::time_point m_deadline;
@@ -529,6 +543,12 @@ FabricDirectory queryFabric(CtTransport& transport, const LocalPortId& via, cons
                             std::chrono::milliseconds budget, std::size_t outstanding)
 {
     return QuerySet(transport, via, localPorts, budget, outstanding).run();
+}
+
+FabricDirectory queryNameServer(CtTransport& transport, const LocalPortId& via, const std::vector<WWN>& localPorts,
+                                const FabricDirectory& fdmi, std::chrono::milliseconds budget, std::size_t outstanding)
+{
+    return QuerySet(transport, via, localPorts, budget, outstanding, &fdmi).run();
 }
 
 }  // namespace kavo::linux_fc

@@ -117,4 +117,11 @@ FabricDirectory queryFabric(CtTransport& transport, const LocalPortId& via, cons
                             std::chrono::milliseconds budget = kFabricQuerySetBudget,
                             std::size_t outstanding = kFabricRequestSlots);
 
+// A query set for another local port of a fabric whose FDMI an earlier set asked: FDMI answers
+// fabric-wide, so its HBAs and ports are taken from `fdmi`, and only the name server, which
+// answers each port by its zones, is asked.
+FabricDirectory queryNameServer(CtTransport& transport, const LocalPortId& via, const std::vector<WWN>& localPorts,
+                                const FabricDirectory& fdmi, std::chrono::milliseconds budget = kFabricQuerySetBudget,
+                                std::size_t outstanding = kFabricRequestSlots);
+
 }  // namespace kavo::linux_fc

@@ -27,6 +27,8 @@ struct FabricSnapshot
     FabricQueryStats stats;
     // What GID_FT listed for the port that ran the set (FabricDirectory::fcpPortIds).
     std::optional<std::vector<std::uint32_t>> fcpPortIds;
+    // FDMI's HBAs and ports as the pass's first set on the fabric found them, for another port's.
+    std::shared_ptr<const FabricDirectory> fdmi;
 
     const RemoteAdapter* find(const WWN& portWwn) const;
 };

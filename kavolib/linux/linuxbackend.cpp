@@ -134,12 +134,22 @@ std::optional<FabricSnapshot> LinuxBackend::askFabric(const LocalPortId& port, c
     std::vector<WWN> localPorts;
     for (const LocalPortId& local : listLocalPorts(*m_sysfs, m_layout))
         localPorts.push_back(local.portWwn);
-    FabricDirectory directory = queryFabric(*m_fabric, port, localPorts);
+    // FDMI answers fabric-wide: a second port of the fabric asks only the name server.
+    FabricDirectory directory = first && first->fdmi ? queryNameServer(*m_fabric, port, localPorts, *first->fdmi)
+                                                     : queryFabric(*m_fabric, port, localPorts);
     FabricSnapshot snapshot;
     snapshot.fabric = fabric;
     snapshot.adapters = remoteAdapters(directory, fabric);
     snapshot.stats = std::move(directory.stats);
     snapshot.fcpPortIds = std::move(directory.fcpPortIds);
+    if (first && first->fdmi) {
+        snapshot.fdmi = first->fdmi;
+    } else {
+        auto fdmi = std::make_shared<FabricDirectory>();
+        fdmi->hbas = std::move(directory.hbas);
+        fdmi->ports = std::move(directory.ports);
+        snapshot.fdmi = std::move(fdmi);
+    }
     return snapshot;
 }
 

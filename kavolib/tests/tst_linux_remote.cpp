@@ -1148,7 +1148,7 @@ void TestLinuxRemote::portsOfOneFabricSeeTheirZones_data()
     QTest::addColumn<std::vector<kavo::ZoneSpec>>("zones");
     QTest::addColumn<QList<quint64>>("seenThroughFirst");
     QTest::addColumn<QList<quint64>>("seenThroughSecond");
-    QTest::addColumn<int>("querySets");  // the second port's own when the name server shows it other ports
+    QTest::addColumn<int>("querySets");  // the second port's own name-server set when it is shown other ports
     const auto zone = [](const char* name, std::initializer_list<std::uint64_t> members) {
         kavo::ZoneSpec spec{QString::fromLatin1(name), {}};
         for (const std::uint64_t member : members)
@@ -1180,8 +1180,9 @@ void TestLinuxRemote::portsOfOneFabricSeeTheirZones()
 
     QCOMPARE(wwnsOf(discoverThrough(*backend, 0)), seenThroughFirst);
     QCOMPARE(wwnsOf(discoverThrough(*backend, 1)), seenThroughSecond);
-    // Each port asks the name server what it sees; a second whole set only where that differs.
-    QCOMPARE(emulator->requestsReceived(fcgs::kManagementServerId, fdmi::kGrhl), std::uint64_t(querySets));
+    // Each port asks the name server what it sees, and its own set of it where that differs; FDMI,
+    // fabric-wide, is asked once.
+    QCOMPARE(emulator->requestsReceived(fcgs::kManagementServerId, fdmi::kGrhl), std::uint64_t{1});
     QCOMPARE(emulator->requestsReceived(fcgs::kDirectoryServerId, ns::kGidFt), std::uint64_t{2} + (querySets - 1));
     // Each initiator's lists answer, whichever port found it.
     for (const quint64 port : seenThroughFirst + seenThroughSecond)
