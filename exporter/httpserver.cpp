@@ -132,15 +132,19 @@ void CMetricsHttpServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
-    if (m_open >= m_limits.maxConnections) {
-        // Over the bound: nothing that could wait on this client, just the end.
+    const QHostAddress client = socket->peerAddress();
+    if (m_open >= m_limits.maxConnections || m_openByClient.value(client) >= m_limits.maxConnectionsPerClient) {
+        // Over a bound: nothing that could wait on this client, just the end.
         socket->abort();
         socket->deleteLater();
         return;
     }
     ++m_open;
-    connect(socket, &QObject::destroyed, this, [this] {
+    ++m_openByClient[client];
+    connect(socket, &QObject::destroyed, this, [this, client] {
         --m_open;
+        if (--m_openByClient[client] <= 0)
+            m_openByClient.remove(client);
         emit ConnectionClosed();
     });
     new CHttpConnection(socket, m_limits, m_cache, m_authorizer);

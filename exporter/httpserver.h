@@ -6,6 +6,7 @@
 
 #include "exporter/metricscache.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QSslConfiguration>
@@ -19,6 +20,8 @@ class QTcpSocket;
 struct HttpServerLimits
 {
     int maxConnections = 64;
+    // Of those, from one client address: one client that opens many cannot take them all.
+    int maxConnectionsPerClient = 16;
     qsizetype maxHeadBytes = 8192;
     int requestTimeoutMs = 10000;   // from the connection (and TLS handshake) to the end of the head
     int responseTimeoutMs = 60000;  // for the client to take the whole answer
@@ -52,4 +55,5 @@ private:
     std::optional<QSslConfiguration> m_tls;
     Authorizer m_authorizer;
     int m_open = 0;
+    QHash<QHostAddress, int> m_openByClient;
 };

@@ -93,6 +93,7 @@ private slots:
     void aLargeDocumentArrivesWhole();
     void aSlowClientIsCutOffAndOthersAreServed();
     void connectionsOverTheBoundAreRefused();
+    void oneClientCannotTakeEveryConnection();
     void tlsWithBasicAuthentication();
 };
 
@@ -189,6 +190,31 @@ void TestHttpServer::connectionsOverTheBoundAreRefused()
         QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
     }
     QTRY_VERIFY_WITH_TIMEOUT(Scrape(server.Port()).startsWith("HTTP/1.1 200 OK\r\n"), 10000);
+}
+
+// One client's idle connections up to its own bound: its next is refused, another client's
+// scrape (from another loopback address) is answered.
+void TestHttpServer::oneClientCannotTakeEveryConnection()
+{
+    HttpServerLimits limits;
+    limits.maxConnectionsPerClient = 2;
+    limits.requestTimeoutMs = 60000;
+    TestServer server(limits);
+    server.Publish();
+    QTcpSocket idle[2];
+    for (QTcpSocket& socket : idle) {
+        socket.connectToHost(QHostAddress::LocalHost, server.Port());
+        QVERIFY(Connected(socket));
+    }
+    QTest::qWait(200);
+    QVERIFY(Scrape(server.Port()).isEmpty());
+    QTcpSocket other;
+    if (!other.bind(QHostAddress(QStringLiteral("127.0.0.2"))))
+        QSKIP("no second loopback address to scrape from");
+    other.connectToHost(QHostAddress::LocalHost, server.Port());
+    QVERIFY(Connected(other));
+    other.write("GET /metrics HTTP/1.1\r\n\r\n");
+    QVERIFY(ReadToClose(other).startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
 void TestHttpServer::tlsWithBasicAuthentication()
