@@ -15,7 +15,7 @@ _velmora_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
     local commands="tree show list metrics serve stats"
-    local options="--by-fabric --local-only --json --timeout --topology --verbose --output --listen
+    local options="-j -h -v --by-fabric --local-only --json --timeout --topology --verbose --output --listen
                    --interval --web-config --count --help --help-all --version"
 
     case $prev in
