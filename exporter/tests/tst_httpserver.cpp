@@ -3,6 +3,7 @@
 #include "exporter/webconfig.h"
 
 #include <QFile>
+#include <QNetworkProxy>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
@@ -209,6 +210,9 @@ void TestHttpServer::oneClientCannotTakeEveryConnection()
     QTest::qWait(200);
     QVERIFY(Scrape(server.Port()).isEmpty());
     QTcpSocket other;
+    // A socket bound before it connects asks the system's proxy settings, on a thread of
+    // libproxy's that races with Qt as ThreadSanitizer sees it; loopback needs no proxy.
+    other.setProxy(QNetworkProxy::NoProxy);
     if (!other.bind(QHostAddress(QStringLiteral("127.0.0.2"))))
         QSKIP("no second loopback address to scrape from");
     other.connectToHost(QHostAddress::LocalHost, server.Port());
