@@ -2,6 +2,7 @@
 
 #include "exporter/httprequest.h"
 
+#include <QNetworkProxy>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -116,6 +117,8 @@ private:
 CMetricsHttpServer::CMetricsHttpServer(const CMetricsCache& cache, HttpServerLimits limits, QObject* parent)
     : QTcpServer(parent), m_cache(cache), m_limits(limits)
 {
+    // It listens on the host's own address: a proxy from the environment has no part in that.
+    setProxy(QNetworkProxy::NoProxy);
 }
 
 // The connections go first, while the count they keep is still there.
