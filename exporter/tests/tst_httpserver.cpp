@@ -93,8 +93,8 @@ private slots:
     void notReadyBeforeTheFirstRefresh();
     void aLargeDocumentArrivesWhole();
     void aSlowClientIsCutOffAndOthersAreServed();
-    void connectionsOverTheBoundAreRefused();
-    void oneClientCannotTakeEveryConnection();
+    void connectionsOverABoundAreRefused_data();
+    void connectionsOverABoundAreRefused();
     void tlsWithBasicAuthentication();
 };
 
@@ -170,10 +170,27 @@ void TestHttpServer::aSlowClientIsCutOffAndOthersAreServed()
     QVERIFY(ClosedByServer(slow));
 }
 
-void TestHttpServer::connectionsOverTheBoundAreRefused()
+// Two idle connections fill a bound: the server's own, or one client's of its own. The next
+// from that client is refused; a scrape from another client (another loopback address) is
+// served only when the bound was that one client's; once the idle ones close, the first client
+// is served again.
+void TestHttpServer::connectionsOverABoundAreRefused_data()
 {
+    QTest::addColumn<int>("maxConnections");
+    QTest::addColumn<int>("maxConnectionsPerClient");
+    QTest::addColumn<bool>("otherClientServed");
+    QTest::newRow("the server's bound") << 2 << 16 << false;
+    QTest::newRow("one client's bound") << 64 << 2 << true;
+}
+
+void TestHttpServer::connectionsOverABoundAreRefused()
+{
+    QFETCH(int, maxConnections);
+    QFETCH(int, maxConnectionsPerClient);
+    QFETCH(bool, otherClientServed);
     HttpServerLimits limits;
-    limits.maxConnections = 2;
+    limits.maxConnections = maxConnections;
+    limits.maxConnectionsPerClient = maxConnectionsPerClient;
     limits.requestTimeoutMs = 60000;
     TestServer server(limits);
     server.Publish();
@@ -186,39 +203,25 @@ void TestHttpServer::connectionsOverTheBoundAreRefused()
     QTest::qWait(200);
     const QByteArray refused = Scrape(server.Port());
     QVERIFY2(refused.isEmpty(), refused.constData());
+
+    QTcpSocket other;
+    // A socket bound before it connects asks the system's proxy settings, on a thread of
+    // libproxy's that races with Qt as ThreadSanitizer sees it; loopback needs no proxy.
+    other.setProxy(QNetworkProxy::NoProxy);
+    if (other.bind(QHostAddress(QStringLiteral("127.0.0.2")))) {
+        other.connectToHost(QHostAddress::LocalHost, server.Port());
+        QVERIFY(Connected(other));
+        other.write("GET /metrics HTTP/1.1\r\n\r\n");
+        QCOMPARE(ReadToClose(other).startsWith("HTTP/1.1 200 OK\r\n"), otherClientServed);
+    } else {
+        qWarning("no second loopback address to scrape from: the other client's part is left out");
+    }
+
     for (QTcpSocket& socket : idle) {
         socket.disconnectFromHost();
         QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
     }
     QTRY_VERIFY_WITH_TIMEOUT(Scrape(server.Port()).startsWith("HTTP/1.1 200 OK\r\n"), 10000);
-}
-
-// One client's idle connections up to its own bound: its next is refused, another client's
-// scrape (from another loopback address) is answered.
-void TestHttpServer::oneClientCannotTakeEveryConnection()
-{
-    HttpServerLimits limits;
-    limits.maxConnectionsPerClient = 2;
-    limits.requestTimeoutMs = 60000;
-    TestServer server(limits);
-    server.Publish();
-    QTcpSocket idle[2];
-    for (QTcpSocket& socket : idle) {
-        socket.connectToHost(QHostAddress::LocalHost, server.Port());
-        QVERIFY(Connected(socket));
-    }
-    QTest::qWait(200);
-    QVERIFY(Scrape(server.Port()).isEmpty());
-    QTcpSocket other;
-    // A socket bound before it connects asks the system's proxy settings, on a thread of
-    // libproxy's that races with Qt as ThreadSanitizer sees it; loopback needs no proxy.
-    other.setProxy(QNetworkProxy::NoProxy);
-    if (!other.bind(QHostAddress(QStringLiteral("127.0.0.2"))))
-        QSKIP("no second loopback address to scrape from");
-    other.connectToHost(QHostAddress::LocalHost, server.Port());
-    QVERIFY(Connected(other));
-    other.write("GET /metrics HTTP/1.1\r\n\r\n");
-    QVERIFY(ReadToClose(other).startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
 void TestHttpServer::tlsWithBasicAuthentication()
