@@ -43,9 +43,12 @@ struct FabricChoice
 // The emulated fabric's round trip and GHAT layout, for trying remote discovery as a slow or
 // differently built fabric answers it: KAVO_FABRIC_LATENCY_MS (0 to 5000) and
 // KAVO_FABRIC_GHAT_LAYOUT ("with-identifier", the default, or "without-identifier"). A value
-// outside those leaves the default and says why.
+// outside those leaves the default and says why, one line each.
 linux_fc::FabricEmulatorOptions fabricOptionsFromEnvironment(QString& error)
 {
+    const auto tell = [&error](const QString& problem) {
+        error += (error.isEmpty() ? QString() : QStringLiteral("\nkavoapi: ")) + problem;
+    };
     linux_fc::FabricEmulatorOptions options;
     const QString latency = qEnvironmentVariable("KAVO_FABRIC_LATENCY_MS");
     if (!latency.isEmpty()) {
@@ -54,13 +57,13 @@ linux_fc::FabricEmulatorOptions fabricOptionsFromEnvironment(QString& error)
         if (ok && ms <= 5000)
             options.latency = std::chrono::milliseconds(ms);
         else
-            error = QStringLiteral("KAVO_FABRIC_LATENCY_MS is not a number of milliseconds from 0 to 5000: %1").arg(latency.left(40));
+            tell(QStringLiteral("KAVO_FABRIC_LATENCY_MS is not a number of milliseconds from 0 to 5000: %1").arg(latency.left(40)));
     }
     const QString layout = qEnvironmentVariable("KAVO_FABRIC_GHAT_LAYOUT");
     if (layout == QLatin1String("without-identifier"))
         options.ghatLayout = fcgs::fdmi::GhatLayout::WithoutIdentifier;
     else if (!layout.isEmpty() && layout != QLatin1String("with-identifier"))
-        error = QStringLiteral("KAVO_FABRIC_GHAT_LAYOUT is neither with-identifier nor without-identifier: %1").arg(layout.left(40));
+        tell(QStringLiteral("KAVO_FABRIC_GHAT_LAYOUT is neither with-identifier nor without-identifier: %1").arg(layout.left(40)));
     return options;
 }
 
