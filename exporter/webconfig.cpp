@@ -1,5 +1,7 @@
 #include "exporter/webconfig.h"
 
+#include "platform/boundedfile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -17,15 +19,10 @@ namespace {
 
 constexpr qint64 kMaxFileBytes = 1 << 20;
 
+// A FIFO or a device named here must not hold the start: the guarded read refuses it at once.
 QString ReadLimited(const QString& path, QByteArray& data)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
-    data = file.read(kMaxFileBytes + 1);
-    if (data.size() > kMaxFileBytes)
-        return QStringLiteral("%1 is larger than 1 MiB").arg(path);
-    return {};
+    return platform::ReadBoundedFile(path, kMaxFileBytes, data);
 }
 
 // The YAML document as libyaml loads it; freed with it.
@@ -168,6 +165,18 @@ bool IsBcrypt(const QByteArray& hash)
     return hash.size() == 60 && (hash.startsWith("$2y$") || hash.startsWith("$2b$") || hash.startsWith("$2a$"));
 }
 
+// Each check runs bcrypt at the hash's cost, 2^cost rounds: past htpasswd's range one check
+// takes seconds, and every request would wait for it.
+constexpr int kMinBcryptCost = 4;
+constexpr int kMaxBcryptCost = 17;
+
+int BcryptCost(const QByteArray& hash)
+{
+    bool ok = false;
+    const int cost = hash.mid(4, 2).toInt(&ok);
+    return ok && hash.at(6) == '$' ? cost : -1;
+}
+
 QString ReadUsers(YamlDocument& doc, yaml_node_t* node, QHash<QString, QByteArray>& users)
 {
     return doc.ForEachPair(node, QStringLiteral("basic_auth_users"), [&](const QString& name, yaml_node_t* value) {
@@ -178,6 +187,9 @@ QString ReadUsers(YamlDocument& doc, yaml_node_t* node, QHash<QString, QByteArra
             return QStringLiteral("basic_auth_users: \"%1\" cannot be a user name").arg(name);
         if (!IsBcrypt(hash.toLatin1()))
             return QStringLiteral("basic_auth_users: the password of %1 is not a bcrypt hash ($2y$...)").arg(name);
+        if (const int cost = BcryptCost(hash.toLatin1()); cost < kMinBcryptCost || cost > kMaxBcryptCost)
+            return QStringLiteral("basic_auth_users: the password of %1 has bcrypt cost %2; costs %3 to %4 are accepted")
+                .arg(name, hash.mid(4, 2)).arg(kMinBcryptCost).arg(kMaxBcryptCost);
         users.insert(name, hash.toLatin1());
         return QString();
     });

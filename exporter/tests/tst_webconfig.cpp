@@ -1,7 +1,10 @@
 // The web configuration file: what is accepted, what is refused and why, and basic authentication
 // against bcrypt hashes.
 #include "exporter/webconfig.h"
+#include "hostilefiles.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -23,6 +26,8 @@ class TestWebConfig : public QObject
 private slots:
     void files_data();
     void files();
+    void hostileFiles_data();
+    void hostileFiles();
     void bcrypt_data();
     void bcrypt();
     void basicAuthorization_data();
@@ -50,6 +55,13 @@ void TestWebConfig::files_data()
                                              << QStringLiteral("none.crt cannot be read") << false << 0;
     QTest::newRow("key given as certificate") << QByteArray("tls_server_config:\n  cert_file: server.key\n  key_file: server.key\n")
                                               << QStringLiteral("no PEM certificate") << false << 0;
+    QTest::newRow("bcrypt cost 17, htpasswd's highest") << "basic_auth_users:\n  alice: " + QByteArray(kHash).replace(4, 2, "17") + "\n"
+                                                        << QString() << false << 1;
+    QTest::newRow("bcrypt cost 24: seconds a check") << "basic_auth_users:\n  alice: " + QByteArray(kHash).replace(4, 2, "24") + "\n"
+                                                     << QStringLiteral("the password of alice has bcrypt cost 24; costs 4 to 17 are accepted")
+                                                     << false << 0;
+    QTest::newRow("bcrypt cost 03") << "basic_auth_users:\n  alice: " + QByteArray(kHash).replace(4, 2, "03") + "\n"
+                                    << QStringLiteral("bcrypt cost 03") << false << 0;
     QTest::newRow("plain password") << QByteArray("basic_auth_users:\n  alice: s3cret\n")
                                     << QStringLiteral("not a bcrypt hash") << false << 0;
     QTest::newRow("unknown key") << QByteArray("http_server_config:\n  http2: false\n") << QStringLiteral("not supported")
@@ -81,6 +93,52 @@ void TestWebConfig::files()
         QCOMPARE(config.tls.has_value(), tls);
         QCOMPARE(config.users.size(), users);
     }
+}
+
+void TestWebConfig::hostileFiles_data()
+{
+    QTest::addColumn<hostile::PathMaker>("make");
+    QTest::addColumn<bool>("asCertificate");  // named by the configuration, not the configuration itself
+    QTest::addColumn<QString>("problem");
+    const auto fifo = hostile::inDir(hostile::fifo);
+    const auto huge = hostile::PathMaker([](const QTemporaryDir& dir) { return hostile::sparseFile(dir, qint64(1) << 30); });
+    const auto folder = hostile::PathMaker([](const QTemporaryDir& dir) { return dir.path(); });
+    const auto loop = hostile::PathMaker([](const QTemporaryDir& dir) {
+        const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QStringLiteral("b"));
+        return QFile::link(b, a) && QFile::link(a, b) ? a : QString();
+    });
+    QTest::newRow("configuration: FIFO") << fifo << false << QStringLiteral("is not a regular file");
+    QTest::newRow("configuration: endless device") << hostile::systemPath(QStringLiteral("/dev/zero")) << false << QStringLiteral("is not a regular file");
+    QTest::newRow("configuration: directory") << folder << false << QStringLiteral("is not a regular file");
+    QTest::newRow("configuration: 1 GB") << huge << false << QStringLiteral("is larger than 1048576 bytes");
+    QTest::newRow("configuration: symlink loop") << loop << false << QStringLiteral("cannot be read");
+    QTest::newRow("certificate: FIFO") << fifo << true << QStringLiteral("is not a regular file");
+    QTest::newRow("certificate: endless device") << hostile::systemPath(QStringLiteral("/dev/zero")) << true << QStringLiteral("is not a regular file");
+    QTest::newRow("certificate: 1 GB") << huge << true << QStringLiteral("is larger than");
+}
+
+// A FIFO, a device or a huge file where a file is named ends the start with a reason at once.
+void TestWebConfig::hostileFiles()
+{
+    QFETCH(hostile::PathMaker, make);
+    QFETCH(bool, asCertificate);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString hostilePath = make(dir);
+    QVERIFY(!hostilePath.isEmpty());
+    QString config = hostilePath;
+    if (asCertificate) {
+        config = dir.filePath(QStringLiteral("web.yml"));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("tls_server_config:\n  cert_file: " + QFile::encodeName(hostilePath) + "\n  key_file: " VELMORA_EXPORTER_TEST_DATA "/server.key\n");
+    }
+    const auto reason = hostile::callWithin<QString>(std::chrono::seconds(10), [config] {
+        WebConfig parsed;
+        return ReadWebConfig(config, parsed);
+    }, hostilePath);
+    QVERIFY2(reason, "the start waits on what the configuration names");
+    QVERIFY2(reason->contains(problem), qPrintable(*reason));
 }
 
 void TestWebConfig::bcrypt_data()

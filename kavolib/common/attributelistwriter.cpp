@@ -1,6 +1,7 @@
 #include "attributelistwriter.h"
 
 #include "lebytes.h"
+#include "utf8text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +15,25 @@ constexpr std::size_t kMaxValueLength = std::numeric_limits<std::uint16_t>::max(
 // Room for the usual HBA or port list, so that building one rarely grows the buffer.
 constexpr std::size_t kTypicalListBytes = 512;
 
+// The longest text each field holds, its NUL included, as the HBA API's fixed-length fields have
+// it: a driver's longer text is cut rather than making the whole list too long for the buffer a
+// caller passes. With every text at its longest, an HBA list stays within 3000 bytes and a port
+// list within 1000.
+std::size_t fieldBytes(std::uint16_t tag)
+{
+    switch (tag) {
+    case KAVO_HBA_ATTR_202:  // the manufacturer
+    case KAVO_HBA_SERIAL_NUMBER:
+    case KAVO_HBA_OPERATIONAL_FW_NAME:
+    case KAVO_HBA_SLI1_FW_NAME:
+    case KAVO_HBA_SLI2_FW_NAME:
+    case KAVO_PORT_PCI_ADDRESS:
+        return 64;
+    default:
+        return 256;
+    }
+}
+
 }  // namespace
 
 AttributeListWriter::AttributeListWriter() : m_bytes(KAVO_LIST_HEADER_SIZE, 0)
@@ -23,8 +43,8 @@ AttributeListWriter::AttributeListWriter() : m_bytes(KAVO_LIST_HEADER_SIZE, 0)
 
 void AttributeListWriter::addText(std::uint16_t tag, const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const std::size_t length = std::min(static_cast<std::size_t>(utf8.size()), kMaxValueLength - 1);
+    const QByteArray utf8 = utf8Prefix(text, fieldBytes(tag) - 1);
+    const auto length = static_cast<std::size_t>(utf8.size());
     std::uint8_t* value = appendEntry(tag, length + 1);
     std::copy_n(utf8.constData(), length, value);
     value[length] = 0;

@@ -17,6 +17,30 @@ FileIdentity identityOf(const struct stat& status)
 
 }  // namespace
 
+int OpenCharacterDevice(const char* path, int flags)
+{
+    struct stat named {};
+    if (::stat(path, &named) != 0)
+        return -1;
+    if (!S_ISCHR(named.st_mode)) {
+        errno = ENOTTY;
+        return -1;
+    }
+    const int fd = ::open(path, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    // The name may have been replaced between the look and the open.
+    struct stat opened {};
+    const bool looked = ::fstat(fd, &opened) == 0;
+    if (!looked || !S_ISCHR(opened.st_mode)) {
+        const int error = looked ? ENOTTY : errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 RegularFile::RegularFile(const char* path)
 {
     // Looked at before opening, so that no device or FIFO is ever opened.

@@ -1,6 +1,8 @@
-// A file a user named (a firmware image, a topology file), read only if it is a regular file:
-// a FIFO would block the caller in open(), a device such as /dev/zero never ends, and opening
-// some devices has effects of its own. Plain C++ without Qt, so the image generator can share it.
+// Files from outside (a firmware image, a topology file, a sysfs attribute, a configuration),
+// read only if they are regular files, and device nodes opened only if they are character
+// devices: a FIFO would block the caller in open(), a device such as /dev/zero never ends, and
+// opening some devices has effects of their own. Plain C++ without Qt, so the image generator and
+// the program share it.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +19,11 @@ struct FileIdentity
     std::uint64_t inode = 0;
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
+
+// Opens a node that an ioctl is meant for (an sg or bsg node) without blocking in open(), and
+// only if it is a character device: anything else put in its place is refused unopened. The
+// descriptor, or -1 with errno set; ENOTTY, as the ioctl would give, for a node of another kind.
+int OpenCharacterDevice(const char* path, int flags);
 
 class RegularFile
 {

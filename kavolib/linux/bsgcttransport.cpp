@@ -1,5 +1,6 @@
 #include "bsgcttransport.h"
 
+#include "common/regularfile.h"
 #include "fcbsg.h"
 #include "sysfsformats.h"
 
@@ -28,8 +29,9 @@ public:
     Result sgIo(const QString& nodePath, sg_io_v4& header) override
     {
         const QByteArray path = QFile::encodeName(nodePath);
-        // Read-only is enough: the transport checks CAP_SYS_RAWIO, not the open mode.
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        // Read-only is enough: the transport checks CAP_SYS_RAWIO, not the open mode. Only a
+        // character device, and without waiting in open(): a FIFO in its place must not hang.
+        const int fd = OpenCharacterDevice(path.constData(), O_RDONLY);
         if (fd < 0)
             return {Result::Stage::OpenFailed, errno};
         const int rc = ::ioctl(fd, SG_IO, &header);

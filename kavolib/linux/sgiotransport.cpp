@@ -1,5 +1,7 @@
 #include "sgiotransport.h"
 
+#include "common/regularfile.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -99,8 +101,9 @@ ScsiResult SgIoTransport::execute(const DeviceNode& node, std::span<const std::u
                                   std::span<std::uint8_t> dataIn, std::span<std::uint8_t> sense)
 {
     const QByteArray path = QFile::encodeName(node.path);
-    // Non-blocking so that the open does not wait for a device another program holds.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Non-blocking so that the open does not wait for a device another program holds; only a
+    // character device, so that a FIFO or a file in the node's place is never waited on.
+    const int fd = OpenCharacterDevice(path.constData(), O_RDONLY);
     if (fd < 0)
         return {openFailure(errno), 0, 0};
     const ScsiResult result = node.kind == DeviceNode::Kind::Bsg ? executeV4(fd, cdb, dataIn, sense, m_timeoutMs)

@@ -1,11 +1,14 @@
 #include "sysfsio.h"
 
+#include "common/regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -15,8 +18,8 @@ namespace kavo::linux_fc {
 
 namespace {
 
-// sysfs attributes are at most a page; one more byte tells a longer file apart.
-constexpr std::size_t kMaxAttributeBytes = 4097;
+// sysfs attributes are at most a page.
+constexpr std::size_t kMaxAttributeBytes = 4096;
 
 class FileDescriptor
 {
@@ -39,19 +42,17 @@ private:
 
 SysfsText SysfsIo::read(const QString& path) const
 {
-    const QByteArray native = QFile::encodeName(path);
-    FileDescriptor fd(::open(native.constData(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return {errno == ENOENT || errno == ENOTDIR ? SysfsText::State::Missing : SysfsText::State::Unreadable, {}};
-    // sysfs hands out the whole attribute in the first read.
-    char buffer[kMaxAttributeBytes];
-    ssize_t got = 0;
-    do {
-        got = ::read(fd.get(), buffer, sizeof buffer);
-    } while (got < 0 && errno == EINTR);
-    if (got < 0)
+    // A FIFO, a device or a directory in an attribute's place is refused unopened, and a file
+    // longer than any attribute is refused whole rather than taken from its first page.
+    RegularFile file(QFile::encodeName(path).constData());
+    if (file.outcome() == RegularFile::Outcome::CannotOpen)
+        return {file.error() == ENOENT || file.error() == ENOTDIR ? SysfsText::State::Missing : SysfsText::State::Unreadable, {}};
+    if (file.outcome() == RegularFile::Outcome::NotRegular)
         return {SysfsText::State::Unreadable, {}};
-    return {SysfsText::State::Ok, QString::fromUtf8(buffer, got).trimmed()};
+    QByteArray bytes;
+    if (!file.appendAtMost(bytes, kMaxAttributeBytes + 1) || static_cast<std::size_t>(bytes.size()) > kMaxAttributeBytes)
+        return {SysfsText::State::Unreadable, {}};
+    return {SysfsText::State::Ok, QString::fromUtf8(bytes).trimmed()};
 }
 
 QStringList SysfsIo::entries(const QString& directory) const
@@ -84,9 +85,15 @@ bool SysfsIo::exists(const QString& path) const
 int SysfsIo::write(const QString& path, const QByteArray& text) const
 {
     const QByteArray native = QFile::encodeName(path);
-    FileDescriptor fd(::open(native.constData(), O_WRONLY | O_CLOEXEC));
+    // Non-blocking and checked once open: a FIFO in an attribute's place must not hang the caller.
+    FileDescriptor fd(::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0)
         return errno;
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0)
+        return errno;
+    if (!S_ISREG(opened.st_mode))
+        return EINVAL;
     ssize_t written = 0;
     do {
         written = ::write(fd.get(), text.constData(), static_cast<std::size_t>(text.size()));

@@ -13,7 +13,8 @@ struct SysfsText
     enum class State {
         Ok,          // text holds the attribute, trimmed of the kernel's newline and spaces
         Missing,     // no such attribute: the driver does not offer it
-        Unreadable,  // it exists but the read failed (EIO, ENOENT from a show routine, a directory)
+        Unreadable,  // it exists but the read failed (EIO, ENOENT from a show routine), or it is no
+                     // attribute: not a regular file, or longer than a page
     };
     State state = State::Missing;
     QString text;

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <set>
+
 using kavo::AttributeListWriter;
 
 namespace {
@@ -25,6 +27,9 @@ private slots:
     void emptyListIsItsCount();
     void entriesAreTagLengthValue();
     void textsCarryTheirNul();
+    void longTextsAreCutToTheirField_data();
+    void longTextsAreCutToTheirField();
+    void listsOfLongestTextsFitTheCallersBuffers();
     void deliveryNeedsRoomForTheWholeList_data();
     void deliveryNeedsRoomForTheWholeList();
 };
@@ -57,6 +62,64 @@ void TestAttributeList::textsCarryTheirNul()
     QCOMPARE(list.bytes(), bytes({2, 0, 0, 0,                          //
                                   0x01, 0x01, 4, 0, 'h', 0xC3, 0xA9, 0,  //
                                   0x02, 0x01, 1, 0, 0}));
+}
+
+void TestAttributeList::longTextsAreCutToTheirField_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("kept");
+    const QString symbolic(1000, QLatin1Char('s'));
+    QTest::newRow("symbolic name of 1000") << int(KAVO_PORT_SYMBOLIC_NAME) << symbolic << QByteArray(255, 's');
+    QTest::newRow("serial number") << int(KAVO_HBA_SERIAL_NUMBER) << QString(100, QLatin1Char('7')) << QByteArray(63, '7');
+    QTest::newRow("fits as it is") << int(KAVO_HBA_MODEL) << QString(255, QLatin1Char('m')) << QByteArray(255, 'm');
+    // 127 two-byte characters are 254 bytes; the 128th would split across the limit.
+    QTest::newRow("no character split") << int(KAVO_HBA_DESCRIPTION) << QString(200, QChar(0xE9))
+                                        << QString(127, QChar(0xE9)).toUtf8();
+}
+
+void TestAttributeList::longTextsAreCutToTheirField()
+{
+    QFETCH(int, tag);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, kept);
+    AttributeListWriter list;
+    list.addText(static_cast<std::uint16_t>(tag), text);
+    const std::vector<std::uint8_t>& raw = list.bytes();
+    const std::size_t length = raw[6] | raw[7] << 8;
+    QCOMPARE(length, static_cast<std::size_t>(kept.size()) + 1);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(raw.data() + 8), kept.size()), kept);
+    QCOMPARE(raw.back(), std::uint8_t{0});
+}
+
+// A driver's texts, however long, never make a list too long for the buffers the program passes
+// (3000 bytes for the HBA list, 1000 for the port list): each text is cut, the rest stays.
+void TestAttributeList::listsOfLongestTextsFitTheCallersBuffers()
+{
+    const QString huge(5000, QLatin1Char('x'));
+    const std::set<int> hbaTexts = {KAVO_HBA_HOST_NAME, KAVO_HBA_ATTR_202, KAVO_HBA_SERIAL_NUMBER, KAVO_HBA_MODEL,
+                                    KAVO_HBA_DESCRIPTION, KAVO_HBA_NODE_SYMBOLIC_NAME, KAVO_HBA_HARDWARE_VERSION,
+                                    KAVO_HBA_OPTION_ROM_VERSION, KAVO_HBA_FIRMWARE_VERSION, KAVO_HBA_DRIVER_NAME,
+                                    KAVO_HBA_OPERATIONAL_FW_NAME, KAVO_HBA_SLI1_FW_NAME, KAVO_HBA_SLI2_FW_NAME,
+                                    KAVO_HBA_DRIVER_VERSION};
+    AttributeListWriter hba;
+    for (int tag = KAVO_HBA_HOST_NAME; tag <= KAVO_HBA_DRIVER_VERSION; ++tag) {
+        if (hbaTexts.count(tag))
+            hba.addText(static_cast<std::uint16_t>(tag), huge);
+        else
+            hba.addBytes(static_cast<std::uint16_t>(tag), std::vector<std::uint8_t>(8, 1));  // a WWN, the widest
+    }
+    QVERIFY2(hba.bytes().size() <= 3000, QByteArray::number(qulonglong(hba.bytes().size())));
+    AttributeListWriter port;
+    for (int tag = KAVO_PORT_NODE_WWN; tag <= KAVO_PORT_DEV_LOSS_TMO; ++tag) {
+        if (tag == KAVO_PORT_SYMBOLIC_NAME || tag == KAVO_PORT_OS_DEVICE_NAME || tag == KAVO_PORT_PCI_ADDRESS)
+            port.addText(static_cast<std::uint16_t>(tag), huge);
+        else if (tag == KAVO_PORT_OTHER_FC4_TYPES || tag == KAVO_PORT_FC4_TYPES)
+            port.addBytes(static_cast<std::uint16_t>(tag), std::vector<std::uint8_t>(32, 1));
+        else
+            port.addBytes(static_cast<std::uint16_t>(tag), std::vector<std::uint8_t>(8, 1));  // a WWN, the widest else
+    }
+    QVERIFY2(port.bytes().size() <= 1000, QByteArray::number(qulonglong(port.bytes().size())));
 }
 
 void TestAttributeList::deliveryNeedsRoomForTheWholeList_data()

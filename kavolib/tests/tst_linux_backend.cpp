@@ -2,6 +2,7 @@
 // families, a tree with missing and unreadable attributes, and a large generated one.
 #include "common/scsilayout.h"
 #include "linux/linuxbackend.h"
+#include "hostilefiles.h"
 #include "tst_linux_sysfstree.h"
 
 #include <QDir>
@@ -249,6 +250,10 @@ private slots:
     void addressing_data();
     void addressing();
     void missingAndUnreadable();
+    void hostileAttributeFiles_data();
+    void hostileAttributeFiles();
+    void longDriverTexts_data();
+    void longDriverTexts();
     void numbersSysfsDoesNotHave();
     void fabricNameThatIsNoWwn_data();
     void fabricNameThatIsNoWwn();
@@ -584,6 +589,122 @@ void TestLinuxBackend::missingAndUnreadable()
     QCOMPARE(stats.size(), std::size_t{21});
     for (const ListEntry& entry : stats)
         QCOMPARE(leValue(entry.value), ~0ull);  // every counter missing or unreadable
+}
+
+void TestLinuxBackend::hostileAttributeFiles_data()
+{
+    QTest::addColumn<hostile::PathMaker>("make");
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("counter");  // the statistics file replaced, if it is one
+    const auto symbolic = QStringLiteral("symbolic_name");
+    QTest::newRow("FIFO as the symbolic name") << hostile::inDir(hostile::fifo) << symbolic << int(KAVO_PORT_SYMBOLIC_NAME) << QString();
+    QTest::newRow("FIFO as the port state") << hostile::inDir(hostile::fifo) << QStringLiteral("port_state") << int(KAVO_PORT_STATE) << QString();
+    QTest::newRow("FIFO as a counter") << hostile::inDir(hostile::fifo) << QStringLiteral("statistics/tx_frames") << 0 << QStringLiteral("tx_frames");
+    QTest::newRow("endless device") << hostile::systemPath(QStringLiteral("/dev/zero")) << symbolic << int(KAVO_PORT_SYMBOLIC_NAME) << QString();
+    QTest::newRow("empty device") << hostile::systemPath(QStringLiteral("/dev/null")) << QStringLiteral("port_state") << int(KAVO_PORT_STATE) << QString();
+    QTest::newRow("1 GB file") << hostile::PathMaker([](const QTemporaryDir& dir) { return hostile::sparseFile(dir, qint64(1) << 30); })
+                               << symbolic << int(KAVO_PORT_SYMBOLIC_NAME) << QString();
+    QTest::newRow("a page and a byte") << hostile::PathMaker([](const QTemporaryDir& dir) {
+        const QString path = dir.filePath(QStringLiteral("long"));
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(QByteArray(4097, 'x')) == 4097 ? path : QString();
+    }) << symbolic << int(KAVO_PORT_SYMBOLIC_NAME) << QString();
+    QTest::newRow("symlink loop") << hostile::PathMaker([](const QTemporaryDir& dir) {
+        const QString a = dir.filePath(QStringLiteral("a")), b = dir.filePath(QStringLiteral("b"));
+        return QFile::link(b, a) && QFile::link(a, b) ? a : QString();
+    }) << symbolic << int(KAVO_PORT_SYMBOLIC_NAME) << QString();
+}
+
+// Whatever stands where the kernel puts an attribute, the read ends at once: that attribute is
+// unreadable and every other one is still there.
+void TestLinuxBackend::hostileAttributeFiles()
+{
+    QFETCH(hostile::PathMaker, make);
+    QFETCH(QString, attribute);
+    QFETCH(int, tag);
+    QFETCH(QString, counter);
+    auto tree = std::make_shared<SysfsTree>();
+    addQlaHost(*tree);
+    QTemporaryDir scratch;
+    const QString hostile = make(scratch);
+    QVERIFY(!hostile.isEmpty());
+    const QString path = tree->root() + QStringLiteral("/class/fc_host/host3/") + attribute;
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(hostile, path));
+    auto backend = backendOn(*tree);
+    const WWN wwn = wwnOf(kQlaPort);
+    const auto lists = hostile::callWithin<std::pair<std::vector<ListEntry>, std::vector<ListEntry>>>(
+        std::chrono::seconds(10),
+        [backend, wwn, tree] {
+            return std::make_pair(entriesOf(*backend, ListKind::Port, wwn), entriesOf(*backend, ListKind::Statistics, wwn));
+        },
+        path);
+    QVERIFY2(lists, "the read waits on what stands in the attribute's place");
+    const auto& [port, stats] = *lists;
+    QVERIFY(findEntry(port, KAVO_PORT_PORT_WWN) != nullptr);
+    QVERIFY(findEntry(port, KAVO_PORT_SPEED) != nullptr);
+    if (tag == KAVO_PORT_SYMBOLIC_NAME)
+        QVERIFY(findEntry(port, KAVO_PORT_SYMBOLIC_NAME) == nullptr);
+    if (const ListEntry* state = findEntry(port, KAVO_PORT_STATE); tag == KAVO_PORT_STATE && state != nullptr)
+        QVERIFY(state->value != u32(KAVO_PORT_STATE_OPERATIONAL));
+    QCOMPARE(stats.size(), std::size_t{21});
+    const std::uint64_t txFrames = leValue(findEntry(stats, 0x406)->value);
+    QCOMPARE(txFrames == ~0ull, !counter.isEmpty());
+}
+
+void TestLinuxBackend::longDriverTexts_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("kept");  // -1: refused as no attribute
+    QTest::newRow("symbolic name of 1000") << QStringLiteral("class/fc_host/host3/symbolic_name") << 1000
+                                           << int(KAVO_PORT_SYMBOLIC_NAME) << 255;
+    QTest::newRow("symbolic name of a page") << QStringLiteral("class/fc_host/host3/symbolic_name") << 4095
+                                             << int(KAVO_PORT_SYMBOLIC_NAME) << 255;
+    QTest::newRow("symbolic name past a page") << QStringLiteral("class/fc_host/host3/symbolic_name") << 5000
+                                               << int(KAVO_PORT_SYMBOLIC_NAME) << -1;
+    QTest::newRow("model of a page") << QStringLiteral("class/scsi_host/host3/model_name") << 4095 << int(KAVO_HBA_MODEL) << 255;
+    QTest::newRow("serial number of 300") << QStringLiteral("class/scsi_host/host3/serial_num") << 300
+                                          << int(KAVO_HBA_SERIAL_NUMBER) << 63;
+}
+
+// A driver's long text is cut to its field and costs nothing else: the lists still fit the
+// buffers the program passes (3000 bytes for the HBA list, 1000 for the port list).
+void TestLinuxBackend::longDriverTexts()
+{
+    QFETCH(QString, file);
+    QFETCH(int, length);
+    QFETCH(int, tag);
+    QFETCH(int, kept);
+    SysfsTree tree;
+    addQlaHost(tree);
+    tree.putFile(file, QString(length, QLatin1Char('n')) + QLatin1Char('\n'));
+    auto backend = backendOn(tree);
+    const WWN wwn = wwnOf(kQlaPort);
+    const bool hba = tag < KAVO_PORT_NODE_WWN;
+    std::vector<std::uint8_t> buffer(hba ? 3000 : 1000, 0);
+    auto size = static_cast<std::uint32_t>(buffer.size());
+    const KAVO_STATUS status = hba ? backend->hbaAttributes(wwn, wwn, buffer.data(), size)
+                                   : backend->portAttributes(wwn, wwn, buffer.data(), size);
+    QCOMPARE(int(status), int(KAVO_OK));
+    buffer.resize(size);
+    const auto entries = decodeList(buffer).value_or(std::vector<ListEntry>{});
+    if (hba) {
+        QVERIFY(findEntry(entries, KAVO_HBA_FIRMWARE_VERSION) != nullptr);
+    } else {
+        QCOMPARE(findEntry(entries, KAVO_PORT_STATE)->value, u32(KAVO_PORT_STATE_OPERATIONAL));
+        QVERIFY(findEntry(entries, KAVO_PORT_SPEED) != nullptr);
+    }
+    const ListEntry* text = findEntry(entries, static_cast<std::uint16_t>(tag));
+    if (kept < 0) {
+        // Longer than any attribute: not the kernel's. The model falls back, the name is absent.
+        QVERIFY(text == nullptr || !text->value.startsWith("nnnn"));
+        return;
+    }
+    QVERIFY(text != nullptr);
+    QCOMPARE(text->value, QByteArray(kept, 'n') + QByteArray(1, '\0'));
 }
 
 void TestLinuxBackend::numbersSysfsDoesNotHave()

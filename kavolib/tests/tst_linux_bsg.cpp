@@ -2,6 +2,7 @@
 // and the drivers would: the bytes the kernel gets, the route each driver's answers lead to and
 // how it is remembered, and what each answer comes to.
 #include "linux/bsgcttransport.h"
+#include "hostilefiles.h"
 #include "linux/fcbsg.h"
 #include "tst_linux_sysfstree.h"
 
@@ -613,11 +614,20 @@ void TestLinuxBsg::systemNodesFailCleanly()
     QCOMPARE(missing.stage, Stage::OpenFailed);
     QCOMPARE(missing.error, ENOENT);
 
-    // A node that is no bsg device: the ioctl is refused, not sent anywhere.
-    const QString plain = m_tree->root() + QStringLiteral("/class/fc_host/host3/port_name");
-    const auto notBsg = nodes->sgIo(plain, header);
-    QCOMPARE(notBsg.stage, Stage::IoctlFailed);
-    QCOMPARE(notBsg.error, ENOTTY);
+    // What is no device node (a file, a FIFO nobody writes to, a directory) is refused unopened,
+    // at once, as the ioctl would refuse it.
+    const QString fifo = m_tree->deviceDir() + QStringLiteral("/bsg-fifo");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    for (const QString& notBsg : {m_tree->root() + QStringLiteral("/class/fc_host/host3/port_name"), fifo, m_tree->deviceDir()}) {
+        const auto refused = hostile::callWithin<BsgNodeIo::Result>(10s, [nodes, notBsg] {
+            sg_io_v4 request;
+            std::memset(&request, 0, sizeof request);
+            return nodes->sgIo(notBsg, request);
+        }, fifo);
+        QVERIFY2(refused, qPrintable(notBsg));
+        QCOMPARE(refused->stage, Stage::OpenFailed);
+        QCOMPARE(refused->error, ENOTTY);
+    }
 
     BsgCtTransport real(nullptr, SysfsLayout{m_tree->root()}, m_tree->deviceDir());
     std::vector<std::uint8_t> response(64);

@@ -1,7 +1,9 @@
 // The Linux backend's SCSI commands through a transport the test answers: which node a command
 // goes to, what the library makes of the device's answer, and what each failure answers.
 #include "common/scsilayout.h"
+#include "hostilefiles.h"
 #include "linux/linuxbackend.h"
+#include "linux/sgiotransport.h"
 #include "tst_linux_sysfstree.h"
 
 #include <QtTest>
@@ -130,6 +132,8 @@ private slots:
     void lunsFoundWithoutTheTargetDirectoryUnderThePort();
     void failures_data();
     void failures();
+    void systemTransportOpensOnlyDevices_data();
+    void systemTransportOpensOnlyDevices();
     void routing_data();
     void routing();
     void routesFollowPortsThatChange_data();
@@ -291,6 +295,32 @@ void TestLinuxScsi::failures()
     QCOMPARE(int(rig.readCapacity(kArray, 0, response, sense)), status);
     QCOMPARE(response, std::vector<std::uint8_t>(KAVO_READCAP_SIZE, 0xEE));
     QCOMPARE(sense, senseCopied ? std::vector<std::uint8_t>(notReady, notReady + 8) : std::vector<std::uint8_t>(8, 0xEE));
+}
+
+void TestLinuxScsi::systemTransportOpensOnlyDevices_data()
+{
+    QTest::addColumn<hostile::PathMaker>("make");
+    QTest::newRow("FIFO") << hostile::inDir(hostile::fifo);
+    QTest::newRow("regular file") << hostile::PathMaker([](const QTemporaryDir& dir) { return hostile::sparseFile(dir, 4096); });
+    QTest::newRow("directory") << hostile::PathMaker([](const QTemporaryDir& dir) { return dir.path(); });
+}
+
+// What stands in an sg node's place and is no device is refused unopened and at once, so a FIFO
+// cannot hold a pass.
+void TestLinuxScsi::systemTransportOpensOnlyDevices()
+{
+    QFETCH(hostile::PathMaker, make);
+    QTemporaryDir dir;
+    const QString path = make(dir);
+    QVERIFY(!path.isEmpty());
+    const auto result = hostile::callWithin<ScsiResult>(std::chrono::seconds(10), [path] {
+        SgIoTransport transport(1000);
+        const std::uint8_t inquiry[6] = {0x12, 0, 0, 0, 36, 0};
+        std::vector<std::uint8_t> data(36), sense(32);
+        return transport.execute(DeviceNode{path, DeviceNode::Kind::Sg}, inquiry, data, sense);
+    }, path);
+    QVERIFY2(result, "the transport waits on what stands in the node's place");
+    QCOMPARE(result->outcome, ScsiResult::Outcome::TransportError);
 }
 
 void TestLinuxScsi::routing_data()
