@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/computername.h"
 #include "platform/productversion.h"
+#include "platform/replaceablefile.h"
 #include "platform/settings.h"
 #include "platform/terminationsignals.h"
 #include "filefingerprint.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -97,6 +99,8 @@ private slots:
     void computerNameOfThisMachine();
     void versionComesFromTheProject();
 
+    void replaceableFiles_data();
+    void replaceableFiles();
     void settingsFileProblems_data();
     void settingsFileProblems();
     void damagedUserFileIsLeftAsItIs_data();
@@ -170,6 +174,55 @@ void TestPlatform::versionComesFromTheProject()
     const ProductVersion version = productVersion();
     for (int i = 0; i < 4; ++i)
         QCOMPARE(int{version[static_cast<std::size_t>(i)]}, expected[i].toInt());
+}
+
+void TestPlatform::replaceableFiles_data()
+{
+    using Make = std::function<QString(const QTemporaryDir&)>;
+    QTest::addColumn<Make>("make");
+    QTest::addColumn<QString>("problem");  // a part of it; empty: replaceable
+    const auto fifo = [](const QTemporaryDir& dir) {
+        const QString path = dir.filePath(QStringLiteral("fifo"));
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+    };
+    const auto linkTo = [](const Make& target) {
+        return Make([target](const QTemporaryDir& dir) {
+            const QString path = dir.filePath(QStringLiteral("link"));
+            return QFile::link(target(dir), path) ? path : QString();
+        });
+    };
+    const Make regular = [](const QTemporaryDir& dir) {
+        const QString path = dir.filePath(QStringLiteral("old.prom"));
+        return MakeFile(path, FileKind::Small) ? path : QString();
+    };
+    const Make folder = [](const QTemporaryDir& dir) { return dir.path(); };
+    QTest::newRow("nothing yet") << Make([](const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("new.prom")); }) << "";
+    QTest::newRow("a regular file") << regular << "";
+    QTest::newRow("a link to a regular file") << linkTo(regular) << "";
+    QTest::newRow("a FIFO") << Make(fifo) << "is a FIFO; only a regular file is replaced";
+    QTest::newRow("a device") << Make([](const QTemporaryDir&) { return QStringLiteral("/dev/full"); }) << "is a device";
+    QTest::newRow("a directory") << folder << "is a directory";
+    QTest::newRow("a link to a FIFO") << linkTo(fifo) << "is a FIFO";
+    QTest::newRow("a link to a device") << linkTo([](const QTemporaryDir&) { return QStringLiteral("/dev/null"); }) << "is a device";
+    QTest::newRow("a link to a directory") << linkTo(folder) << "is a directory";
+    QTest::newRow("a link to nothing") << linkTo([](const QTemporaryDir& dir) { return dir.filePath(QStringLiteral("gone")); })
+                                       << "is a symbolic link to nothing";
+}
+
+// Only what the check says, nothing written: the device rows name the system's own nodes.
+void TestPlatform::replaceableFiles()
+{
+    using Make = std::function<QString(const QTemporaryDir&)>;
+    QFETCH(Make, make);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString path = make(dir);
+    QVERIFY(!path.isEmpty());
+    const QString answer = platform::ReplaceableFileProblem(path);
+    if (problem.isEmpty())
+        QVERIFY2(answer.isEmpty(), qPrintable(answer));
+    else
+        QVERIFY2(answer.startsWith(path) && answer.contains(problem), qPrintable(answer));
 }
 
 void TestPlatform::settingsFileProblems_data()

@@ -2,6 +2,7 @@
 
 #include "clisession.h"
 #include "exporter/sanrefresher.h"
+#include "platform/replaceablefile.h"
 
 #include <QSaveFile>
 
@@ -23,6 +24,12 @@ QString WriteAtomically(const QString& path, const QByteArray& document)
 
 int RunMetricsCommand(const CliOptions& options)
 {
+    // Refused before the pass, so a wrong name costs no discovery; looked at again before the
+    // write, in case the name changed meanwhile.
+    const QString& output = options.exporter.output;
+    if (!output.isEmpty())
+        if (const QString problem = platform::ReplaceableFileProblem(output); !problem.isEmpty())
+            return Fail(kExitUsage, problem);
     CCliSession session(options);
     if (!session.Open())
         return kExitLibraryFailure;
@@ -42,6 +49,8 @@ int RunMetricsCommand(const CliOptions& options)
             return Fail(kExitLibraryFailure, QStringLiteral("the metrics could not be written: %1").arg(qt_error_string(errno)));
         return 0;
     }
+    if (const QString problem = platform::ReplaceableFileProblem(output); !problem.isEmpty())
+        return Fail(kExitUsage, problem);
     const QString error = WriteAtomically(options.exporter.output, document);
     if (!error.isEmpty())
         return Fail(kExitLibraryFailure, QStringLiteral("%1 could not be written: %2").arg(options.exporter.output, error));

@@ -1,4 +1,6 @@
 // velmora-cli's monitoring commands as processes: stats' lines, metrics' atomic file, a taken port.
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -6,6 +8,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -25,6 +29,8 @@ private slots:
     void statsPrintsALinePerInterval();
     void statsOfAnUnknownPort();
     void metricsReplacesItsFileWhole();
+    void metricsReplacesNoDeviceFifoOrDirectory_data();
+    void metricsReplacesNoDeviceFifoOrDirectory();
     void metricsCarryTheTimeoutAndAbortsWhereSysfsHasThem();
     void serveSaysWhenThePortIsTaken();
     void serveEndsOnSigtermWhileThePassHangs();
@@ -150,6 +156,45 @@ void TestExporterProcess::metricsReplacesItsFileWhole()
     Run({QStringLiteral("metrics"), QStringLiteral("--output"), m_dir.filePath(QStringLiteral("none/velmora.prom"))}, exitCode, &errors);
     QCOMPARE(exitCode, 1);
     QVERIFY2(errors.contains("none/velmora.prom could not be written"), errors.constData());
+}
+
+void TestExporterProcess::metricsReplacesNoDeviceFifoOrDirectory_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("FIFO") << "FIFO" << false;
+    QTest::newRow("directory") << "directory" << false;
+    QTest::newRow("link to a FIFO") << "FIFO" << true;
+    QTest::newRow("link to a directory") << "directory" << true;
+}
+
+// The names a careless --output gives: refused with a line and status 2, left as they were.
+// (Devices are refused the same way; tst_platform shows it without putting one at risk.)
+void TestExporterProcess::metricsReplacesNoDeviceFifoOrDirectory()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, throughLink);
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("target"));
+    if (kind == QLatin1String("FIFO"))
+        QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0600) == 0);
+    else
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("target")));
+    QString named = target;
+    if (throughLink) {
+        named = dir.filePath(QStringLiteral("link"));
+        QVERIFY(QFile::link(target, named));
+    }
+    int exitCode = -1;
+    QByteArray errors;
+    Run({QStringLiteral("metrics"), QStringLiteral("--output"), named}, exitCode, &errors);
+    QCOMPARE(exitCode, 2);
+    QVERIFY2(errors.contains(QStringLiteral("%1 is a %2; only a regular file is replaced").arg(named, kind).toUtf8()),
+             errors.constData());
+    const QFileInfo after(target);
+    QCOMPARE(kind == QLatin1String("FIFO") ? !after.isDir() && !after.isFile() && after.exists() : after.isDir(), true);
+    QCOMPARE(QFileInfo(named).isSymLink(), throughLink);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size(), throughLink ? 2 : 1);
 }
 
 void TestExporterProcess::serveSaysWhenThePortIsTaken()
