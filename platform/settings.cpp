@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -69,6 +70,28 @@ bool UserLockUsable(const QString& userFile)
     return false;
 }
 
+// QSettings drops the lines it cannot read and writes the rest back at the next save: what it
+// dropped is kept beside the file first, once a run, so that nothing the user had is lost.
+void KeepCopyOfUnreadableUserFile(const QString& path)
+{
+    if (!QFileInfo::exists(path) || QSettings(path, QSettings::NativeFormat).status() != QSettings::FormatError)
+        return;
+    static std::set<QString> kept;
+    {
+        const std::lock_guard lock(StateMutex());
+        if (!kept.insert(path).second)
+            return;
+    }
+    const QString copy = path + QStringLiteral(".bad");
+    QFile::remove(copy);
+    if (QFile::copy(path, copy))
+        WarnOnce(path, QStringLiteral("the settings file %1 has lines that cannot be read; they are dropped when "
+                                      "settings are next saved, and the file as it was is kept as %2.").arg(path, copy));
+    else
+        WarnOnce(path, QStringLiteral("the settings file %1 has lines that cannot be read, and no copy of it could be "
+                                      "kept as %2; they are dropped when settings are next saved.").arg(path, copy));
+}
+
 bool SystemFilesUsable(const QStringList& paths)
 {
     bool usable = true;
@@ -126,6 +149,8 @@ SettingsKey::SettingsKey()
     const SettingsFiles files = CurrentSettingsFiles();
     m_fileName = files.user;
     const bool userUsable = UserFileUsable(files.user);
+    if (userUsable)
+        KeepCopyOfUnreadableUserFile(files.user);
     const bool systemUsable = SystemFilesUsable(files.system);
     const QString organization = QString::fromLatin1(kSettingsOrganization);
     if (userUsable && systemUsable)
@@ -137,7 +162,11 @@ SettingsKey::SettingsKey()
     m_bWritable = userUsable && UserLockUsable(files.user);
 }
 
-SettingsKey::~SettingsKey() = default;
+SettingsKey::~SettingsKey()
+{
+    // QSettings would save on its own here, silently.
+    sync();
+}
 
 QVariant SettingsKey::value(QAnyStringView key, const QVariant& defaultValue) const
 {
@@ -164,8 +193,12 @@ void SettingsKey::clear()
 
 void SettingsKey::sync()
 {
-    if (isWritable())
-        m_store->sync();
+    if (!isWritable())
+        return;
+    m_store->sync();
+    if (m_store->status() == QSettings::AccessError)
+        WarnOnce(m_fileName + QStringLiteral(" (save)"),
+                 QStringLiteral("settings cannot be saved to %1; the changes of this run are lost.").arg(m_fileName));
 }
 
 QSettings::Status SettingsKey::status() const

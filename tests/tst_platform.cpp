@@ -14,9 +14,12 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 #include <functional>
 
 #include <sys/stat.h>
@@ -81,6 +84,39 @@ private:
     struct sigaction m_saved{};
 };
 
+// What the calls made meanwhile wrote to stderr.
+class CapturedStderr
+{
+public:
+    CapturedStderr()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        m_file.open();
+        ::dup2(m_file.handle(), 2);
+    }
+    ~CapturedStderr() { Release(); }
+    QByteArray Text()
+    {
+        Release();
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    void Release()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(FileKind)
@@ -101,6 +137,8 @@ private slots:
 
     void replaceableFiles_data();
     void replaceableFiles();
+    void unreadableLinesAreKeptBeforeTheFileIsRewritten();
+    void settingsThatCannotBeSavedAreSaidOnce();
     void settingsFileProblems_data();
     void settingsFileProblems();
     void damagedUserFileIsLeftAsItIs_data();
@@ -223,6 +261,48 @@ void TestPlatform::replaceableFiles()
         QVERIFY2(answer.isEmpty(), qPrintable(answer));
     else
         QVERIFY2(answer.startsWith(path) && answer.contains(problem), qPrintable(answer));
+}
+
+void TestPlatform::unreadableLinesAreKeptBeforeTheFileIsRewritten()
+{
+    SettingsDirectories settings;
+    const QByteArray damaged = "[General]\nKept=1\ngarbage line\n[Broken\nA=2\n";
+    QVERIFY(MakeFile(settings.UserFile(), FileKind::Small, damaged));
+    CapturedStderr errors;
+    for (int run = 0; run < 2; ++run) {
+        const auto key = platform::OpenSettingsKey();
+        QCOMPARE(key->value(QStringLiteral("Kept")).toInt(), 1);
+        key->setValue(QStringLiteral("TreePaneWidth"), QByteArray(4, '\1'));
+    }
+    const QByteArray said = errors.Text();
+    QCOMPARE(said.count("has lines that cannot be read"), 1);
+    QVERIFY2(said.contains((settings.UserFile() + QStringLiteral(".bad")).toUtf8()), said.constData());
+    QFile copy(settings.UserFile() + QStringLiteral(".bad"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), damaged);
+    // The file itself is rewritten with what could be read and what was set.
+    QSettings rewritten(settings.UserFile(), QSettings::NativeFormat);
+    QCOMPARE(rewritten.status(), QSettings::NoError);
+    QCOMPARE(rewritten.value(QStringLiteral("Kept")).toInt(), 1);
+    QCOMPARE(rewritten.value(QStringLiteral("TreePaneWidth")).toByteArray(), QByteArray(4, '\1'));
+}
+
+void TestPlatform::settingsThatCannotBeSavedAreSaidOnce()
+{
+    SettingsDirectories settings;
+    // The user's directory lies under a regular file: it can never be made, even by root.
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    QVERIFY(MakeFile(plain, FileKind::Small));
+    platform::UseSettingsDirectories(plain + QStringLiteral("/config"), dir.path());
+    CapturedStderr errors;
+    for (int run = 0; run < 2; ++run) {
+        const auto key = platform::OpenSettingsKey();
+        key->setValue(QStringLiteral("TreePaneWidth"), QByteArray(4, '\1'));
+    }
+    const QByteArray said = errors.Text();
+    QCOMPARE(said.count("settings cannot be saved to"), 1);
+    QVERIFY2(said.contains((plain + QStringLiteral("/config/Ostrel.conf")).toUtf8()), said.constData());
 }
 
 void TestPlatform::settingsFileProblems_data()
