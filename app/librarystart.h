@@ -1,10 +1,14 @@
 // Starts the management library on a thread of its own: reading a big SAN takes seconds, which
 // the window spends answering the user instead. Once the library is up, a handler runs on the
-// GUI thread, unless the start was abandoned first (the window closed).
+// GUI thread with Kavo_InitLib's status, unless the start was abandoned first (the window closed).
 #pragma once
+
+#include "kavoapi.h"
 
 #include "platform/guicallqueue.h"
 #include "platform/thread.h"
+
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -13,7 +17,7 @@ class CLibraryStart
 {
 public:
     // Made on the GUI thread, where onStarted will run.
-    explicit CLibraryStart(std::function<void()> onStarted);
+    explicit CLibraryStart(std::function<void(KAVO_STATUS)> onStarted);
     // Abandons the start.
     ~CLibraryStart();
     CLibraryStart(const CLibraryStart&) = delete;
@@ -30,9 +34,13 @@ public:
     static bool AnyRunning();
 
 private:
-    std::function<void()> m_onStarted;
+    std::function<void(KAVO_STATUS)> m_onStarted;
     std::shared_ptr<platform::GuiCallQueue> m_gui;
     std::unique_ptr<platform::GuiCallWaker> m_waker;
     platform::ThreadHandle m_thread;
     bool m_bBegun = false;
 };
+
+// What the status bar says of a library start that answered `status`: the library's own reason
+// where it gives one, else the status's text.
+QString LibraryStartProblem(KAVO_STATUS status);

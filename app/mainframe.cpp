@@ -41,6 +41,9 @@ CMainFrame::CMainFrame() : m_timers([this](std::uint32_t id) { OnReselectTimer(i
         Rediscover();
         UpdateCommandUI();
     });
+    m_passOverdue.setSingleShot(true);
+    m_passOverdue.setInterval(kPassOverdueMs);
+    connect(&m_passOverdue, &QTimer::timeout, this, &CMainFrame::OnPassOverdue);
     m_frameWatch.setInterval(kFrameWatchIntervalMs);
     connect(&m_frameWatch, &QTimer::timeout, this, &CMainFrame::OnFrameWatch);
     // The pass flag changes on the discovery threads; the commands follow it shortly after.

@@ -47,6 +47,8 @@ public:
     // How often, and how many times at most, a shown window looks for its frame (a second).
     static constexpr int kFrameWatchIntervalMs = 25;
     static constexpr int kFrameWatchTicks = 40;
+    // A pass, or the library's start before it, running this long is said to be stuck.
+    static constexpr int kPassOverdueMs = 10 * 60 * 1000;
     // Posted from anywhere, it arms the re-selection as the end of a pass does.
     static constexpr QEvent::Type kScheduleReselectEvent = static_cast<QEvent::Type>(QEvent::User + 1000);
 
@@ -59,9 +61,9 @@ public:
     // Starts the management library off the GUI thread; LibraryStarted follows once it is up,
     // unless the window has closed first.
     void StartLibrary();
-    // The management library is ready: the title names the SAN it serves, and the first pass,
-    // held until now, may start.
-    void LibraryStarted();
+    // The management library is ready: the title names the SAN it serves, the status bar what
+    // went wrong in its start (status not KAVO_OK), and the first pass, held until now, may start.
+    void LibraryStarted(KAVO_STATUS status = KAVO_OK);
 
     // Discovery lifecycle.
     bool StartDiscoveryThreads();
@@ -86,6 +88,8 @@ public:
     void CloseOnRequest();
     // Holds the close this long once it has begun (tests of what happens meanwhile).
     void SetClosePauseMs(int milliseconds) { m_nClosePauseMs = milliseconds; }
+    // How long a pass may run before the status bar says it is stuck (tests shorten it).
+    void SetPassOverdueMs(int milliseconds) { m_passOverdue.setInterval(milliseconds); }
 
     // Commands.
     QAction* Action(unsigned commandId) const;
@@ -155,6 +159,8 @@ private:
     bool RefuseWhileDownloading(const QString& caption, unsigned messageId);
     void SetMessageText(const QString& text);
     void OnFrameWatch();
+    // The pass asked for has not ended within m_passOverdue's interval: the status bar says so.
+    void OnPassOverdue();
     void ShutDown();
 
     std::unique_ptr<CDiscoveryController> m_discovery;
@@ -174,6 +180,8 @@ private:
     std::function<bool(const QUrl&)> m_urlOpener;
     QStringList m_helpDirectories;
     QString m_strNoLocalAdapters;  // why the library serves no adapter of this host; empty if it does
+    QString m_strStartProblem;     // what went wrong in the library's start; empty if nothing did
+    QTimer m_passOverdue;          // runs from a pass's request to its end
 
     HTREEITEM m_hCurrentItem = nullptr;  // the item of m_pCurrentElement
     std::int32_t m_nCurrentKind = 0;     // its kind, kept so leaving it needs no element

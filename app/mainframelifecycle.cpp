@@ -34,6 +34,8 @@ bool CMainFrame::StartDiscoveryThreads()
 
 bool CMainFrame::Rediscover()
 {
+    // From the request on: a library still starting counts, as its pass waits for it.
+    m_passOverdue.start();
     RemovePages();
     if (m_pTabbedWnd)
         m_pTabbedWnd->SelectPage(0);
@@ -49,13 +51,18 @@ void CMainFrame::StartLibrary()
 {
     if (m_libraryStart)
         return;
-    m_libraryStart = std::make_unique<CLibraryStart>([this] { LibraryStarted(); });
+    m_libraryStart = std::make_unique<CLibraryStart>([this](KAVO_STATUS status) { LibraryStarted(status); });
     m_libraryStart->Begin();
 }
 
-void CMainFrame::LibraryStarted()
+void CMainFrame::LibraryStarted(KAVO_STATUS status)
 {
     m_bLibraryStarted = true;
+    // A refused topology file still gives a library, one with an empty SAN: the window says why
+    // at once and again when the pass ends, not "Ready".
+    m_strStartProblem = status == KAVO_OK ? QString() : LibraryStartProblem(status);
+    if (!m_strStartProblem.isEmpty())
+        SetMessageText(m_strStartProblem);
     // What the library serves names the window; why it serves no adapter of this host is kept
     // for the status bar of a pass that finds none.
     KavoSanSource source{};
@@ -67,6 +74,11 @@ void CMainFrame::LibraryStarted()
         m_discovery->Rediscover();
     }
     UpdateCommandUI();
+}
+
+void CMainFrame::OnPassOverdue()
+{
+    SetMessageText(PassOverdueMessage(m_passOverdue.interval()));
 }
 
 void CMainFrame::StopDiscoveryThreads()
@@ -92,6 +104,7 @@ bool CMainFrame::event(QEvent* event)
 void CMainFrame::OnReselectTimer(std::uint32_t timerId)
 {
     m_timers.KillTimer(timerId);
+    m_passOverdue.stop();
     if (!m_pTreeCtrl)
         return;
     CHBATreeCtrl& tree = *m_pTreeCtrl;
@@ -113,7 +126,7 @@ void CMainFrame::OnReselectTimer(std::uint32_t timerId)
     const auto* counts = dynamic_cast<const CRootElement*>(tree.ItemElement(root));
     if (m_pMessagePane) {
         m_pMessagePane->setText(PassEndMessage(counts ? counts->m_nAdapters : 0, m_strNoLocalAdapters,
-                                               StringTable::Load(ids::IDS_READY)));
+                                               StringTable::Load(ids::IDS_READY), m_strStartProblem));
     }
     ++m_nPassesEnded;
     UpdateCommandUI();
@@ -165,6 +178,7 @@ void CMainFrame::ShutDown()
     }
     m_commandUpdateTimer.stop();
     m_rediscoverPause.stop();
+    m_passOverdue.stop();
     // What the settings keep is noted while the window is still up; the window then goes at
     // once, and the rest (threads, a big tree, the library) goes behind it.
     const int treePaneWidth = m_pTreeCtrl ? m_pTreeCtrl->width() : 0;

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -40,9 +41,22 @@ QString SanSourceNoLocalAdapters(const KavoSanSource& source)
     return FieldText(source.noLocalAdapters);
 }
 
-QString PassEndMessage(int adaptersFound, const QString& noLocalAdapters, const QString& ready)
+QString PassEndMessage(int adaptersFound, const QString& noLocalAdapters, const QString& ready,
+                       const QString& startProblem)
 {
+    if (!startProblem.isEmpty())
+        return startProblem;
     if (adaptersFound > 0 || noLocalAdapters.isEmpty())
         return ready;
     return QStringLiteral("No adapters: %1").arg(noLocalAdapters);
+}
+
+QString PassOverdueMessage(int overdueMs)
+{
+    const bool inMinutes = overdueMs >= 60000;
+    const int count = std::max(1, inMinutes ? overdueMs / 60000 : overdueMs / 1000);
+    const QString unit = inMinutes ? QStringLiteral("minute") : QStringLiteral("second");
+    return QStringLiteral("Discovery has not ended after %1 %2%3: an adapter or the management library is not answering")
+        .arg(count)
+        .arg(unit, count == 1 ? QString() : QStringLiteral("s"));
 }

@@ -20,6 +20,7 @@ std::shared_ptr<Backend> g_backend;
 std::uint32_t g_sanKind = 0;  // with g_backend: what it serves
 QString g_sanName;
 QString g_noLocalAdapters;     // with g_backend: why this host's adapters are not served
+QString g_startProblem;        // why the last start did not go well; empty when it did
 bool g_starting = false;       // a Kavo_InitLib is choosing and loading its backend
 std::uint64_t g_exits = 0;     // Kavo_ExitLib calls so far: a start that sees this change is abandoned
 
@@ -76,6 +77,8 @@ KAVO_STATUS Kavo_InitLib(void)
         std::fprintf(stderr, "kavoapi: %s\n", choice.error.toLocal8Bit().constData());
     std::lock_guard lock(g_libraryMutex);
     g_starting = false;
+    // A message of several lines (two bad settings) reads as one in a status bar.
+    g_startProblem = choice.status == KAVO_OK ? QString() : QString(choice.error).replace(QStringLiteral("\nkavoapi: "), QStringLiteral("; "));
     // Closed while it started: whoever closed it is gone or going, and must not find it served.
     // The backend goes with `choice`, nobody having seen it.
     if (g_exits != exitsBefore)
@@ -115,6 +118,15 @@ KAVO_STATUS Kavo_GetSanSource(KavoSanSource* source)
     source->kind = g_sanKind;
     kavo::copyTextField(source->name, sizeof source->name, g_sanName);
     kavo::copyTextField(source->noLocalAdapters, sizeof source->noLocalAdapters, g_noLocalAdapters);
+    return KAVO_OK;
+}
+
+KAVO_STATUS Kavo_GetStartProblem(char* text, uint32_t size)
+{
+    if (text == nullptr || size == 0)
+        return KAVO_ERR_ARGUMENT;
+    std::lock_guard lock(g_libraryMutex);
+    kavo::copyTextField(text, size, g_startProblem);
     return KAVO_OK;
 }
 

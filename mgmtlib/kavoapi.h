@@ -203,6 +203,11 @@ typedef struct KavoSanSource {
 } KavoSanSource;
 KAVO_API KAVO_STATUS Kavo_GetSanSource(KavoSanSource* source);
 
+/* Why the last Kavo_InitLib did not answer KAVO_OK (a topology file refused, a fabric file that
+ * gives no fabric), as one line, NUL-terminated into `size` bytes and cut at a whole character;
+ * empty after a start that went well. KAVO_ERR_ARGUMENT without room for the terminator. */
+KAVO_API KAVO_STATUS Kavo_GetStartProblem(char* text, uint32_t size);
+
 /* Enumeration. */
 KAVO_API uint32_t Kavo_GetNumberOfLocalAdapters(void);
 KAVO_API KAVO_STATUS Kavo_GetLocalAdapterInfo(AdapterQuery* query, AdapterRecord* record);

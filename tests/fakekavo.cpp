@@ -160,6 +160,14 @@ KAVO_STATUS Kavo_GetSanSource(KavoSanSource* source)
     std::uint32_t size = source ? sizeof *source : 0;
     return answerList("GetSanSource", {}, {}, source, &size);
 }
+KAVO_STATUS Kavo_GetStartProblem(char* text, uint32_t size)
+{
+    record("GetStartProblem");
+    if (text == nullptr || size == 0)
+        return KAVO_ERR_ARGUMENT;
+    text[0] = '\0';
+    return KAVO_OK;
+}
 uint32_t Kavo_GetNumberOfLocalAdapters(void) { record("GetNumberOfLocalAdapters"); return 0; }
 KAVO_STATUS Kavo_GetLocalAdapterInfo(AdapterQuery*, AdapterRecord*) { record("GetLocalAdapterInfo"); return KAVO_ERR_NOT_SUPPORTED; }
 KAVO_STATUS Kavo_GetDiscoveredAdapterInfo(const AdapterQuery*, AdapterRecord*) { record("GetDiscoveredAdapterInfo"); return KAVO_ERR_NOT_SUPPORTED; }

@@ -141,6 +141,8 @@ private slots:
     void treeClearedUnderASelectionLeavesNoReleasedElementInUse();
     void theSansLocalHostComesFirstAsLocal();
     void emptyTreeSaysWhyInTheStatusBar();
+    void refusedTopologyIsSaidInTheStatusBar();
+    void passThatDoesNotEndIsSaidInTheStatusBar();
 
 private:
     platform::ManualClock m_clock;
@@ -669,6 +671,44 @@ void TestMainFrame::treeClearedUnderASelectionLeavesNoReleasedElementInUse()
     f.frame.m_pTabbedWnd->SelectPage(0);              // a tab change reads no released adapter
     QVERIFY(Trigger(f.frame, ids::ID_VIEW_REDISCOVER));
     QVERIFY(f.WaitForPasses(2));
+}
+
+void TestMainFrame::refusedTopologyIsSaidInTheStatusBar()
+{
+    // The library refuses the file and serves an empty SAN: that is no "Ready".
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("broken.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{\"hosts\": [") > 0);
+    file.close();
+    Kavo_ExitLib();
+    qputenv("KAVO_TOPOLOGY", QFile::encodeName(path));
+    const auto restore = qScopeGuard([] {
+        Kavo_ExitLib();
+        qunsetenv("KAVO_TOPOLOGY");
+    });
+    CMainFrame frame;
+    QVERIFY(frame.Create());
+    frame.StartLibrary();
+    const QString said = QStringLiteral("The management library reports: %1").arg(path);
+    QVERIFY(QTest::qWaitFor([&] { return frame.MessagePane()->text().startsWith(said); }, kPassTimeoutMs));
+    QVERIFY(QTest::qWaitFor([&] { return frame.PassesEnded() == 1 && !frame.IsDiscovering(); }, kPassTimeoutMs));
+    // The pass's end says it again rather than "Ready".
+    QVERIFY2(frame.MessagePane()->text().startsWith(said), qPrintable(frame.MessagePane()->text()));
+}
+
+void TestMainFrame::passThatDoesNotEndIsSaidInTheStatusBar()
+{
+    SanFixture san(ThreeHosts({Fault(QStringLiteral("GetDiscoveredAdapterInfo"), {{QStringLiteral("hang"), true}})}));
+    Frame f;
+    QVERIFY(f.created);
+    f.frame.SetPassOverdueMs(1000);
+    const QString stuck = QStringLiteral("Discovery has not ended after 1 second: an adapter or the management library is not answering");
+    QVERIFY(QTest::qWaitFor([&] { return f.frame.MessagePane()->text() == stuck; }, 10000));
+    QVERIFY(f.frame.IsDiscovering());
+    Kavo_ExitLib();  // the hung calls return; the pass ends and says so
+    QVERIFY(QTest::qWaitFor([&] { return f.frame.PassesEnded() == 1; }, kPassTimeoutMs));
+    QVERIFY(f.frame.MessagePane()->text() != stuck);
 }
 
 void TestMainFrame::emptyTreeSaysWhyInTheStatusBar()

@@ -430,6 +430,7 @@ void TestMainFrameLogic::passEndMessageSaysWhyTheTreeIsEmpty_data()
     QTest::newRow("adapters found") << 3 << why << "Ready";
     QTest::newRow("none, library says why") << 0 << why << "No adapters: " + QString::fromLatin1(why);
     QTest::newRow("none, library silent") << 0 << QByteArray() << "Ready";
+    QTest::newRow("the start went wrong") << 0 << why << "The management library reports: broken.json: not valid JSON";
     // A note filling its field without a terminator is read no further than the field.
     QTest::newRow("unterminated") << 0 << QByteArray(KAVO_SAN_NOTE_SIZE, 'w')
                                   << "No adapters: " + QString(KAVO_SAN_NOTE_SIZE, 'w');
@@ -444,7 +445,10 @@ void TestMainFrameLogic::passEndMessageSaysWhyTheTreeIsEmpty()
     source.kind = KAVO_SAN_LOCAL_ADAPTERS;
     std::memset(source.name, 'n', sizeof source.name);  // unterminated too: the note is read apart
     std::memcpy(source.noLocalAdapters, note.constData(), std::min<std::size_t>(note.size(), sizeof source.noLocalAdapters));
-    QCOMPARE(PassEndMessage(adapters, SanSourceNoLocalAdapters(source), QStringLiteral("Ready")), message);
+    const QString startProblem = message.startsWith(QLatin1String("The management library"))
+                                     ? QStringLiteral("The management library reports: broken.json: not valid JSON")
+                                     : QString();
+    QCOMPARE(PassEndMessage(adapters, SanSourceNoLocalAdapters(source), QStringLiteral("Ready"), startProblem), message);
 }
 
 QTEST_GUILESS_MAIN(TestMainFrameLogic)

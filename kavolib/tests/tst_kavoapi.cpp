@@ -291,6 +291,21 @@ void TestKavoApi::brokenTopologyServesAnEmptySan()
     AdapterQuery query{0, 0, 0, 0, 0};
     AdapterRecord record{};
     QCOMPARE(Kavo_GetLocalAdapterInfo(&query, &record), KAVO_ERR_ILLEGAL_INDEX);
+    // The reason, for a window that has no stderr to show: the line kavoapi printed.
+    char problem[KAVO_SAN_NOTE_SIZE];
+    QCOMPARE(Kavo_GetStartProblem(problem, sizeof problem), KAVO_OK);
+    QCOMPARE(QByteArray("kavoapi: ") + problem + "\n", message);
+    char tiny[12];
+    QCOMPARE(Kavo_GetStartProblem(tiny, sizeof tiny), KAVO_OK);
+    QCOMPARE(QByteArray(tiny), message.mid(9, 11));
+    QCOMPARE(Kavo_GetStartProblem(nullptr, 0), KAVO_ERR_ARGUMENT);
+    QCOMPARE(Kavo_ExitLib(), KAVO_OK);
+
+    // A start that goes well leaves no reason behind.
+    useTopology(apiTopology());
+    QCOMPARE(Kavo_InitLib(), KAVO_OK);
+    QCOMPARE(Kavo_GetStartProblem(problem, sizeof problem), KAVO_OK);
+    QCOMPARE(QByteArray(problem), QByteArray());
     QCOMPARE(Kavo_ExitLib(), KAVO_OK);
 }
 
