@@ -44,6 +44,26 @@ inline QString sparseFile(const QTemporaryDir& dir, qint64 size)
     return file.open(QIODevice::WriteOnly) && file.resize(size) ? path : QString();
 }
 
+// Two links that lead to each other: opening either fails with ELOOP.
+inline QString symlinkLoop(const QTemporaryDir& dir)
+{
+    const QString a = dir.filePath(QStringLiteral("loop-a")), b = dir.filePath(QStringLiteral("loop-b"));
+    return QFile::link(b, a) && QFile::link(a, b) ? a : QString();
+}
+
+// A file its owner may not read. Root reads it all the same: such a row skips as root.
+inline QString unreadableFile(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("unreadable"));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("x") == 1 && file.setPermissions({}) ? path : QString();
+}
+
+inline bool runsAsRoot()
+{
+    return ::geteuid() == 0;
+}
+
 inline PathMaker inDir(QString (*make)(const QTemporaryDir&))
 {
     return make;

@@ -178,12 +178,16 @@ void TestFirmwareImage::filesThatCannotBeRead_data()
     QTest::newRow("a link to a FIFO") << hostile::PathMaker([](const QTemporaryDir& dir) {
         return hostile::symlinkTo(dir, hostile::fifo(dir));
     }) << int(KAVO_ERR_READING_FILE);
+    QTest::newRow("a link loop") << hostile::inDir(hostile::symlinkLoop) << int(KAVO_ERR_OPENING_FILE);
+    QTest::newRow("unreadable") << hostile::inDir(hostile::unreadableFile) << int(KAVO_ERR_OPENING_FILE);
 }
 
 void TestFirmwareImage::filesThatCannotBeRead()
 {
     QFETCH(hostile::PathMaker, makePath);
     QFETCH(int, status);
+    if (QByteArray(QTest::currentDataTag()) == "unreadable" && hostile::runsAsRoot())
+        QSKIP("root reads every file");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = makePath(dir);

@@ -936,6 +936,9 @@ void TestTopologyLoader::unreadableFilesAreNamed_data()
     QTest::newRow("a link to a FIFO") << hostile::PathMaker([](const QTemporaryDir& dir) {
         return hostile::symlinkTo(dir, hostile::fifo(dir));
     }) << QStringLiteral("not a regular file");
+    QTest::newRow("a link loop") << hostile::inDir(hostile::symlinkLoop)
+                                 << QStringLiteral("Too many levels of symbolic links");
+    QTest::newRow("unreadable") << hostile::inDir(hostile::unreadableFile) << QStringLiteral("Permission denied");
     QTest::newRow("one byte over the limit") << hostile::PathMaker([](const QTemporaryDir& dir) {
         return hostile::sparseFile(dir, qint64(kMaxTopologyFileBytes) + 1);
     }) << QStringLiteral("larger than the 256 MiB a topology file may have (268435457 bytes)");
@@ -948,6 +951,8 @@ void TestTopologyLoader::unreadableFilesAreNamed()
 {
     QFETCH(hostile::PathMaker, makePath);
     QFETCH(QString, reason);
+    if (QByteArray(QTest::currentDataTag()) == "unreadable" && hostile::runsAsRoot())
+        QSKIP("root reads every file");
     QTemporaryDir dir;
     const QString path = makePath(dir);
     QVERIFY(!path.isEmpty());
