@@ -176,6 +176,7 @@ void CFirmwarePage::OnDownload()
     m_pAdapter->m_nAttention = 1;
     UpdateAdapterImage();
     m_pAdapter->m_bDownloading = true;
+    FillFields();  // the current firmware is unknown until the download ends
     job.Resume();
 
     const QFileInfo image(m_pAdapter->m_szFirmwarePath);
@@ -209,8 +210,9 @@ void CFirmwarePage::FinishDownload(std::int32_t status)
         m_pAdapter->RefreshHbaAttributes(m_pAdapter->m_wwnPort);
         m_pAdapter->RefreshPortAttributes(m_pAdapter->m_wwnPort);
         SetStatusLine(QStringLiteral("Download complete"));
-        FillFields();
     }
+    // Not read again after a failure: the boxes show the firmware as read before the download.
+    FillFields();
     SetButtonsEnabled(true, true);
 }
 

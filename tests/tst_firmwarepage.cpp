@@ -129,6 +129,8 @@ private slots:
     void fifoChosenByBrowseEndsInTheUsualMessage();
     void downloadShowsEstimatedProgressThenTheNewFirmware();
     void failedDownloadKeepsTheImageReady();
+    void currentFirmwareUnavailableWhileDownloading_data();
+    void currentFirmwareUnavailableWhileDownloading();
     void rebuiltPageReportsADownloadThatEnded();
     void bigImageEstimate();
     void unusableSettingsAreSilent();
@@ -391,6 +393,52 @@ void TestFirmwarePage::failedDownloadKeepsTheImageReady()
     QCOMPARE(Bar(*page)->value(), 100);
     QVERIFY(m_adapter->m_bFirmwareReady);
     QVERIFY(page->GetDlgItem(kDownload)->isEnabled());
+}
+
+void TestFirmwarePage::currentFirmwareUnavailableWhileDownloading_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("versionAfter");
+    QTest::newRow("download succeeds: the new firmware, read again") << int(KAVO_OK) << QStringLiteral("2.20A1");
+    QTest::newRow("download fails: the firmware as it was") << int(KAVO_ERR_SEND_SOFTWARE) << QStringLiteral("2.10A0");
+}
+
+void TestFirmwarePage::currentFirmwareUnavailableWhileDownloading()
+{
+    QFETCH(int, status);
+    QFETCH(QString, versionAfter);
+    m_adapter->m_bHbaValid = true;
+    m_adapter->m_strFirmwareVersion = QStringLiteral("2.10A0");
+    m_adapter->m_strOperationalFwName = QStringLiteral("OP210A0");
+    m_adapter->m_strSli1FwName = QStringLiteral("S1210A0");
+    m_adapter->m_strSli2FwName = QStringLiteral("S2210A0");
+    const Texts before{{1019, QStringLiteral("2.10A0")},
+                       {1020, QStringLiteral("OP210A0")},
+                       {1017, QStringLiteral("S1210A0")},
+                       {1018, QStringLiteral("S2210A0")}};
+    const QString unavailable = QStringLiteral("Unavailable");
+    const Texts during{{1019, unavailable}, {1020, unavailable}, {1017, unavailable}, {1018, unavailable}};
+    auto page = MakePage();
+    QVERIFY(page);
+    CompareTexts(*page, before);
+    BrowseTo(*page, MakeImage(m_dir, QStringLiteral("img.all"), 160000));
+    CompareTexts(*page, before);
+
+    fakekavo::holdDownloads();
+    fakekavo::queue("DownloadFirmware", {static_cast<KAVO_STATUS>(status), {}});
+    page->OnDownload();
+    CompareTexts(*page, during);  // at once, not at the end or on a tab change
+    m_clock->advance(5000);
+    QVERIFY(page->Timers().Fire(page->TimerId()));
+    CompareTexts(*page, during);
+
+    QueueFirmwareVersion("2.20A1");
+    fakekavo::releaseDownloads();
+    QTRY_VERIFY(m_adapter->m_pDownloadThread->HasFinished());
+    QVERIFY(page->Timers().Fire(page->TimerId()));
+    QVERIFY(!m_adapter->m_bDownloading);
+    QCOMPARE(BoxText(*page, 1019), versionAfter);
+    QCOMPARE(fakekavo::callCount("GetHBAAttributes"), status == KAVO_OK ? 1 : 0);
 }
 
 void TestFirmwarePage::rebuiltPageReportsADownloadThatEnded()
