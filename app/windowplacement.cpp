@@ -26,19 +26,27 @@ bool HasDrawableNormalRect(const WindowPlacement& p)
     return fits(p.left, p.right) && fits(p.top, p.bottom);
 }
 
+// How tall a title bar is taken to be before the window manager has framed the window: its top
+// strip of client area stands in for it then.
+constexpr int kAssumedTitleBarHeight = 24;
+// How much of a title bar a screen must show for the window to be grabbed there: three title bar
+// heights, so it grows with the scale, and never less than 100 pixels (all of a narrower one).
+constexpr int kGrabWidthInTitleBarHeights = 3;
+constexpr int kLeastGrabWidth = 100;
+
 bool MeetsAnyScreen(const QRect& rect, const QList<QRect>& screens)
 {
     return std::any_of(screens.cbegin(), screens.cend(), [&](const QRect& screen) { return screen.intersects(rect); });
 }
 
-bool InsideAnyScreen(const QRect& rect, const QList<QRect>& screens)
-{
-    return std::any_of(screens.cbegin(), screens.cend(), [&](const QRect& screen) { return screen.contains(rect); });
-}
-
 bool FitsOn(const QSize& size, const QRect& screen)
 {
     return size.width() <= screen.width() && size.height() <= screen.height();
+}
+
+bool FitsOnAnyScreen(const QSize& size, const QList<QRect>& screens)
+{
+    return std::any_of(screens.cbegin(), screens.cend(), [&](const QRect& screen) { return FitsOn(size, screen); });
 }
 
 std::int64_t Area(const QRect& rect)
@@ -58,12 +66,45 @@ const QRect& ScreenToFitOn(const QRect& rect, const QList<QRect>& screens)
     });
 }
 
-// Where the client area may go on a screen: inside its frame. A frame too big for the screen is
-// not believed.
+// The frame as believed on a screen: one that leaves no room there for a client area is not.
+QMargins BelievedFrame(const QRect& screen, const QMargins& frame)
+{
+    return screen.marginsRemoved(frame).isEmpty() ? QMargins() : frame;
+}
+
+// Where the client area may go on a screen: inside its frame.
 QRect ClientRoom(const QRect& screen, const QMargins& frame)
 {
-    const QRect room = screen.marginsRemoved(frame);
-    return room.isEmpty() ? screen : room;
+    return screen.marginsRemoved(BelievedFrame(screen, frame));
+}
+
+// How many pixels two ranges of pixels, first and last included, share. In 64 bits: a stored
+// rectangle may lie at either end of int, and its frame beyond.
+std::int64_t SharedPixels(std::int64_t first1, std::int64_t last1, std::int64_t first2, std::int64_t last2)
+{
+    return std::max<std::int64_t>(0, std::min(last1, last2) - std::max(first1, first2) + 1);
+}
+
+// Whether the screen shows enough of the title bar over the client area `rect` to grab it: the
+// title bar's whole height, along a strip of the grab width.
+bool ShowsTitleBar(const QRect& screen, const QRect& rect, const QMargins& frame)
+{
+    const bool framed = frame.top() > 0;
+    const std::int64_t height = framed ? frame.top() : kAssumedTitleBarHeight;
+    const std::int64_t top = std::int64_t{rect.top()} - (framed ? frame.top() : 0);
+    const std::int64_t left = std::int64_t{rect.left()} - frame.left();
+    const std::int64_t right = std::int64_t{rect.right()} + frame.right();
+    const std::int64_t grabWidth =
+        std::min(right - left + 1, std::max<std::int64_t>(kLeastGrabWidth, kGrabWidthInTitleBarHeights * height));
+    return SharedPixels(top, top + height - 1, screen.top(), screen.bottom()) == height &&
+           SharedPixels(left, right, screen.left(), screen.right()) >= grabWidth;
+}
+
+bool AnyScreenShowsTitleBar(const QList<QRect>& screens, const QRect& rect, const QMargins& frame)
+{
+    return std::any_of(screens.cbegin(), screens.cend(), [&](const QRect& screen) {
+        return ShowsTitleBar(screen, rect, BelievedFrame(screen, frame));
+    });
 }
 
 // The rectangle cut to the screen's size and moved, as little as it takes, to lie on it.
@@ -119,7 +160,7 @@ std::optional<QRect> BringOntoScreen(const QRect& rect, const QList<QRect>& scre
     QList<QRect> rooms;
     for (const QRect& screen : screens)
         rooms.append(ClientRoom(screen, frame));
-    if (InsideAnyScreen(rect, rooms))
+    if (FitsOnAnyScreen(rect.size(), rooms) && AnyScreenShowsTitleBar(screens, rect, frame))
         return rect;
     if (!MeetsAnyScreen(rect, rooms)) {
         const QRect& first = rooms.constFirst();

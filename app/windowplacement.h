@@ -43,10 +43,12 @@ QByteArray EncodeWindowPlacement(const WindowPlacement& placement);
 std::optional<WindowPlacement> DecodeWindowPlacement(const QByteArray& value);
 
 // Where a window with this normal rectangle (its client area) goes on these screens (their
-// available areas), its frame of `frame` margins included, so the title bar stays reachable. One
-// that lies wholly inside a screen is kept as it is: what the user chose, where it fits. One that
-// sticks out is moved, as little as it takes, onto the screen it covers most among those it fits
-// (the one it covers most if it fits none, cut to that screen's size: so a damaged or foreign
-// record never asks for a giant window). One that lies on none of the screens is centred on the
-// first, at a size that fits. Nothing when there is no screen to measure against.
+// available areas), its frame of `frame` margins around it (none before the window manager has
+// framed it). One that fits on a screen and whose title bar a screen shows enough of to grab it
+// (the bar's whole height, along at least three times its height or 100 pixels) is kept as it
+// is, across screens or partly off them: what the user chose. Any other is moved, as little as it
+// takes, onto the screen it covers most among those it fits (the one it covers most if it fits
+// none, cut to that screen's size: so a damaged or foreign record never asks for a giant window).
+// One that lies on none of the screens is centred on the first, at a size that fits. Nothing
+// when there is no screen to measure against.
 std::optional<QRect> BringOntoScreen(const QRect& rect, const QList<QRect>& screens, const QMargins& frame = {});

@@ -64,6 +64,8 @@ private slots:
     void placementOffEveryScreenComesBack();
     void placementFitsWithItsFrame_data();
     void placementFitsWithItsFrame();
+    void placementKeepsAGrabbableTitleBar_data();
+    void placementKeepsAGrabbableTitleBar();
     void placementWithoutScreensIsMissing();
     void settingsDefaultsAndRoundTrip();
     void treePaneWidthOfWrongSizeIsMissing();
@@ -158,10 +160,13 @@ void TestMainFrameLogic::placementOffEveryScreenComesBack_data()
     const QRect onSecond(2000, 100, 600, 400);
     QTest::newRow("on the first screen") << QRect(100, 100, 600, 400) << QRect(100, 100, 600, 400);
     QTest::newRow("on the second screen") << onSecond << onSecond;
-    // Sticking out (its title bar above the screen, say): moved onto the screen, as little as it takes.
+    // Its title bar above the screen: moved onto the screen, as little as it takes.
     QTest::newRow("partly on a screen") << QRect(-500, -300, 600, 400) << QRect(0, 0, 600, 400);
-    QTest::newRow("hanging off the bottom edge") << QRect(100, 900, 600, 400) << QRect(100, 680, 600, 400);
-    QTest::newRow("across both, mostly on the second") << QRect(1700, 200, 600, 400) << QRect(1920, 200, 600, 400);
+    // Its title bar on a screen: kept where the user put it.
+    QTest::newRow("hanging off the bottom edge") << QRect(100, 900, 600, 400) << QRect(100, 900, 600, 400);
+    QTest::newRow("across both, mostly on the second") << QRect(1700, 200, 600, 400) << QRect(1700, 200, 600, 400);
+    const QRect acrossBoth(QPoint(1500, 200), QPoint(2499, 839));
+    QTest::newRow("across both, as closed") << acrossBoth << acrossBoth;
     QTest::newRow("far right") << QRect(9000, 100, 600, 400) << QRect(660, 340, 600, 400);
     QTest::newRow("far left, too big") << QRect(-9000, -9000, 3000, 2000) << QRect(0, 0, 1920, 1080);
     QTest::newRow("negative, off every screen") << QRect(-3000, -2000, 800, 600) << QRect(560, 240, 800, 600);
@@ -175,8 +180,8 @@ void TestMainFrameLogic::placementOffEveryScreenComesBack_data()
     QTest::newRow("taller than the first, on it") << QRect(100, -50, 600, 5000) << QRect(100, 0, 600, 1080);
     QTest::newRow("across both, wider than either")
         << QRect(1000, 0, 2000, 900) << QRect(1920, 0, 1280, 900);
-    // Larger than the screen it is on but not than the first: moved onto the first, whole.
-    QTest::newRow("fits the first, partly on the second") << QRect(2500, 0, 1900, 1050) << QRect(20, 0, 1900, 1050);
+    // Larger than the screen it is on but not than the first, its title bar on the second: kept.
+    QTest::newRow("fits the first, partly on the second") << QRect(2500, 0, 1900, 1050) << QRect(2500, 0, 1900, 1050);
 }
 
 void TestMainFrameLogic::placementOffEveryScreenComesBack()
@@ -196,7 +201,7 @@ void TestMainFrameLogic::placementFitsWithItsFrame_data()
     QTest::newRow("the whole screen, as a default fitted without its frame")
         << QRect(0, 0, 1920, 1080) << QRect(4, 30, 1912, 1046);
     QTest::newRow("title bar above the screen") << QRect(200, 10, 600, 400) << QRect(200, 30, 600, 400);
-    QTest::newRow("bottom border below the screen") << QRect(200, 680, 600, 400) << QRect(200, 676, 600, 400);
+    QTest::newRow("bottom border below the screen") << QRect(200, 680, 600, 400) << QRect(200, 680, 600, 400);
 }
 
 void TestMainFrameLogic::placementFitsWithItsFrame()
@@ -207,6 +212,56 @@ void TestMainFrameLogic::placementFitsWithItsFrame()
     QCOMPARE(BringOntoScreen(rect, screens, QMargins(4, 30, 4, 4)), std::optional<QRect>(expected));
     // A frame larger than the screen is not believed: as without one.
     QCOMPARE(BringOntoScreen(rect, screens, QMargins(4000, 3000, 4000, 3000)), BringOntoScreen(rect, screens));
+}
+
+void TestMainFrameLogic::placementKeepsAGrabbableTitleBar_data()
+{
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QRect>("expected");
+    // A title bar of 30 and borders of 4; at twice the scale, 60 and 8.
+    const QMargins frame(4, 30, 4, 4);
+    const QMargins doubled(8, 60, 8, 8);
+    const auto kept = [&](const char* name, const QRect& rect, const QMargins& margins = QMargins(4, 30, 4, 4)) {
+        QTest::newRow(name) << margins << rect << rect;
+    };
+    kept("across both screens, as closed", QRect(QPoint(1500, 200), QPoint(2499, 839)));
+    kept("across both, its title bar mostly on the second", QRect(1800, 200, 1000, 640));
+    kept("hanging off the right of the second", QRect(2800, 300, 800, 500));
+    kept("hanging off the bottom of the first", QRect(200, 900, 800, 600));
+    kept("hanging off the bottom of the second, below the first's bottom", QRect(2200, 1000, 600, 400));
+    kept("hanging off the left, a grab's width of title bar showing", QRect(-696, 200, 800, 500));
+    kept("title bar just inside the top", QRect(200, 30, 600, 400));
+    kept("narrower than a grab's width, wholly shown", QRect(100, 100, 60, 40));
+    kept("twice the scale, a grab's width showing", QRect(-628, 200, 800, 500), doubled);
+
+    QTest::newRow("hanging off the left, less than a grab's width showing")
+        << frame << QRect(-720, 200, 800, 500) << QRect(4, 200, 800, 500);
+    QTest::newRow("twice the scale, 150 pixels of title bar showing")
+        << doubled << QRect(-658, 200, 800, 500) << QRect(8, 200, 800, 500);
+    QTest::newRow("narrower than a grab's width, partly off the left")
+        << frame << QRect(-30, 100, 60, 40) << QRect(4, 100, 60, 40);
+    QTest::newRow("title bar a pixel above the top") << frame << QRect(200, 29, 600, 400) << QRect(200, 30, 600, 400);
+    QTest::newRow("title bar above the top of both screens")
+        << frame << QRect(2200, -100, 600, 400) << QRect(2200, 30, 600, 400);
+    // The second screen is shorter: below it lies a gap, and the first shows too little of the bar.
+    QTest::newRow("title bar in the gap below the second screen")
+        << frame << QRect(1850, 1045, 600, 300) << QRect(1316, 776, 600, 300);
+    QTest::newRow("entirely off every screen") << frame << QRect(5000, 5000, 600, 400) << QRect(660, 353, 600, 400);
+    // Larger than every screen, frame and all: cut to the screen it covers most, title bar shown or not.
+    QTest::newRow("larger than every screen, across both")
+        << frame << QRect(1000, 100, 2000, 900) << QRect(1924, 100, 1272, 900);
+}
+
+void TestMainFrameLogic::placementKeepsAGrabbableTitleBar()
+{
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, rect);
+    QFETCH(QRect, expected);
+    const QList<QRect> screens{QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    QCOMPARE(BringOntoScreen(rect, screens, frame), std::optional<QRect>(expected));
+    // Where it goes is where it stays: the check at the next start, or once framed, moves it no more.
+    QCOMPARE(BringOntoScreen(expected, screens, frame), std::optional<QRect>(expected));
 }
 
 void TestMainFrameLogic::placementWithoutScreensIsMissing()
