@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace san;
@@ -94,6 +95,44 @@ QJsonObject SanWithAnUnreadPort()
     return san;
 }
 
+// A pseudo-terminal for a child's stderr, passing bytes as they are written (no \n to \r\n).
+struct Terminal
+{
+    int master = -1;
+    int child = -1;
+
+    Terminal()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return;
+        child = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        termios settings{};
+        if (child >= 0 && tcgetattr(child, &settings) == 0) {
+            settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+            tcsetattr(child, TCSANOW, &settings);
+        }
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+    }
+    ~Terminal()
+    {
+        ::close(child);
+        ::close(master);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    bool IsOpen() const { return master >= 0 && child >= 0; }
+    QByteArray Read() const
+    {
+        QByteArray said;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+            said.append(buffer, got);
+        return said;
+    }
+};
+
 }  // namespace
 
 class TestCliProcess : public QObject
@@ -123,6 +162,8 @@ private slots:
     void showOfATargetGivesItThroughEachAdapter();
     void verboseSaysWhatWasAskedAndHowLong();
     void progressOnlyOnATerminal();
+    void anEarlyEndEndsTheProgressLine_data();
+    void anEarlyEndEndsTheProgressLine();
 
 private:
     QString WriteTopology(const QJsonObject& topology);
@@ -605,7 +646,7 @@ void TestCliProcess::verboseSaysWhatWasAskedAndHowLong()
     QVERIFY(!quiet.readAllStandardError().contains("asked"));
     const QString said = QString::fromUtf8(verbose.readAllStandardError());
     for (const QString& pattern : {QStringLiteral("^velmora-cli: asked start \\(Kavo_InitLib, KAVO_BACKEND=sim KAVO_TOPOLOGY=.*\\): OK \\(\\d+\\.\\d ms\\)$"),
-                                   QStringLiteral("^velmora-cli: asked one discovery pass: 1 hosts, 1 adapters, 1 targets \\(\\d+\\.\\d ms\\)$"),
+                                   QStringLiteral("^velmora-cli: asked one discovery pass: 1 host, 1 adapter, 1 target \\(\\d+\\.\\d ms\\)$"),
                                    QStringLiteral("^velmora-cli: asked the port statistics of 10.00.00.00.C9.00.00.01: OK \\(\\d+\\.\\d ms\\)$")})
         QVERIFY2(said.contains(QRegularExpression(pattern, QRegularExpression::MultilineOption)), qPrintable(pattern + QLatin1Char('\n') + said));
 }
@@ -636,6 +677,41 @@ void TestCliProcess::progressOnlyOnATerminal()
     // The line is wiped before the program ends: spaces over it, the cursor back at its start.
     QVERIFY2(said.endsWith("\r"), said.constData());
     QVERIFY(QString::fromUtf8(cli.readAllStandardOutput()).startsWith(QStringLiteral("local")));
+}
+
+void TestCliProcess::anEarlyEndEndsTheProgressLine_data()
+{
+    QTest::addColumn<QString>("timeout");  // empty: Ctrl-C ends the run
+    QTest::addColumn<QString>("pattern");  // the terminal's last line of progress and what follows it
+    QTest::newRow("Ctrl-C") << QString() << R"(\rvelmora-cli: discovering: 1 adapter, (1 target|0 targets), \d+ s\n$)";
+    QTest::newRow("time limit") << "1.5" << R"(\rvelmora-cli: discovering: 1 adapter, [^\r\n]* s\nvelmora-cli: gave up after 1.5 s[^\r]*\n$)";
+}
+
+// Ended early, the run ends its line of progress: the shell's prompt, or the reason, starts on a
+// line of its own instead of over the line.
+void TestCliProcess::anEarlyEndEndsTheProgressLine()
+{
+    QFETCH(QString, timeout);
+    QFETCH(QString, pattern);
+    const Terminal terminal;
+    QVERIFY(terminal.IsOpen());
+    // The tree builder hangs on the only LUN's INQUIRY, with the adapter in the tree.
+    QStringList arguments{QStringLiteral("tree"), QStringLiteral("--topology"), WriteTopology(SmallSan({Hang(QStringLiteral("ScsiInquiry"))}))};
+    if (!timeout.isEmpty())
+        arguments << QStringLiteral("--timeout") << timeout;
+    QProcess cli;
+    const int child = terminal.child;
+    cli.setChildProcessModifier([child] { ::dup2(child, STDERR_FILENO); });
+    cli.start(QStringLiteral(VELMORA_CLI_PATH), arguments);
+    QVERIFY(cli.waitForStarted(kPromptMs));
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor([&] { return (said += terminal.Read()).contains("discovering: 1 adapter"); }, kRunMs));
+    if (timeout.isEmpty())
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(kRunMs));
+    QCOMPARE(cli.exitCode(), timeout.isEmpty() ? 130 : 1);
+    said += terminal.Read();
+    QVERIFY2(QString::fromUtf8(said).contains(QRegularExpression(pattern)), said.constData());
 }
 
 #include "tst_cliprocess.moc"
