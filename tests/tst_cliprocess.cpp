@@ -3,11 +3,13 @@
 // finds, and capacities past 64 bits.
 #include "sanfixture.h"
 #include "testutil.h"
+#include "tst_linux_sysfstree.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
@@ -164,6 +166,7 @@ private slots:
     void progressOnlyOnATerminal();
     void anEarlyEndEndsTheProgressLine_data();
     void anEarlyEndEndsTheProgressLine();
+    void scsiNodesWithoutRightsAreSaidOnce();
 
 private:
     QString WriteTopology(const QJsonObject& topology);
@@ -712,6 +715,67 @@ void TestCliProcess::anEarlyEndEndsTheProgressLine()
     QCOMPARE(cli.exitCode(), timeout.isEmpty() ? 130 : 1);
     said += terminal.Read();
     QVERIFY2(QString::fromUtf8(said).contains(QRegularExpression(pattern)), said.constData());
+}
+
+// A host whose LUNs' sg nodes the user may not open: one line says so and what gives the right,
+// however many LUNs there are; the report is what it would be without it.
+void TestCliProcess::scsiNodesWithoutRightsAreSaidOnce()
+{
+    // Root opens any node: the program runs as nobody then.
+    const bool asRoot = ::geteuid() == 0;
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (asRoot && setpriv.isEmpty())
+        QSKIP("running as root without setpriv(1) to run the program as another user");
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    QVERIFY(QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                   | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    linuxtest::SysfsTree tree(base.path());
+    linuxtest::HostSpec host;
+    host.host = 3;
+    host.fcHost = linuxtest::onlineFabricPort(QStringLiteral("0x21000024ff3dd4e2"), QStringLiteral("0x20000024ff3dd4e2"),
+                                              QStringLiteral("0x100000051e0a1b2c"), QStringLiteral("0x010200"));
+    tree.addHost(host);
+    const linuxtest::RemotePortRef array = tree.addRemotePort(3, 0, QStringLiteral("0x500601603ee0a1b2"), QStringLiteral("FCP Target"));
+    for (int lun = 0; lun < 3; ++lun) {
+        const QString sg = QStringLiteral("sg%1").arg(lun + 2);
+        tree.addLun(array, static_cast<std::uint64_t>(lun), QStringLiteral("sd%1").arg(QChar(u'b' + lun)), sg);
+        QFile node(tree.deviceDir() + QLatin1Char('/') + sg);
+        QVERIFY(node.open(QIODevice::WriteOnly));
+        // As the kernel makes them, to their owner and group only; root's own, when root runs the test.
+        QVERIFY(node.setPermissions(asRoot ? QFile::ReadOwner | QFile::WriteOwner : QFile::Permissions()));
+    }
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KAVO_BACKEND"), QStringLiteral("linux"));
+    environment.insert(QStringLiteral("KAVO_SYSFS_ROOT"), tree.root());
+    environment.insert(QStringLiteral("KAVO_DEV_DIR"), tree.deviceDir());
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));  // root's would not be nobody's
+    cli.setProcessEnvironment(environment);
+    const QStringList arguments{QStringLiteral("tree"), QStringLiteral("--json")};
+    if (asRoot)
+        cli.start(setpriv, QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                                       QStringLiteral(VELMORA_CLI_PATH)} + arguments);
+    else
+        cli.start(QStringLiteral(VELMORA_CLI_PATH), arguments);
+    QVERIFY(cli.waitForFinished(kRunMs));
+    const QString said = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(cli.exitCode(), 0);
+    const QRegularExpression line(QStringLiteral("^kavoapi: targets show without vendor, product and capacity: opening %1/sg[234] "
+                                                 "for SCSI commands needs root, or membership of group \\S+, which owns it$")
+                                      .arg(QRegularExpression::escape(tree.deviceDir())),
+                                  QRegularExpression::MultilineOption);
+    QCOMPARE(said.count(line), 1);
+    QCOMPARE(said.count(QStringLiteral("kavoapi: ")), 1);
+    const QJsonObject report = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+    const QJsonArray adapters = report[QStringLiteral("tree")][QStringLiteral("children")][0][QStringLiteral("children")].toArray();
+    QCOMPARE(adapters.size(), 1);
+    const QJsonArray targets = adapters[0][QStringLiteral("children")].toArray();
+    QCOMPARE(targets.size(), 1);
+    QVERIFY(targets[0][QStringLiteral("vendorId")].isNull());
+    QVERIFY(targets[0][QStringLiteral("capacity")].isNull());
+    // The LUNs still show, from the kernel's own list.
+    QCOMPARE(targets[0][QStringLiteral("children")].toArray().size(), 3);
 }
 
 #include "tst_cliprocess.moc"
