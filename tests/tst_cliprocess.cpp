@@ -762,7 +762,7 @@ void TestCliProcess::scsiNodesWithoutRightsAreSaidOnce()
     const QString said = QString::fromUtf8(cli.readAllStandardError());
     QCOMPARE(cli.exitCode(), 0);
     const QRegularExpression line(QStringLiteral("^kavoapi: targets show without vendor, product and capacity: opening %1/sg[234] "
-                                                 "for SCSI commands needs root, or membership of group \\S+, which owns it$")
+                                                 "needs root or group \\S+, which owns it$")
                                       .arg(QRegularExpression::escape(tree.deviceDir())),
                                   QRegularExpression::MultilineOption);
     QCOMPARE(said.count(line), 1);

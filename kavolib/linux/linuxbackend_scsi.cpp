@@ -94,10 +94,8 @@ void LinuxBackend::tellThatDevicesNeedRights(const DeviceNode& node)
 {
     std::call_once(m_toldDevicesNeedRights, [&] {
         const QString group = owningGroup(node.path);
-        const QString whoMay = group.isEmpty() ? QStringLiteral("root, or membership of the group that owns it")
-                                               : QStringLiteral("root, or membership of group %1, which owns it").arg(group);
-        m_notice(QStringLiteral("kavoapi: targets show without vendor, product and capacity: opening %1 for SCSI commands "
-                                "needs %2")
+        const QString whoMay = group.isEmpty() ? QStringLiteral("the group that owns it") : QStringLiteral("group %1, which owns it").arg(group);
+        m_notice(QStringLiteral("kavoapi: targets show without vendor, product and capacity: opening %1 needs root or %2")
                      .arg(node.path, whoMay)
                      .toUtf8());
     });

@@ -283,7 +283,7 @@ void TestLinuxScsi::devicesWithoutRightsAreSaidOnce()
     QCOMPARE(rig.notices->size(), said ? 1 : 0);
     if (said) {
         QCOMPARE(rig.notices->first(), QByteArray("kavoapi: targets show without vendor, product and capacity: opening /dev/sg2 "
-                                                  "for SCSI commands needs root, or membership of the group that owns it"));
+                                                  "needs root or the group that owns it"));
     }
 }
 
@@ -304,7 +304,7 @@ void TestLinuxScsi::theRightsNeededNameTheNodesGroup()
     QCOMPARE(rig.backend->scsiInquiry(rig.adapter, rig.adapter, wwnOf(kArray), kavo::fcpLunFromNumber(0), response, sense),
              KAVO_ERR_AUTHENTICATION);
     QCOMPARE(rig.notices->size(), 1);
-    const QByteArray expected = "opening " + QFile::encodeName(node.fileName()) + " for SCSI commands needs root, or membership of group "
+    const QByteArray expected = "opening " + QFile::encodeName(node.fileName()) + " needs root or group "
                                 + QByteArray(owner->gr_name) + ", which owns it";
     QVERIFY2(rig.notices->first().endsWith(expected), rig.notices->first().constData());
 }
