@@ -98,10 +98,10 @@ QString RefuseForeignOptions(const QCommandLineParser& parser, const CliCommandS
 QString ReadArguments(const CliCommandSpec& command, const QStringList& positional, CliOptions& options)
 {
     const QStringList arguments = positional.mid(1);
-    if (!command.argument) {
-        return arguments.isEmpty() ? QString()
-                                   : QStringLiteral("%1 takes no arguments: %2").arg(QLatin1StringView(command.name), arguments.join(QLatin1Char(' ')));
-    }
+    if (!command.argument && !arguments.isEmpty())
+        return QStringLiteral("%1 takes no arguments: %2").arg(QLatin1StringView(command.name), arguments.join(QLatin1Char(' ')));
+    if (!command.argument)
+        return {};
     if (arguments.isEmpty())
         return QString::fromLatin1(command.argumentNeeded);
     if (arguments.size() > 1)
