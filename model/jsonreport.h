@@ -13,8 +13,9 @@
 #include <cstdint>
 #include <functional>
 
-// The JSON schema's version: fields are only ever added within a version.
-inline constexpr int kJsonSchemaVersion = 1;
+// The JSON schema's version: fields are only ever added within a version; a field that changes its
+// type (2: a port's supported FC-4 types and classes of service can be null) makes a new one.
+inline constexpr int kJsonSchemaVersion = 2;
 
 // An unsigned integer exactly, above 2^63 as well.
 QCborValue JsonUnsigned(std::uint64_t value);

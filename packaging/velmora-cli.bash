@@ -1,6 +1,8 @@
 # bash completion for velmora-cli                                  -*- shell-script -*-
-# Commands, options, files for the options that take one, and for show and stats the port WWNs of
-# this host's adapters as the kernel names them (read from sysfs: no discovery pass runs).
+# Commands, each command's own options, files for the options that take one, and for show and
+# stats the port WWNs of this host's adapters as the kernel names them (read from sysfs: no
+# discovery pass runs). The options are those of velmora-cli's own table; a test holds the two
+# together.
 
 _velmora_cli_port_wwns()
 {
@@ -11,12 +13,24 @@ _velmora_cli_port_wwns()
     done
 }
 
+# The options the command takes; before a command, those that go with every command.
+_velmora_cli_options()
+{
+    case $1 in
+        tree | show) echo "--by-fabric --local-only -j --json --timeout --topology --verbose" ;;
+        list) echo "--local-only -j --json --timeout --topology --verbose" ;;
+        metrics) echo "--timeout --topology --verbose --output" ;;
+        serve) echo "--topology --verbose --listen --interval --web-config" ;;
+        stats) echo "-j --json --topology --verbose --interval --count" ;;
+        *) echo "--topology --verbose -v --version" ;;
+    esac
+    echo "-h --help"
+}
+
 _velmora_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
     local commands="tree show list metrics serve stats"
-    local options="-j -h -v --by-fabric --local-only --json --timeout --topology --verbose --output --listen
-                   --interval --web-config --count --help --help-all --version"
 
     case $prev in
         --topology | --output | --web-config)
@@ -42,7 +56,7 @@ _velmora_cli()
     done
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        COMPREPLY=($(compgen -W "$(_velmora_cli_options "$command")" -- "$cur"))
     elif [[ -z $command ]]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
     elif [[ ($command == show || $command == stats) && $arguments -eq 0 ]]; then

@@ -95,14 +95,16 @@ void TestCli::commandLines_data()
     QTest::newRow("-j") << QStringList{"tree", "-j"} << "json";
     QTest::newRow("--json") << QStringList{"show", "10:00:00:00:c9:00:00:01", "--json"} << "json";
     QTest::newRow("--help") << QStringList{"--help"} << "help";
-    QTest::newRow("--help-all") << QStringList{"--help-all"} << "help";
+    QTest::newRow("--help-all, no different from --help, is gone") << QStringList{"--help-all"} << "Unknown option 'help-all'";
     QTest::newRow("show without a WWN") << QStringList{"show"} << "show needs the PORT_WWN of an adapter or a target";
     QTest::newRow("show with a bad WWN") << QStringList{"show", "10:00"} << "not a port WWN: 10:00";
     QTest::newRow("no command") << QStringList{} << "no command given";
-    QTest::newRow("unknown command") << QStringList{"lsit"} << "unknown command or arguments: lsit";
+    QTest::newRow("unknown command") << QStringList{"lsit"} << "unknown command: lsit";
     QTest::newRow("list") << QStringList{"list", "--verbose"} << "run";
     QTest::newRow("list --json") << QStringList{"list", "--json"} << "json";
-    QTest::newRow("list with an argument") << QStringList{"list", "host0"} << "unknown command or arguments: list host0";
+    QTest::newRow("list with an argument") << QStringList{"list", "host0"} << "list takes no arguments: host0";
+    QTest::newRow("show with two WWNs") << QStringList{"show", "10:00:00:00:c9:00:00:01", "10:00:00:00:c9:00:00:02"}
+                                        << "show takes one PORT_WWN, not: 10:00:00:00:c9:00:00:01 10:00:00:00:c9:00:00:02";
     QTest::newRow("unknown option") << QStringList{"tree", "-x"} << "Unknown option 'x'";
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """velmora-cli's JSON against the schema it ships: tree, show (of adapters and of a target) and list of the demo SAN, of a topology with
-faults (unread sets and values) and of every real sysfs capture; numbers past 2^53 exact; and the
-schema refusing the faults it exists to catch.
+faults (unread sets and values), of every real sysfs capture and of the documented fabric lab;
+numbers past 2^53 exact; and the schema refusing the faults it exists to catch.
 
 Usage: tst_cli_json_schema.py VELMORA_CLI SCHEMA TEST_DATA_DIR
 """
@@ -44,6 +44,11 @@ def sources():
             env = {"KAVO_BACKEND": "linux", "KAVO_SYSFS_ROOT": os.path.join(root, "sys"),
                    "KAVO_DEV_DIR": os.path.join(root, "dev")}
             yield capture, [], env, "local-adapters"
+    # docs/linux-backend.md's lab: a capture's ports on fabrics that the file describes.
+    lab = os.path.join(os.path.dirname(SCHEMA_PATH), "examples", "fabric-lab.json")
+    yield "fabric lab", [], {"KAVO_BACKEND": "linux", "KAVO_SYSFS_ROOT": os.path.join(sysfs, "qla2xxx-two-fabrics", "sys"),
+                             "KAVO_DEV_DIR": os.path.join(sysfs, "qla2xxx-two-fabrics", "dev"),
+                             "KAVO_FABRIC_TOPOLOGY": lab}, "local-adapters"
 
 
 def items(item, kind):
@@ -153,12 +158,14 @@ class CliJsonSchema(unittest.TestCase):
         def adapter_without_kind(d): del first(d)["kind"]
         def lun_number_as_text(d): next(items(d["tree"], "lun"))["lun"] = "0"
         def no_version(d): del d["schemaVersion"]
+        # Version 1 never had null FC-4 types or classes: a document that claims it is not this schema's.
+        def version_1(d): d["schemaVersion"] = 1
         def empty_text(d): first(d)["hba"]["model"] = ""
         def speed_as_text(d): first(d)["port"]["speed"] = "1 GBit/sec."
         def capacity_as_text(d): next(t for t in items(d["tree"], "target") if t["capacity"])["capacity"] = "2097,152 Mbytes"
         def unknown_source(d): d["source"]["kind"] = "file"
         for fault in (counter_as_text, dotted_wwn, zero_fabric, missing_field, adapter_without_kind, lun_number_as_text,
-                      no_version, empty_text, speed_as_text, capacity_as_text, unknown_source):
+                      no_version, version_1, empty_text, speed_as_text, capacity_as_text, unknown_source):
             with self.subTest(fault=fault.__name__):
                 bad = copy.deepcopy(good)
                 fault(bad)

@@ -3,11 +3,13 @@
 // finds, and capacities past 64 bits.
 #include "sanfixture.h"
 #include "testutil.h"
+#include "tst_linux_sysfstree.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace san;
@@ -94,6 +97,44 @@ QJsonObject SanWithAnUnreadPort()
     return san;
 }
 
+// A pseudo-terminal for a child's stderr, passing bytes as they are written (no \n to \r\n).
+struct Terminal
+{
+    int master = -1;
+    int child = -1;
+
+    Terminal()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+            return;
+        child = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        termios settings{};
+        if (child >= 0 && tcgetattr(child, &settings) == 0) {
+            settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+            tcsetattr(child, TCSANOW, &settings);
+        }
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+    }
+    ~Terminal()
+    {
+        ::close(child);
+        ::close(master);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    bool IsOpen() const { return master >= 0 && child >= 0; }
+    QByteArray Read() const
+    {
+        QByteArray said;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+            said.append(buffer, got);
+        return said;
+    }
+};
+
 }  // namespace
 
 class TestCliProcess : public QObject
@@ -123,6 +164,9 @@ private slots:
     void showOfATargetGivesItThroughEachAdapter();
     void verboseSaysWhatWasAskedAndHowLong();
     void progressOnlyOnATerminal();
+    void anEarlyEndEndsTheProgressLine_data();
+    void anEarlyEndEndsTheProgressLine();
+    void scsiNodesWithoutRightsAreSaidOnce();
 
 private:
     QString WriteTopology(const QJsonObject& topology);
@@ -605,7 +649,7 @@ void TestCliProcess::verboseSaysWhatWasAskedAndHowLong()
     QVERIFY(!quiet.readAllStandardError().contains("asked"));
     const QString said = QString::fromUtf8(verbose.readAllStandardError());
     for (const QString& pattern : {QStringLiteral("^velmora-cli: asked start \\(Kavo_InitLib, KAVO_BACKEND=sim KAVO_TOPOLOGY=.*\\): OK \\(\\d+\\.\\d ms\\)$"),
-                                   QStringLiteral("^velmora-cli: asked one discovery pass: 1 hosts, 1 adapters, 1 targets \\(\\d+\\.\\d ms\\)$"),
+                                   QStringLiteral("^velmora-cli: asked one discovery pass: 1 host, 1 adapter, 1 target \\(\\d+\\.\\d ms\\)$"),
                                    QStringLiteral("^velmora-cli: asked the port statistics of 10.00.00.00.C9.00.00.01: OK \\(\\d+\\.\\d ms\\)$")})
         QVERIFY2(said.contains(QRegularExpression(pattern, QRegularExpression::MultilineOption)), qPrintable(pattern + QLatin1Char('\n') + said));
 }
@@ -636,6 +680,102 @@ void TestCliProcess::progressOnlyOnATerminal()
     // The line is wiped before the program ends: spaces over it, the cursor back at its start.
     QVERIFY2(said.endsWith("\r"), said.constData());
     QVERIFY(QString::fromUtf8(cli.readAllStandardOutput()).startsWith(QStringLiteral("local")));
+}
+
+void TestCliProcess::anEarlyEndEndsTheProgressLine_data()
+{
+    QTest::addColumn<QString>("timeout");  // empty: Ctrl-C ends the run
+    QTest::addColumn<QString>("pattern");  // the terminal's last line of progress and what follows it
+    QTest::newRow("Ctrl-C") << QString() << R"(\rvelmora-cli: discovering: 1 adapter, (1 target|0 targets), \d+ s\n$)";
+    QTest::newRow("time limit") << "1.5" << R"(\rvelmora-cli: discovering: 1 adapter, [^\r\n]* s\nvelmora-cli: gave up after 1.5 s[^\r]*\n$)";
+}
+
+// Ended early, the run ends its line of progress: the shell's prompt, or the reason, starts on a
+// line of its own instead of over the line.
+void TestCliProcess::anEarlyEndEndsTheProgressLine()
+{
+    QFETCH(QString, timeout);
+    QFETCH(QString, pattern);
+    const Terminal terminal;
+    QVERIFY(terminal.IsOpen());
+    // The tree builder hangs on the only LUN's INQUIRY, with the adapter in the tree.
+    QStringList arguments{QStringLiteral("tree"), QStringLiteral("--topology"), WriteTopology(SmallSan({Hang(QStringLiteral("ScsiInquiry"))}))};
+    if (!timeout.isEmpty())
+        arguments << QStringLiteral("--timeout") << timeout;
+    QProcess cli;
+    const int child = terminal.child;
+    cli.setChildProcessModifier([child] { ::dup2(child, STDERR_FILENO); });
+    cli.start(QStringLiteral(VELMORA_CLI_PATH), arguments);
+    QVERIFY(cli.waitForStarted(kPromptMs));
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor([&] { return (said += terminal.Read()).contains("discovering: 1 adapter"); }, kRunMs));
+    if (timeout.isEmpty())
+        ::kill(static_cast<pid_t>(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(kRunMs));
+    QCOMPARE(cli.exitCode(), timeout.isEmpty() ? 130 : 1);
+    said += terminal.Read();
+    QVERIFY2(QString::fromUtf8(said).contains(QRegularExpression(pattern)), said.constData());
+}
+
+// A host whose LUNs' sg nodes the user may not open: one line says so and what gives the right,
+// however many LUNs there are; the report is what it would be without it.
+void TestCliProcess::scsiNodesWithoutRightsAreSaidOnce()
+{
+    // Root opens any node: the program runs as nobody then.
+    const bool asRoot = ::geteuid() == 0;
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (asRoot && setpriv.isEmpty())
+        QSKIP("running as root without setpriv(1) to run the program as another user");
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    QVERIFY(QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                   | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+    linuxtest::SysfsTree tree(base.path());
+    linuxtest::HostSpec host;
+    host.host = 3;
+    host.fcHost = linuxtest::onlineFabricPort(QStringLiteral("0x21000024ff3dd4e2"), QStringLiteral("0x20000024ff3dd4e2"),
+                                              QStringLiteral("0x100000051e0a1b2c"), QStringLiteral("0x010200"));
+    tree.addHost(host);
+    const linuxtest::RemotePortRef array = tree.addRemotePort(3, 0, QStringLiteral("0x500601603ee0a1b2"), QStringLiteral("FCP Target"));
+    for (int lun = 0; lun < 3; ++lun) {
+        const QString sg = QStringLiteral("sg%1").arg(lun + 2);
+        tree.addLun(array, static_cast<std::uint64_t>(lun), QStringLiteral("sd%1").arg(QChar(u'b' + lun)), sg);
+        QFile node(tree.deviceDir() + QLatin1Char('/') + sg);
+        QVERIFY(node.open(QIODevice::WriteOnly));
+        // As the kernel makes them, to their owner and group only; root's own, when root runs the test.
+        QVERIFY(node.setPermissions(asRoot ? QFile::ReadOwner | QFile::WriteOwner : QFile::Permissions()));
+    }
+    QProcess cli;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KAVO_BACKEND"), QStringLiteral("linux"));
+    environment.insert(QStringLiteral("KAVO_SYSFS_ROOT"), tree.root());
+    environment.insert(QStringLiteral("KAVO_DEV_DIR"), tree.deviceDir());
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));  // root's would not be nobody's
+    cli.setProcessEnvironment(environment);
+    const QStringList arguments{QStringLiteral("tree"), QStringLiteral("--json")};
+    if (asRoot)
+        cli.start(setpriv, QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                                       QStringLiteral(VELMORA_CLI_PATH)} + arguments);
+    else
+        cli.start(QStringLiteral(VELMORA_CLI_PATH), arguments);
+    QVERIFY(cli.waitForFinished(kRunMs));
+    const QString said = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(cli.exitCode(), 0);
+    const QRegularExpression line(QStringLiteral("^kavoapi: targets show without vendor, product and capacity: opening %1/sg[234] "
+                                                 "needs root or group \\S+, which owns it$")
+                                      .arg(QRegularExpression::escape(tree.deviceDir())),
+                                  QRegularExpression::MultilineOption);
+    QCOMPARE(said.count(line), 1);
+    QCOMPARE(said.count(QStringLiteral("kavoapi: ")), 1);
+    const QJsonObject report = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+    const QJsonArray adapters = report[QStringLiteral("tree")][QStringLiteral("children")][0][QStringLiteral("children")].toArray();
+    QCOMPARE(adapters.size(), 1);
+    const QJsonArray targets = adapters[0][QStringLiteral("children")].toArray();
+    QCOMPARE(targets.size(), 1);
+    QVERIFY(targets[0][QStringLiteral("vendorId")].isNull());
+    QVERIFY(targets[0][QStringLiteral("capacity")].isNull());
+    // The LUNs still show, from the kernel's own list.
+    QCOMPARE(targets[0][QStringLiteral("children")].toArray().size(), 3);
 }
 
 #include "tst_cliprocess.moc"

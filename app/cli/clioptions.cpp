@@ -1,5 +1,6 @@
 #include "clioptions.h"
 
+#include "clicommands.h"
 #include "exporteroptions.h"
 
 #include "platform/productversion.h"
@@ -57,90 +58,118 @@ std::optional<std::int64_t> ParseTimeoutMs(const QString& text)
     return std::max<std::int64_t>(1, std::llround(seconds * 1000));
 }
 
+namespace {
+
+// Options the commands do not each take: accepted with any command, and before one.
+struct GeneralOptions
+{
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}, QString()};
+    QCommandLineOption version{{QStringLiteral("v"), QStringLiteral("version")}, QString()};
+};
+
+void AddOptions(QCommandLineParser& parser, const GeneralOptions& general)
+{
+    parser.addOptions({general.help, general.version});
+    for (const CliOptionSpec& spec : CliOptionSpecs()) {
+        QStringList names{QString::fromLatin1(spec.name)};
+        if (spec.shortName)
+            names.prepend(QString::fromLatin1(spec.shortName));
+        parser.addOption(spec.valueName ? QCommandLineOption(names, QString(), QString::fromLatin1(spec.valueName))
+                                        : QCommandLineOption(names));
+    }
+}
+
+QString Name(CliOption option)
+{
+    return QString::fromLatin1(CliOptionSpecOf(option).name);
+}
+
+// An option given to a command that does not take it would otherwise be ignored without a word.
+QString RefuseForeignOptions(const QCommandLineParser& parser, const CliCommandSpec& command)
+{
+    for (const CliOptionSpec& spec : CliOptionSpecs()) {
+        if (!CommandTakes(command, spec.option) && parser.isSet(QString::fromLatin1(spec.name)))
+            return QStringLiteral("option --%1 does not apply to %2").arg(QLatin1StringView(spec.name), QLatin1StringView(command.name));
+    }
+    return {};
+}
+
+// The command's argument, when it takes one: the port WWN of show and stats.
+QString ReadArguments(const CliCommandSpec& command, const QStringList& positional, CliOptions& options)
+{
+    const QStringList arguments = positional.mid(1);
+    if (!command.argument && !arguments.isEmpty())
+        return QStringLiteral("%1 takes no arguments: %2").arg(QLatin1StringView(command.name), arguments.join(QLatin1Char(' ')));
+    if (!command.argument)
+        return {};
+    if (arguments.isEmpty())
+        return QString::fromLatin1(command.argumentNeeded);
+    if (arguments.size() > 1)
+        return QStringLiteral("%1 takes one %2, not: %3")
+            .arg(QLatin1StringView(command.name), QLatin1StringView(command.argument), arguments.join(QLatin1Char(' ')));
+    const auto wwn = ParseWwn(arguments[0]);
+    if (!wwn)
+        return QStringLiteral("not a port WWN: %1").arg(arguments[0]);
+    options.portWwn = *wwn;
+    return {};
+}
+
+QString ReadSharedOptions(const QCommandLineParser& parser, CliOptions& options)
+{
+    options.byFabric = parser.isSet(Name(CliOption::ByFabric));
+    options.localOnly = parser.isSet(Name(CliOption::LocalOnly));
+    options.json = parser.isSet(Name(CliOption::Json));
+    options.verbose = parser.isSet(Name(CliOption::Verbose));
+    options.topology = parser.value(Name(CliOption::Topology));
+    const QString timeout = Name(CliOption::Timeout);
+    if (!parser.isSet(timeout))
+        return {};
+    const auto timeoutMs = ParseTimeoutMs(parser.value(timeout));
+    if (!timeoutMs)
+        return QStringLiteral("--timeout takes seconds from 0 to %1, not \"%2\"").arg(CliOptions::kMaxTimeoutSeconds).arg(parser.value(timeout));
+    options.timeoutMs = *timeoutMs;
+    return {};
+}
+
+}  // namespace
+
 CliParse ParseCliArguments(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Discovers the Fibre Channel adapters this host reaches and prints them.\n\n"
-        "Commands:\n"
-        "  tree            run one discovery pass and print the element tree\n"
-        "  show PORT_WWN   print one adapter as its pages show it, or one target with its LUNs\n"
-        "  list            print one line per adapter: host, port WWN, model, firmware, state, speed\n") + ExporterCommandsHelp());
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("tree, show, list, metrics, serve or stats"));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption byFabric(QStringLiteral("by-fabric"), QStringLiteral("Group adapters by fabric instead of by host."));
-    const QCommandLineOption localOnly(QStringLiteral("local-only"), QStringLiteral("Discover this host's adapters only."));
-    const QCommandLineOption json({QStringLiteral("j"), QStringLiteral("json")}, QStringLiteral("Print JSON."));
-    const QCommandLineOption topology(QStringLiteral("topology"),
-                                      QStringLiteral("Serve the simulated SAN described in FILE."),
-                                      QStringLiteral("FILE"));
-    const QCommandLineOption timeout(
-        QStringLiteral("timeout"),
-        QStringLiteral("Give up after SECONDS (a fraction allowed; 0: no limit; default %1) with exit code 1.")
-            .arg(CliOptions::kDefaultTimeoutMs / 1000),
-        QStringLiteral("SECONDS"));
-    const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Say on stderr what the management library was asked and how long it took."));
-    parser.addOptions({byFabric, localOnly, json, topology, timeout, verbose});
-    const ExporterOptionSet exporterOptions = AddExporterOptions(parser);
+    const GeneralOptions general;
+    AddOptions(parser, general);
 
     CliParse result;
     if (!parser.parse(arguments)) {
         result.error = parser.errorText();
         return result;
     }
-    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
-        result.helpText = parser.helpText();
+    const QStringList positional = parser.positionalArguments();
+    const CliCommandSpec* command = FindCliCommand(positional.value(0));
+    if (parser.isSet(general.help)) {
+        result.helpText = CliHelpText(command);
         return result;
     }
-    if (parser.isSet(version)) {
+    if (parser.isSet(general.version)) {
         result.helpText = QStringLiteral("velmora-cli %1\n").arg(platform::productVersionText());
         return result;
     }
-    const QStringList positional = parser.positionalArguments();
-    CliOptions options;
-    options.byFabric = parser.isSet(byFabric);
-    options.localOnly = parser.isSet(localOnly);
-    options.json = parser.isSet(json);
-    options.verbose = parser.isSet(verbose);
-    options.topology = parser.value(topology);
-    if (parser.isSet(timeout)) {
-        const auto timeoutMs = ParseTimeoutMs(parser.value(timeout));
-        if (!timeoutMs) {
-            result.error = QStringLiteral("--timeout takes seconds from 0 to %1, not \"%2\"")
-                               .arg(CliOptions::kMaxTimeoutSeconds)
-                               .arg(parser.value(timeout));
-            return result;
-        }
-        options.timeoutMs = *timeoutMs;
-    }
-    if (IsExporterCommand(positional.value(0))) {
-        result.error = ReadExporterCommand(parser, exporterOptions, positional, options);
-        if (result.error.isEmpty())
-            result.options = options;
-        return result;
-    }
-    if (positional.value(0) == QLatin1String("tree") && positional.size() == 1) {
-        options.command = CliOptions::Command::Tree;
-    } else if (positional.value(0) == QLatin1String("list") && positional.size() == 1) {
-        options.command = CliOptions::Command::List;
-    } else if (positional.value(0) == QLatin1String("show") && positional.size() == 2) {
-        const auto wwn = ParseWwn(positional[1]);
-        if (!wwn) {
-            result.error = QStringLiteral("not a port WWN: %1").arg(positional[1]);
-            return result;
-        }
-        options.command = CliOptions::Command::Show;
-        options.portWwn = *wwn;
-    } else if (positional.value(0) == QLatin1String("show") && positional.size() == 1) {
-        result.error = QStringLiteral("show needs the PORT_WWN of an adapter or a target");
-        return result;
-    } else {
+    if (!command) {
         result.error = positional.isEmpty() ? QStringLiteral("no command given (tree, show, list, metrics, serve or stats)")
-                                            : QStringLiteral("unknown command or arguments: %1").arg(positional.join(QLatin1Char(' ')));
+                                            : QStringLiteral("unknown command: %1").arg(positional[0]);
         return result;
     }
-    result.options = options;
+    CliOptions options;
+    options.command = command->command;
+    result.command = QString::fromLatin1(command->name);
+    result.error = RefuseForeignOptions(parser, *command);
+    if (result.error.isEmpty())
+        result.error = ReadArguments(*command, positional, options);
+    if (result.error.isEmpty())
+        result.error = ReadSharedOptions(parser, options);
+    if (result.error.isEmpty())
+        result.error = ReadExporterOptions(parser, options);
+    if (result.error.isEmpty())
+        result.options = options;
     return result;
 }

@@ -32,6 +32,7 @@ struct CliParse
 {
     std::optional<CliOptions> options;
     QString error;      // a usage error
+    QString command;    // the command the error is about; empty when none was recognised
     QString helpText;   // --help or --version asked: print this and end successfully
 };
 

@@ -27,11 +27,9 @@ QString PassAnswer(const CElementTree& tree, bool byFabric)
     if (!element || element->m_nKind != kindRoot)
         return QStringLiteral("no tree");
     const auto* root = static_cast<const CRootElement*>(element);
-    return QStringLiteral("%1 %2, %3 adapters, %4 targets")
-        .arg(byFabric ? root->m_nFabrics : root->m_nHosts)
-        .arg(byFabric ? QStringLiteral("fabrics") : QStringLiteral("hosts"))
-        .arg(root->m_nAdapters)
-        .arg(root->m_nTargets);
+    return QStringLiteral("%1, %2, %3")
+        .arg(byFabric ? Counted(root->m_nFabrics, "fabric", "fabrics") : Counted(root->m_nHosts, "host", "hosts"),
+             Counted(root->m_nAdapters, "adapter", "adapters"), Counted(root->m_nTargets, "target", "targets"));
 }
 
 QString StatusAnswer(KAVO_STATUS status)

@@ -14,7 +14,16 @@ constexpr int kExitTimedOut = 1;
 // What the handler may touch: lock-free atomics only.
 std::atomic<bool> g_reportBeingWritten{false};
 std::atomic<int> g_pendingSignal{0};
+std::atomic<bool> g_progressLineShown{false};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+// Safe in a signal handler: a lock-free exchange and write(2).
+void EndProgressLine()
+{
+    if (g_progressLineShown.exchange(false)) {
+        [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, "\n", 1);
+    }
+}
 
 void OnTerminationSignal(int signalNumber)
 {
@@ -24,6 +33,7 @@ void OnTerminationSignal(int signalNumber)
         if (g_reportBeingWritten.load())
             return;
     }
+    EndProgressLine();
     ::_exit(kExitAfterSignalBase + signalNumber);
 }
 
@@ -54,6 +64,11 @@ void EndIfSignalled()
 }
 
 }  // namespace
+
+void SetProgressLineShown(bool shown)
+{
+    g_progressLineShown.store(shown);
+}
 
 void EndOnTerminationSignals()
 {
@@ -140,6 +155,7 @@ void CRunDeadline::Watch(std::chrono::steady_clock::time_point deadline)
     if (m_disarmed.wait_until(lock, deadline, [this] { return m_isDisarmed; }))
         return;
     // Still holding the lock: Disarm, and so the report, waits until the process has ended.
+    EndProgressLine();
     WriteAll(STDERR_FILENO, m_reason.constData(), static_cast<std::size_t>(m_reason.size()));
     ::_exit(kExitTimedOut);
 }

@@ -10,125 +10,68 @@ constexpr std::int64_t kMinServeIntervalMs = 1000;
 constexpr std::int64_t kMinStatsIntervalMs = 100;
 constexpr std::int64_t kMaxIntervalSeconds = 24 * 3600;
 
-QString ReadInterval(const QCommandLineParser& parser, const ExporterOptionSet& set, std::int64_t minimumMs,
-                     std::int64_t& intervalMs)
+const QString kInterval = QStringLiteral("interval");
+
+QString ReadInterval(const QCommandLineParser& parser, std::int64_t minimumMs, std::int64_t& intervalMs)
 {
-    if (!parser.isSet(set.interval))
+    if (!parser.isSet(kInterval))
         return {};
-    const auto parsed = ParseTimeoutMs(parser.value(set.interval));
+    const auto parsed = ParseTimeoutMs(parser.value(kInterval));
     if (!parsed || *parsed < minimumMs || *parsed > kMaxIntervalSeconds * 1000)
         return QStringLiteral("--interval takes seconds from %1 to %2, not \"%3\"")
             .arg(QString::number(static_cast<double>(minimumMs) / 1000))
             .arg(kMaxIntervalSeconds)
-            .arg(parser.value(set.interval));
+            .arg(parser.value(kInterval));
     intervalMs = *parsed;
     return {};
 }
 
-// Options that belong to another command are refused rather than ignored.
-QString RefuseForeign(const QCommandLineParser& parser, const QString& command,
-                      std::initializer_list<const QCommandLineOption*> foreign)
+QString ReadServe(const QCommandLineParser& parser, ExporterOptions& e)
 {
-    for (const QCommandLineOption* option : foreign) {
-        if (parser.isSet(*option))
-            return QStringLiteral("--%1 does not go with %2").arg(option->names().constLast(), command);
-    }
-    return {};
-}
-
-QString ReadMetrics(const QCommandLineParser& parser, const ExporterOptionSet& set, CliOptions& options)
-{
-    options.command = CliOptions::Command::Metrics;
-    options.exporter.output = parser.value(set.output);
-    return RefuseForeign(parser, QStringLiteral("metrics"), {&set.listen, &set.interval, &set.webConfig, &set.count});
-}
-
-QString ReadServe(const QCommandLineParser& parser, const ExporterOptionSet& set, CliOptions& options)
-{
-    options.command = CliOptions::Command::Serve;
-    // A server runs until told to stop: the one-shot commands' time limit does not apply.
-    options.timeoutMs = 0;
-    if (QString refused = RefuseForeign(parser, QStringLiteral("serve"), {&set.output, &set.count}); !refused.isEmpty())
-        return refused;
-    ExporterOptions& e = options.exporter;
-    if (parser.isSet(set.listen) && !ParseListenAddress(parser.value(set.listen), e.address, e.port))
+    const QString listen = QStringLiteral("listen");
+    if (parser.isSet(listen) && !ParseListenAddress(parser.value(listen), e.address, e.port))
         return QStringLiteral("--listen takes ADDRESS:PORT, for example 127.0.0.1:%1 or [::1]:%1, not \"%2\"")
             .arg(ExporterOptions::kDefaultPort)
-            .arg(parser.value(set.listen));
+            .arg(parser.value(listen));
     e.intervalMs = ExporterOptions::kDefaultServeIntervalMs;
-    e.webConfig = parser.value(set.webConfig);
-    return ReadInterval(parser, set, kMinServeIntervalMs, e.intervalMs);
+    e.webConfig = parser.value(QStringLiteral("web-config"));
+    return ReadInterval(parser, kMinServeIntervalMs, e.intervalMs);
 }
 
-QString ReadStats(const QCommandLineParser& parser, const ExporterOptionSet& set, const QStringList& positional,
-                  CliOptions& options)
+QString ReadStats(const QCommandLineParser& parser, ExporterOptions& e)
 {
-    options.command = CliOptions::Command::Stats;
-    options.timeoutMs = 0;
-    if (positional.size() != 2)
-        return QStringLiteral("stats needs the adapter's PORT_WWN");
-    const auto wwn = ParseWwn(positional[1]);
-    if (!wwn)
-        return QStringLiteral("not a port WWN: %1").arg(positional[1]);
-    options.portWwn = *wwn;
-    if (QString refused = RefuseForeign(parser, QStringLiteral("stats"), {&set.output, &set.listen, &set.webConfig});
-        !refused.isEmpty())
-        return refused;
-    ExporterOptions& e = options.exporter;
     e.intervalMs = ExporterOptions::kDefaultStatsIntervalMs;
-    if (parser.isSet(set.count)) {
+    const QString count = QStringLiteral("count");
+    if (parser.isSet(count)) {
         bool ok = false;
-        e.count = parser.value(set.count).toLongLong(&ok);
+        e.count = parser.value(count).toLongLong(&ok);
         if (!ok || e.count < 1 || e.count > 1000000000)
-            return QStringLiteral("--count takes a number of lines from 1 on, not \"%1\"").arg(parser.value(set.count));
+            return QStringLiteral("--count takes a number of lines from 1 on, not \"%1\"").arg(parser.value(count));
     }
-    return ReadInterval(parser, set, kMinStatsIntervalMs, e.intervalMs);
+    return ReadInterval(parser, kMinStatsIntervalMs, e.intervalMs);
 }
 
 }  // namespace
 
-ExporterOptionSet AddExporterOptions(QCommandLineParser& parser)
+QString ReadExporterOptions(const QCommandLineParser& parser, CliOptions& options)
 {
-    ExporterOptionSet set{
-        QCommandLineOption(QStringLiteral("output"), QStringLiteral("metrics: write FILE atomically instead of standard output."),
-                           QStringLiteral("FILE")),
-        QCommandLineOption(QStringLiteral("listen"),
-                           QStringLiteral("serve: the address to listen on (default 127.0.0.1:%1).").arg(ExporterOptions::kDefaultPort),
-                           QStringLiteral("ADDR:PORT")),
-        QCommandLineOption(QStringLiteral("interval"),
-                           QStringLiteral("serve: refresh the metrics every SECONDS (default 60); stats: a line every SECONDS (default 1)."),
-                           QStringLiteral("SECONDS")),
-        QCommandLineOption(QStringLiteral("web-config"),
-                           QStringLiteral("serve: TLS and basic authentication from FILE, in Prometheus' web configuration format."),
-                           QStringLiteral("FILE")),
-        QCommandLineOption(QStringLiteral("count"), QStringLiteral("stats: stop after N lines."), QStringLiteral("N")),
-    };
-    parser.addOptions({set.output, set.listen, set.interval, set.webConfig, set.count});
-    return set;
-}
-
-QString ExporterCommandsHelp()
-{
-    return QStringLiteral(
-        "  metrics         print the SAN's metrics in Prometheus' text format\n"
-        "  serve           answer Prometheus' scrapes at http://ADDR:PORT/metrics\n"
-        "  stats PORT_WWN  one adapter's counters over time, a line per interval");
-}
-
-bool IsExporterCommand(const QString& name)
-{
-    return name == QLatin1String("metrics") || name == QLatin1String("serve") || name == QLatin1String("stats");
-}
-
-QString ReadExporterCommand(const QCommandLineParser& parser, const ExporterOptionSet& set,
-                            const QStringList& positional, CliOptions& options)
-{
-    const QString command = positional.value(0);
-    if (command == QLatin1String("stats"))
-        return ReadStats(parser, set, positional, options);
-    if (positional.size() != 1)
-        return QStringLiteral("%1 takes no arguments: %2").arg(command, positional.mid(1).join(QLatin1Char(' ')));
-    return command == QLatin1String("metrics") ? ReadMetrics(parser, set, options) : ReadServe(parser, set, options);
+    switch (options.command) {
+    case CliOptions::Command::Metrics:
+        options.exporter.output = parser.value(QStringLiteral("output"));
+        return {};
+    case CliOptions::Command::Serve:
+        // A server and a watch run until told to stop: the one-shot commands' time limit does not apply.
+        options.timeoutMs = 0;
+        return ReadServe(parser, options.exporter);
+    case CliOptions::Command::Stats:
+        options.timeoutMs = 0;
+        return ReadStats(parser, options.exporter);
+    case CliOptions::Command::Tree:
+    case CliOptions::Command::Show:
+    case CliOptions::Command::List:
+        break;
+    }
+    return {};
 }
 
 bool ParseListenAddress(const QString& text, QHostAddress& address, quint16& port)

@@ -1,10 +1,8 @@
 // The command line of velmora-cli's monitoring commands: metrics, serve and stats.
 #pragma once
 
-#include <QCommandLineOption>
 #include <QHostAddress>
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 
@@ -27,23 +25,8 @@ struct ExporterOptions
     std::int64_t count = 0;       // stats --count; 0: until interrupted
 };
 
-struct ExporterOptionSet
-{
-    QCommandLineOption output;
-    QCommandLineOption listen;
-    QCommandLineOption interval;
-    QCommandLineOption webConfig;
-    QCommandLineOption count;
-};
-
-// Adds the options; call before parsing.
-ExporterOptionSet AddExporterOptions(QCommandLineParser& parser);
-// The commands' lines for --help.
-QString ExporterCommandsHelp();
-bool IsExporterCommand(const QString& name);
-// Fills options.command and options.exporter (and the port WWN of stats) from a command line
-// whose first positional argument is one of the commands; a usage error's text, or empty.
-QString ReadExporterCommand(const QCommandLineParser& parser, const ExporterOptionSet& set,
-                            const QStringList& positional, CliOptions& options);
+// Reads the values of the monitoring commands' options into options.exporter for the command
+// options.command names (nothing for the others); a usage error's text, or empty.
+QString ReadExporterOptions(const QCommandLineParser& parser, CliOptions& options);
 // "ADDR:PORT", "[IPv6]:PORT" or ":PORT" (loopback); false for anything else.
 bool ParseListenAddress(const QString& text, QHostAddress& address, quint16& port);

@@ -64,7 +64,9 @@ int main(int argc, char* argv[])
         QTextStream(stdout) << parse.helpText;
         return 0;
     }
-    if (!parse.options)
-        return Fail(kExitUsage, parse.error + QStringLiteral(" (see --help)"));
+    if (!parse.options) {
+        const QString help = parse.command.isEmpty() ? QStringLiteral("--help") : QStringLiteral("velmora-cli %1 --help").arg(parse.command);
+        return Fail(kExitUsage, QStringLiteral("%1 (see %2)").arg(parse.error, help));
+    }
     return RunCommand(*parse.options);
 }

@@ -1,8 +1,14 @@
 #include "passprogress.h"
 
+#include "earlyend.h"
 #include "model/element.h"
 
 #include <unistd.h>
+
+QString Counted(qint64 count, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1StringView(count == 1 ? one : many));
+}
 
 CPassProgress::CPassProgress(const CElementTree& tree, std::FILE* stream, bool force)
     : m_tree(tree), m_stream(stream)
@@ -28,9 +34,8 @@ QString CPassProgress::LineText(const CElementTree& tree, qint64 elapsedMs)
     if (!element || element->m_nKind != kindRoot)
         return {};
     const auto* root = static_cast<const CRootElement*>(element);
-    return QStringLiteral("velmora-cli: discovering: %1 adapters, %2 targets, %3 s")
-        .arg(root->m_nAdapters)
-        .arg(root->m_nTargets)
+    return QStringLiteral("velmora-cli: discovering: %1, %2, %3 s")
+        .arg(Counted(root->m_nAdapters, "adapter", "adapters"), Counted(root->m_nTargets, "target", "targets"))
         .arg(elapsedMs / 1000);
 }
 
@@ -44,10 +49,15 @@ void CPassProgress::Update()
 // Carriage return and spaces over what is left of a longer line: no terminal escape needed.
 void CPassProgress::Write(const QString& line)
 {
+    // Said before the line is out: a signal that ends the run meanwhile still ends the line.
+    if (!line.isEmpty())
+        SetProgressLineShown(true);
     QByteArray text = '\r' + line.toUtf8();
     if (line.size() < m_shownLength)
         text += QByteArray(m_shownLength - line.size(), ' ') + '\r' + line.toUtf8();
     std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), m_stream);
     std::fflush(m_stream);
     m_shownLength = line.size();
+    if (line.isEmpty())
+        SetProgressLineShown(false);
 }

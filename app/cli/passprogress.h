@@ -10,6 +10,9 @@
 
 #include <cstdio>
 
+// "1 adapter", "2 adapters": `count` and the noun it takes.
+QString Counted(qint64 count, const char* one, const char* many);
+
 class CPassProgress
 {
 public:

@@ -13,10 +13,15 @@
 
 namespace {
 
-// The port's statistics as the Port Statistics page reads them; none when the read fails.
-std::optional<PortReading> Read(CAdapterElement& scratch, const WWN& wwn, const QElapsedTimer& clock)
+// The port's statistics as the Port Statistics page reads them; none when the read fails, with the
+// library's status in `status`.
+std::optional<PortReading> Read(CAdapterElement& scratch, const WWN& wwn, const QElapsedTimer& clock,
+                                std::int32_t* status = nullptr)
 {
-    if (scratch.RefreshPortStatistics(wwn) != 0 || !scratch.m_bStatsValid)
+    const std::int32_t read = scratch.RefreshPortStatistics(wwn);
+    if (status)
+        *status = read;
+    if (read != KAVO_OK || !scratch.m_bStatsValid)
         return std::nullopt;
     PortReading reading;
     std::copy(scratch.m_anStats.begin(), scratch.m_anStats.end(), reading.counters.begin());
@@ -36,8 +41,12 @@ int RunStatsCommand(const CliOptions& options)
     CAdapterElement scratch(nullptr);
     QElapsedTimer clock;
     clock.start();
-    std::optional<PortReading> previous = Read(scratch, options.portWwn, clock);
+    std::int32_t status = KAVO_OK;
+    std::optional<PortReading> previous = Read(scratch, options.portWwn, clock, &status);
     const QString wwnText = session.Formatter().FormatWwn(options.portWwn);
+    // As show says it: the WWN was mistyped, or is a target's, not that a read went wrong.
+    if (status == KAVO_ERR_ILLEGAL_WWN)
+        return Fail(kExitLibraryFailure, QStringLiteral("no adapter with port WWN %1").arg(wwnText));
     if (!previous)
         return Fail(kExitLibraryFailure, QStringLiteral("the statistics of port WWN %1 could not be read").arg(wwnText));
     if (!options.json && !WriteReport(StatsTextHeader()))

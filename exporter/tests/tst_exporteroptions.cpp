@@ -26,7 +26,7 @@ void TestExporterOptions::commandLines_data()
     QTest::newRow("serve every 2.5 s") << QStringList{"serve", "--interval", "2.5"} << QString() << qint64(2500) << qint64(0);
     QTest::newRow("serve too often") << QStringList{"serve", "--interval", "0.5"} << QStringLiteral("--interval takes seconds from 1")
                                      << qint64(0) << qint64(0);
-    QTest::newRow("serve with --output") << QStringList{"serve", "--output", "x"} << QStringLiteral("--output does not go with serve")
+    QTest::newRow("serve with --output") << QStringList{"serve", "--output", "x"} << QStringLiteral("option --output does not apply to serve")
                                          << qint64(0) << qint64(0);
     QTest::newRow("serve with an argument") << QStringList{"serve", "now"} << QStringLiteral("serve takes no arguments")
                                             << qint64(0) << qint64(0);
@@ -42,7 +42,7 @@ void TestExporterOptions::commandLines_data()
     QTest::newRow("stats, a negative interval") << QStringList{"stats", "10000000c93c027e", "--interval", "-1"}
                                                 << QStringLiteral("--interval takes seconds") << qint64(0) << qint64(0);
     QTest::newRow("metrics with --interval") << QStringList{"metrics", "--interval", "5"}
-                                             << QStringLiteral("--interval does not go with metrics") << qint64(0) << qint64(0);
+                                             << QStringLiteral("option --interval does not apply to metrics") << qint64(0) << qint64(0);
 }
 
 void TestExporterOptions::commandLines()

@@ -1,6 +1,8 @@
 // velmora-cli's monitoring commands as processes: stats' lines, metrics' atomic file, a taken port.
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -27,7 +29,8 @@ class TestExporterProcess : public QObject
 private slots:
     void initTestCase();
     void statsPrintsALinePerInterval();
-    void statsOfAnUnknownPort();
+    void statsSaysWhyItCannotWatch_data();
+    void statsSaysWhyItCannotWatch();
     void metricsReplacesItsFileWhole();
     void metricsReplacesNoDeviceFifoOrDirectory_data();
     void metricsReplacesNoDeviceFifoOrDirectory();
@@ -90,14 +93,41 @@ void TestExporterProcess::statsPrintsALinePerInterval()
     QVERIFY(text.startsWith("TIME "));
 }
 
-void TestExporterProcess::statsOfAnUnknownPort()
+void TestExporterProcess::statsSaysWhyItCannotWatch_data()
 {
-    int exitCode = -1;
-    QByteArray errors;
-    Run({QStringLiteral("stats"), QStringLiteral("10:00:00:00:c9:00:00:99"), QStringLiteral("--count"), QStringLiteral("1")},
-        exitCode, &errors);
-    QCOMPARE(exitCode, 1);
-    QVERIFY2(errors.contains("the statistics of port WWN 10.00.00.00.C9.00.00.99 could not be read"), errors.constData());
+    QTest::addColumn<QString>("wwn");
+    QTest::addColumn<QByteArray>("faults");
+    QTest::addColumn<QByteArray>("said");
+    QTest::newRow("no such port") << "10:00:00:00:c9:00:00:99" << QByteArray("[]")
+                                  << QByteArray("velmora-cli: no adapter with port WWN 10.00.00.00.C9.00.00.99\n");
+    QTest::newRow("the adapter's node WWN") << "20:00:00:00:c9:00:00:01" << QByteArray("[]")
+                                            << QByteArray("velmora-cli: no adapter with port WWN 20.00.00.00.C9.00.00.01\n");
+    QTest::newRow("the adapter, its statistics failing")
+        << "10:00:00:00:c9:00:00:01" << QByteArray(R"([{"op": "GetPortStatistics", "status": 254}])")
+        << QByteArray("velmora-cli: the statistics of port WWN 10.00.00.00.C9.00.00.01 could not be read\n");
+}
+
+void TestExporterProcess::statsSaysWhyItCannotWatch()
+{
+    QFETCH(QString, wwn);
+    QFETCH(QByteArray, faults);
+    QFETCH(QByteArray, said);
+    QJsonObject san = QJsonDocument::fromJson(kSan).object();
+    san.insert(QStringLiteral("faults"), QJsonDocument::fromJson(faults).array());
+    QTemporaryDir dir;  // not m_dir, whose files a later test counts
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("san.json"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(san).toJson()) > 0);
+    file.close();
+    QProcess cli;
+    cli.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("stats"), wwn, QStringLiteral("--count"), QStringLiteral("1"),
+                                                 QStringLiteral("--topology"), path});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 1);
+    QCOMPARE(cli.readAllStandardOutput(), QByteArray());
+    const QByteArray errors = cli.readAllStandardError();
+    QVERIFY2(errors.endsWith(said), errors.constData());
 }
 
 // node_exporter's fibrechannel collector reports fc_host's dev_loss_tmo and the FCP packet

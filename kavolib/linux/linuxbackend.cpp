@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace kavo::linux_fc {
@@ -42,7 +43,9 @@ LinuxBackend::LinuxBackend(LinuxBackendConfig config)
       m_hostName(config.hostName),
       m_sysfs(orRealSysfs(std::move(config.sysfs))),
       m_scsi(orSgIo(std::move(config.scsi))),
-      m_fabric(orBsg(std::move(config.fabric), m_sysfs, m_layout, m_deviceDir))
+      m_fabric(orBsg(std::move(config.fabric), m_sysfs, m_layout, m_deviceDir)),
+      m_notice(config.notice ? std::move(config.notice)
+                             : [](const QByteArray& line) { std::fprintf(stderr, "%s\n", line.constData()); })
 {
 }
 

@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,7 @@ struct LinuxBackendConfig
     std::shared_ptr<const SysfsIo> sysfs;     // null: the real files
     std::shared_ptr<ScsiTransport> scsi;      // null: SG_IO
     std::shared_ptr<CtTransport> fabric;      // null: the FC transport's bsg nodes
+    std::function<void(const QByteArray&)> notice;  // a line for the user; null: standard error
 };
 
 class LinuxBackend : public Backend
@@ -113,6 +115,9 @@ private:
     // Sends one command to the device; on a CHECK CONDITION the sense data goes to the caller.
     KAVO_STATUS send(const TargetLun& lun, std::span<const std::uint8_t> cdb, std::span<std::uint8_t> dataIn,
                      std::size_t& received, std::span<std::uint8_t> sense);
+    // Says once per library run that the SCSI nodes need more rights than the process has, naming
+    // `node` and what gives them.
+    void tellThatDevicesNeedRights(const DeviceNode& node);
     // REPORT LUNS through one logical unit, asking again once when the list is longer than the room.
     KAVO_STATUS askForLuns(const TargetLun& lun, std::vector<std::uint64_t>& luns, std::span<std::uint8_t> sense);
 
@@ -125,6 +130,8 @@ private:
     FabricSnapshots m_snapshots;
     LocalPortIndex m_localPorts;    // the same for the local ports
     RemotePortIndex m_remotePorts;  // port names only: what a command reaches is read afresh
+    const std::function<void(const QByteArray&)> m_notice;
+    std::once_flag m_toldDevicesNeedRights;
 
     std::mutex m_mutex;  // guards the handles and the type codes
     std::set<std::uint32_t> m_handles;

@@ -7,9 +7,15 @@
 #include "common/utf8text.h"
 #include "scsicommands.h"
 
+#include <QFile>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace kavo::linux_fc {
 
@@ -64,7 +70,36 @@ KavoFcpScsiEntry targetEntry(const RemotePort& remote)
     return entry;
 }
 
+// The name of the group that owns the node ("disk" on Debian for /dev/sg*); empty when the node or
+// its group cannot be looked up.
+QString owningGroup(const QString& path)
+{
+    struct stat status{};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    const long suggested = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+    struct group entry{};
+    struct group* found = nullptr;
+    if (::getgrgid_r(status.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+        return {};
+    return QString::fromLocal8Bit(found->gr_name);
+}
+
 }  // namespace
+
+// Without the rights, every target would show without vendor, product and capacity and nothing
+// would say why; said once, not once per device.
+void LinuxBackend::tellThatDevicesNeedRights(const DeviceNode& node)
+{
+    std::call_once(m_toldDevicesNeedRights, [&] {
+        const QString group = owningGroup(node.path);
+        const QString whoMay = group.isEmpty() ? QStringLiteral("the group that owns it") : QStringLiteral("group %1, which owns it").arg(group);
+        m_notice(QStringLiteral("kavoapi: targets show without vendor, product and capacity: opening %1 needs root or %2")
+                     .arg(node.path, whoMay)
+                     .toUtf8());
+    });
+}
 
 std::optional<DeviceNode> LinuxBackend::nodeOf(const TargetLun& lun) const
 {
@@ -146,6 +181,8 @@ KAVO_STATUS LinuxBackend::send(const TargetLun& lun, std::span<const std::uint8_
         return KAVO_ERR_LINK_UNAVAILABLE;  // neither the sg nor the bsg driver gave it a node
     std::uint8_t senseData[kSenseBytes] = {};
     const ScsiResult result = m_scsi->execute(*node, cdb, dataIn, senseData);
+    if (result.outcome == ScsiResult::Outcome::AccessDenied)
+        tellThatDevicesNeedRights(*node);
     if (result.outcome == ScsiResult::Outcome::CheckCondition)
         copyTruncated(std::span<const std::uint8_t>(senseData, std::min(result.senseLength, kSenseBytes)), sense);
     received = std::min(result.dataLength, dataIn.size());

@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <functional>
+#include <grp.h>
+#include <sys/stat.h>
 
 using namespace kavo::linux_fc;
 using namespace linuxtest;
@@ -84,8 +86,9 @@ struct Rig
     std::shared_ptr<FakeTransport> scsi = std::make_shared<FakeTransport>();
     std::shared_ptr<LinuxBackend> backend;
     WWN adapter = wwnOf(kAdapter);
+    std::shared_ptr<QByteArrayList> notices = std::make_shared<QByteArrayList>();
 
-    Rig()
+    explicit Rig(const QString& deviceDir = QStringLiteral("/dev"))
     {
         HostSpec host;
         host.host = 3;
@@ -100,9 +103,10 @@ struct Rig
         tree.addRemotePort(3, 2, hex(kInitiator), QStringLiteral("FCP Initiator"));
         LinuxBackendConfig config;
         config.sysfsRoot = tree.root();
-        config.deviceDir = QStringLiteral("/dev");
+        config.deviceDir = deviceDir;
         config.hostName = QStringLiteral("dbhost01");
         config.scsi = scsi;
+        config.notice = [notices = notices](const QByteArray& line) { notices->append(line); };
         backend = std::make_shared<LinuxBackend>(std::move(config));
     }
 
@@ -129,6 +133,9 @@ private slots:
     void reportLuns();
     void reportLunsAsksAgainForALongList();
     void reportLunsWithoutPermissionGivesTheKernelsLuns();
+    void devicesWithoutRightsAreSaidOnce_data();
+    void devicesWithoutRightsAreSaidOnce();
+    void theRightsNeededNameTheNodesGroup();
     void lunsFoundWithoutTheTargetDirectoryUnderThePort();
     void failures_data();
     void failures();
@@ -251,6 +258,59 @@ void TestLinuxScsi::reportLunsWithoutPermissionGivesTheKernelsLuns()
     QCOMPARE(response, library);
     // The commands that need the device itself still fail.
     QCOMPARE(int(rig.readCapacity(kArray, 0, response, sense)), int(KAVO_ERR_AUTHENTICATION));
+}
+
+void TestLinuxScsi::devicesWithoutRightsAreSaidOnce_data()
+{
+    QTest::addColumn<ScsiResult::Outcome>("what");
+    QTest::addColumn<bool>("said");
+    QTest::newRow("no rights") << ScsiResult::Outcome::AccessDenied << true;
+    QTest::newRow("node gone") << ScsiResult::Outcome::NoDevice << false;
+    QTest::newRow("host error") << ScsiResult::Outcome::TransportError << false;
+    QTest::newRow("check condition") << ScsiResult::Outcome::CheckCondition << false;
+}
+
+// Every command to every LUN fails alike without the rights: one line says why, not one a LUN.
+void TestLinuxScsi::devicesWithoutRightsAreSaidOnce()
+{
+    QFETCH(ScsiResult::Outcome, what);
+    QFETCH(bool, said);
+    Rig rig;
+    rig.scsi->answer = [what](auto, auto, auto) { return outcome(what); };
+    std::vector<std::uint8_t> response(KAVO_READCAP_SIZE, 0), sense(32, 0);
+    for (const std::uint16_t lun : {0, 1, 300}) {
+        rig.backend->scsiInquiry(rig.adapter, rig.adapter, wwnOf(kArray), kavo::fcpLunFromNumber(lun), response, sense);
+        rig.readCapacity(kArray, lun, response, sense);
+    }
+    rig.backend->scsiReportLuns(rig.adapter, rig.adapter, wwnOf(kArray), response, sense);
+    QCOMPARE(rig.scsi->sent.size(), std::size_t{7});
+    QCOMPARE(rig.notices->size(), said ? 1 : 0);
+    if (said) {
+        QCOMPARE(rig.notices->first(), QByteArray("kavoapi: targets show without vendor, product and capacity: opening /dev/sg2 "
+                                                  "needs root or the group that owns it"));
+    }
+}
+
+void TestLinuxScsi::theRightsNeededNameTheNodesGroup()
+{
+    QTemporaryDir dev;
+    QVERIFY(dev.isValid());
+    QFile node(dev.filePath(QStringLiteral("sg2")));
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    node.close();
+    struct stat status{};
+    QCOMPARE(::stat(QFile::encodeName(node.fileName()).constData(), &status), 0);
+    const struct group* owner = ::getgrgid(status.st_gid);
+    QVERIFY(owner);
+    Rig rig(dev.path());
+    rig.scsi->answer = [](auto, auto, auto) { return outcome(ScsiResult::Outcome::AccessDenied); };
+    std::vector<std::uint8_t> response(64, 0), sense(32, 0);
+    QCOMPARE(rig.backend->scsiInquiry(rig.adapter, rig.adapter, wwnOf(kArray), kavo::fcpLunFromNumber(0), response, sense),
+             KAVO_ERR_AUTHENTICATION);
+    QCOMPARE(rig.notices->size(), 1);
+    const QByteArray expected = "opening " + QFile::encodeName(node.fileName()) + " needs root or group "
+                                + QByteArray(owner->gr_name) + ", which owns it";
+    QVERIFY2(rig.notices->first().endsWith(expected), rig.notices->first().constData());
 }
 
 void TestLinuxScsi::lunsFoundWithoutTheTargetDirectoryUnderThePort()

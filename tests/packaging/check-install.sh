@@ -95,6 +95,13 @@ completion=$(KAVO_SYSFS_ROOT="$source/tests/data/sysfs/qla2xxx-two-fabrics/sys" 
   "$prefix/share/bash-completion/completions/velmora-cli") || fail "bash completion"
 [[ "$completion" == $'tree show list metrics serve stats\n0x50014380242b9750 0x50014380242b9752' ]] \
   || fail "bash completion offers: $completion"
+# After a command, the completion offers its own options only: those its --help names.
+for command in tree show list metrics serve stats; do
+  offered=$(bash -c 'source "$1"; COMP_WORDS=(velmora-cli "$2" --); COMP_CWORD=2; _velmora_cli; printf "%s\n" "${COMPREPLY[@]}"' _ \
+    "$prefix/share/bash-completion/completions/velmora-cli" "$command" | sort)
+  taken=$(QT_QPA_PLATFORM=offscreen "$prefix/bin/velmora-cli" "$command" --help | grep -o -e '--[a-z][a-z-]*' | sort -u)
+  [[ -n "$taken" && "$offered" == "$taken" ]] || fail "bash completion offers $command:" $offered "; it takes:" $taken
+done
 
 # The installed program finds its library through its run path, not through the build tree.
 out=$(env -u LD_LIBRARY_PATH -u KAVO_TOPOLOGY KAVO_BACKEND=sim QT_QPA_PLATFORM=offscreen "$prefix/bin/velmora-cli" tree --local-only 2>/dev/null) \
