@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -740,10 +741,18 @@ void TestCliProcess::scsiNodesWithoutRightsAreSaidOnce()
     for (int lun = 0; lun < 3; ++lun) {
         const QString sg = QStringLiteral("sg%1").arg(lun + 2);
         tree.addLun(array, static_cast<std::uint64_t>(lun), QStringLiteral("sd%1").arg(QChar(u'b' + lun)), sg);
-        QFile node(tree.deviceDir() + QLatin1Char('/') + sg);
-        QVERIFY(node.open(QIODevice::WriteOnly));
-        // As the kernel makes them, to their owner and group only; root's own, when root runs the test.
-        QVERIFY(node.setPermissions(asRoot ? QFile::ReadOwner | QFile::WriteOwner : QFile::Permissions()));
+        // A character device, as the kernel makes them, to its owner alone: root makes one (the
+        // null device's numbers) that nobody may open; anyone else links to one of the system's
+        // that only root may open.
+        const QString node = tree.deviceDir() + QLatin1Char('/') + sg;
+        QFile::remove(node);
+        if (asRoot) {
+            QVERIFY(::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0);
+        } else {
+            if (!QFileInfo(QStringLiteral("/dev/mem")).exists() || ::access("/dev/mem", R_OK) == 0)
+                QSKIP("no character device here that this user may not open");
+            QVERIFY(QFile::link(QStringLiteral("/dev/mem"), node));
+        }
     }
     QProcess cli;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
