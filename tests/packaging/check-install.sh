@@ -134,6 +134,7 @@ out=$(env -u LD_LIBRARY_PATH -u KAVO_TOPOLOGY KAVO_BACKEND=sim QT_QPA_PLATFORM=o
 unit=$prefix/lib/systemd/system/velmora-cli-serve.service
 service_env=($(sed -n 's/^Environment=\(KAVO_[A-Z_]*=[^ ]*\)$/\1/p' "$unit"))
 grep -qx 'Restart=on-failure' "$unit" || fail "the service is not started again when it fails"
+grep -q "^ExecStart=$prefix/bin/velmora-cli serve " "$unit" || fail "the service does not run the velmora-cli installed with it"
 host=$work/late-driver
 mkdir -p "$host/sys" "$host/dev"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
@@ -219,8 +220,9 @@ for file in usr/bin/velmora usr/bin/velmora-cli usr/$library; do
   ! readelf -S "$work/unpacked/$file" | grep -q -e '\.debug_info' -e '\.symtab' || fail "$file is not stripped"
 done
 # Every file the manual pages and the service name for the reader is in the package.
-named=$( (zcat "$work"/unpacked/usr/share/man/man1/*.1.gz | sed 's/\\-/-/g'; sed -n 's/^Documentation=//p' "$work/unpacked/lib/systemd/system/velmora-cli-serve.service") \
-        | grep -o -e '/usr/share/[A-Za-z0-9_./-]*' -e '/lib/[A-Za-z0-9_./-]*' | sed 's/[.]$//' | sort -u)
+named=$( (zcat "$work"/unpacked/usr/share/man/man1/*.1.gz | sed 's/\\-/-/g'
+          sed -n 's/^\(Documentation\|ExecStart\)=//p' "$work/unpacked/lib/systemd/system/velmora-cli-serve.service") \
+        | grep -o -e '/usr/share/[A-Za-z0-9_./-]*' -e '/usr/bin/[A-Za-z0-9_./-]*' -e '/lib/[A-Za-z0-9_./-]*' | sed 's/[.]$//' | sort -u)
 for path in $named; do
   [[ -e "$work/unpacked$path" ]] || fail "a manual page or the service names $path, which is not in the package"
 done
