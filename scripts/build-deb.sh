@@ -25,6 +25,9 @@ cmake -S "$root" -B "$build_dir" -G Ninja \
   -DCMAKE_INSTALL_PREFIX=/usr \
   -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF -DVELMORA_BUILD_SOAK=OFF >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"
+# Only the packages of this build lie there afterwards: those of an earlier version would be
+# checked in their place, and installed beside them by `apt install ./build-deb/velmora_*.deb`.
+rm -f "$build_dir"/velmora_*.deb "$build_dir"/velmora-dbgsym_*.ddeb
 (cd "$build_dir" && cpack --config CPackConfig.cmake >/dev/null)
 
 packages=("$build_dir"/velmora_*.deb "$build_dir"/velmora-dbgsym_*.ddeb)
