@@ -8,20 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${1:-$root/build-deb}
 
+# With dpkg-dev (dpkg-buildflags, dpkg-shlibdeps) and lintian for the check.
 bash "$root/scripts/install-deps.sh"
-# dpkg-dev for dpkg-buildflags and dpkg-shlibdeps, lintian for the check.
-missing=()
-for package in dpkg-dev lintian; do
-  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-  [[ "$status" == "install ok installed" ]] || missing+=("$package")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-  as_root=()
-  [[ $(id -u) -eq 0 ]] || as_root=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
 
 # CMake reads no CPPFLAGS: the preprocessor's flags (_FORTIFY_SOURCE) go with the compiler's.
 # From the source tree, so that the file-prefix map names it.
@@ -37,6 +25,9 @@ cmake -S "$root" -B "$build_dir" -G Ninja \
   -DCMAKE_INSTALL_PREFIX=/usr \
   -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF -DVELMORA_BUILD_SOAK=OFF >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"
+# Only the packages of this build lie there afterwards: those of an earlier version would be
+# checked in their place, and installed beside them by `apt install ./build-deb/velmora_*.deb`.
+rm -f "$build_dir"/velmora_*.deb "$build_dir"/velmora-dbgsym_*.ddeb
 (cd "$build_dir" && cpack --config CPackConfig.cmake >/dev/null)
 
 packages=("$build_dir"/velmora_*.deb "$build_dir"/velmora-dbgsym_*.ddeb)

@@ -6,8 +6,9 @@ packages=(
   cmake ninja-build g++ ccache pkg-config
   # tst_cli_json_schema checks velmora-cli's JSON against its schema.
   python3 python3-jsonschema
-  # The Debian package: dpkg-shlibdeps computes its dependencies (tst_install builds it).
-  dpkg-dev
+  # The Debian package: dpkg-shlibdeps computes its dependencies, lintian checks it (tst_install
+  # and scripts/build-deb.sh build it).
+  dpkg-dev lintian
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   # The fuzz build: clang 14 and its runtime libraries, libFuzzer among them.
   clang libclang-rt-14-dev

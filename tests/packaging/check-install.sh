@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Installs a build into a temporary prefix and checks the tree, runs the installed velmora-cli,
-# then builds the Debian package, checks its contents (stripped binaries, computed dependencies,
-# the library in a private directory, compressed manual pages and changelog, lintian when it is
-# installed) and installs and removes it in a private dpkg root. Usage: check-install.sh BUILD_DIR
-# SOURCE_DIR
+# Installs a build into a temporary prefix and checks the tree, runs the installed velmora-cli
+# (also as its service runs it), then builds the Debian package, checks its contents (every file
+# under /usr, /lib or /etc, stripped binaries, computed dependencies, the library in a private
+# directory, compressed manual pages, changelog and documents, the maintainer scripts, lintian
+# when it is installed) and installs, enables, removes and purges it in a private dpkg root.
+# Usage: check-install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
 build=${1:?build directory}
 source=${2:?source directory}
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+serve=
+stop_serve() { [[ -z "$serve" ]] || { kill "$serve" 2>/dev/null || true; wait "$serve" 2>/dev/null || true; serve=; }; }
+trap 'stop_serve; rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -28,7 +31,12 @@ expected=(
   share/bash-completion/completions/velmora-cli
   share/doc/velmora/copyright
   share/doc/velmora/changelog.Debian.gz
-  share/doc/velmora/monitoring.md
+  share/doc/velmora/monitoring.md.gz
+  share/doc/velmora/user-guide.md
+  share/doc/velmora/velmora-cli.schema.json
+  share/doc/velmora/examples/fabric-lab.json
+  share/velmora/user-guide.md
+  share/velmora/velmora-cli.schema.json
   lib/systemd/system/velmora-cli-serve.service
   lib/udev/rules.d/60-velmora-fc-bsg.rules
   share/velmora/firmware-samples/kv2160-2.20A1.awc
@@ -57,9 +65,17 @@ for program in velmora velmora-cli; do
   readelf -d "$prefix/bin/$program" | grep -qF "[\$ORIGIN/../$private_dir]" || fail "$program: run path"
 done
 # Equal sources give equal compressed files: no name or time stamp in the gzip header.
-for file in share/man/man1/velmora.1.gz share/doc/velmora/changelog.Debian.gz; do
+for file in share/man/man1/velmora.1.gz $(cd "$prefix" && find share/doc/velmora -name '*.gz'); do
   [[ "$(od -An -tx1 -j4 -N4 "$prefix/$file" | tr -d ' ')" == 00000000 ]] || fail "$file has a time stamp"
   [[ $(( $(od -An -tu1 -j3 -N1 "$prefix/$file") & 8 )) -eq 0 ]] || fail "$file names its source"
+  [[ $(od -An -tu1 -j8 -N1 "$prefix/$file") -eq 2 ]] || fail "$file is not compressed with gzip -9"
+done
+# Debian wants the documents over 4 KiB compressed, all but the copyright and the examples (which
+# are used as they are); what programs open lies outside /usr/share/doc, linked from there.
+big=$(cd "$prefix/share/doc/velmora" && find . -path ./examples -prune -o -type f -size +4k -not -name '*.gz' -not -name copyright -print)
+[[ -z "$big" ]] || fail "uncompressed documents over 4 KiB: $big"
+for name in user-guide.md velmora-cli.schema.json; do
+  [[ "$(readlink "$prefix/share/doc/velmora/$name")" == "../../velmora/$name" ]] || fail "share/doc/velmora/$name does not link to share/velmora"
 done
 grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$prefix/share/doc/velmora/copyright" \
   || fail "copyright is not machine-readable"
@@ -78,14 +94,25 @@ if command -v man >/dev/null; then
   done
 fi
 
-# Every relative link of the installed documents leads to an installed file.
+# Every relative link of the installed documents leads to an installed file: the page itself, or
+# the page compressed, as a reader of /usr/share/doc finds it. The help's links lead to files
+# outside /usr/share/doc.
 docs=$prefix/share/doc/velmora
-for page in "$docs"/*.md; do
+for page in "$docs"/*.md "$docs"/*.md.gz; do
   while IFS= read -r target; do
     target=${target%%#*}
     [[ -z "$target" || "$target" == *://* ]] && continue
-    [[ -e "$docs/$target" ]] || fail "${page##*/} links to $target, which is not installed"
-  done < <(grep -o '\](\([^)]*\))' "$page" | sed 's/^](\(.*\))$/\1/')
+    [[ -e "$docs/$target" || -e "$docs/$target.gz" ]] || fail "${page##*/} links to $target, which is not installed"
+  done < <(zcat -f "$page" | grep -o '\](\([^)]*\))' | sed 's/^](\(.*\))$/\1/')
+done
+for page in "$prefix"/share/velmora/Help/*.htm; do
+  [[ -e "$page" ]] || continue
+  while IFS= read -r target; do
+    target=${target%%#*}
+    [[ -z "$target" || "$target" == *:* ]] && continue
+    [[ -e "${page%/*}/$target" ]] || fail "help page ${page##*/} links to $target, which is not installed"
+    [[ "$(realpath -m -s "${page%/*}/$target")" != "$prefix"/share/doc/* ]] || fail "help page ${page##*/} needs $target from share/doc"
+  done < <(grep -o 'href="[^"]*"' "$page" | sed 's/^href="\(.*\)"$/\1/')
 done
 # The completion offers the commands, and show's WWNs from the sysfs tree it is pointed at.
 completion=$(KAVO_SYSFS_ROOT="$source/tests/data/sysfs/qla2xxx-two-fabrics/sys" bash -c '
@@ -108,6 +135,51 @@ out=$(env -u LD_LIBRARY_PATH -u KAVO_TOPOLOGY KAVO_BACKEND=sim QT_QPA_PLATFORM=o
   || fail "installed velmora-cli did not run"
 [[ -n "$out" ]] || fail "installed velmora-cli printed nothing"
 
+# velmora-cli serve with the library settings of its service, on a host whose FC driver is not
+# loaded yet: no adapter served (not the demo SAN's), the reason said once however many refreshes
+# run; once the driver's hosts show, the next refresh serves them.
+unit=$prefix/lib/systemd/system/velmora-cli-serve.service
+service_env=($(sed -n 's/^Environment=\(KAVO_[A-Z_]*=[^ ]*\)$/\1/p' "$unit"))
+grep -qx 'Restart=on-failure' "$unit" || fail "the service is not started again when it fails"
+grep -q "^ExecStart=$prefix/bin/velmora-cli serve " "$unit" || fail "the service does not run the velmora-cli installed with it"
+host=$work/late-driver
+mkdir -p "$host/sys" "$host/dev"
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+scrape() {
+  local reply
+  exec 3<>"/dev/tcp/127.0.0.1/$port" || return 1
+  printf 'GET /metrics HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' >&3
+  reply=$(cat <&3)
+  exec 3<&-
+  printf '%s\n' "$reply"
+}
+refreshes() { scrape 2>/dev/null | sed -n 's/^velmora_exporter_refreshes_total //p' || true; }
+wait_for_refreshes() {
+  local wanted=$1 count
+  for _ in $(seq 150); do
+    count=$(refreshes)
+    [[ "$count" =~ ^[0-9]+$ ]] && (( count >= wanted )) && return 0
+    sleep 0.2
+  done
+  fail "velmora-cli serve did not refresh $wanted times: $(cat "$work/serve.err")"
+}
+env -u LD_LIBRARY_PATH -u KAVO_BACKEND -u KAVO_TOPOLOGY -u KAVO_FABRIC_TOPOLOGY "${service_env[@]}" \
+  KAVO_SYSFS_ROOT="$host/sys" KAVO_DEV_DIR="$host/dev" QT_QPA_PLATFORM=offscreen \
+  "$prefix/bin/velmora-cli" serve --listen "127.0.0.1:$port" --interval 1 2>"$work/serve.err" &
+serve=$!
+wait_for_refreshes 3
+early=$(scrape)
+cp -a "$source/tests/data/sysfs/qla2xxx-two-fabrics/sys/." "$host/sys/"
+done_before=$(refreshes)
+wait_for_refreshes $(( done_before + 2 ))
+late=$(scrape)
+stop_serve
+reason="kavoapi: no FC host found under $host/sys: it has no class/fc_host (the FC transport is not loaded)"
+[[ $(grep -cxF "$reason" "$work/serve.err") -eq 1 ]] || fail "the service's log does not say once why it serves no adapter: $(cat "$work/serve.err")"
+! grep -q 'Demo SAN' "$work/serve.err" || fail "the service serves the demo SAN: $(cat "$work/serve.err")"
+! grep -q '^velmora_\(adapter\|port\|target\)_[a-z_]*{' <<<"$early" || fail "the service serves adapters of a host without FC hosts"
+grep -q '^velmora_port_up{port_wwn="50:01:43:80:24:2b:97:50"} 1$' <<<"$late" || fail "the service does not serve the adapters that came later"
+
 # The Debian package.
 (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null) || fail "cpack"
 deb=$(ls "$work"/package/*.deb)
@@ -115,9 +187,15 @@ ls "$work"/package/velmora-dbgsym_*.ddeb >/dev/null 2>&1 || fail "no debugging s
 # Its checksums name its own files.
 dpkg-deb --ctrl-tarfile "$work"/package/velmora-dbgsym_*.ddeb | tar -xO ./md5sums | grep -q '^[0-9a-f]\{32\}  usr/lib/debug/\.build-id/' \
   || fail "debugging symbols package: md5sums"
-# Only the package itself calls for ldconfig when its library is not private.
-[[ -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -e postinst -e postrm)" ]] || fail "maintainer scripts in the package"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/contents"
+# Debian's places only: no path of the build machine, nothing at the top but /usr, /lib and /etc.
+outside=$(grep -v -e '^/$' -e '^/usr/' -e '^/lib/' -e '^/etc/' "$work/contents" | head -5 || true)
+[[ -z "$outside" ]] || fail "in the package outside /usr, /lib and /etc: $outside"
+for file in /lib/systemd/system/velmora-cli-serve.service /lib/udev/rules.d/60-velmora-fc-bsg.rules \
+            /usr/share/bash-completion/completions/velmora-cli /usr/share/velmora/user-guide.md \
+            /usr/share/doc/velmora/monitoring.md.gz /usr/share/doc/velmora/user-guide.md; do
+  grep -qx "$file" "$work/contents" || fail "not in the package: $file"
+done
 for file in /usr/bin/velmora /usr/bin/velmora-cli /usr/$library /etc/xdg/Ostrel.conf \
             /usr/share/applications/$desktop_id.desktop /usr/share/metainfo/$desktop_id.metainfo.xml \
             /usr/share/doc/velmora/copyright /usr/share/doc/velmora/changelog.Debian.gz \
@@ -131,6 +209,14 @@ grep -q "^Depends: .*libqt6widgets6 (>= 6" "$work/control/control" || fail "Qt d
 grep -q "^Depends: .*libc6 (>= " "$work/control/control" || fail "dependencies not computed"
 grep -q "^Depends: .*libqt6svg6" "$work/control/control" || fail "no dependency on the SVG plugins"
 grep -q "^Recommends: .*xdg-utils" "$work/control/control" || fail "nothing recommended that opens the help"
+grep -q "^Homepage: https://" "$work/control/control" || fail "no homepage"
+# The maintainer scripts are the service's and the udev rule's: the library is private, so none
+# calls ldconfig, and the package has no trigger.
+for script in postinst prerm postrm; do
+  [[ -x "$work/control/$script" ]] || fail "no $script"
+  ! grep -q ldconfig "$work/control/$script" || fail "$script calls ldconfig"
+done
+[[ ! -e "$work/control/triggers" ]] || fail "the package has triggers"
 ! grep -q "^Depends: .*kavoapi" "$work/control/control" || fail "private library named as a dependency"
 dpkg-deb -x "$deb" "$work/unpacked"
 grep -qx "VelmoraDir=/usr/share/velmora/" "$work/unpacked/etc/xdg/Ostrel.conf" || fail "packaged VelmoraDir"
@@ -140,20 +226,48 @@ zcat "$work/unpacked/usr/share/doc/velmora/changelog.Debian.gz" | head -1 | grep
 for file in usr/bin/velmora usr/bin/velmora-cli usr/$library; do
   ! readelf -S "$work/unpacked/$file" | grep -q -e '\.debug_info' -e '\.symtab' || fail "$file is not stripped"
 done
-if command -v lintian >/dev/null; then
-  lintian --fail-on error,warning "$deb" "$work"/package/velmora-dbgsym_*.ddeb >"$work/lintian.out" 2>&1 \
-    || fail "lintian: $(cat "$work/lintian.out")"
-fi
+# Every file the manual pages and the service name for the reader is in the package.
+named=$( (zcat "$work"/unpacked/usr/share/man/man1/*.1.gz | sed 's/\\-/-/g'
+          sed -n 's/^\(Documentation\|ExecStart\)=//p' "$work/unpacked/lib/systemd/system/velmora-cli-serve.service") \
+        | grep -o -e '/usr/share/[A-Za-z0-9_./-]*' -e '/usr/bin/[A-Za-z0-9_./-]*' -e '/lib/[A-Za-z0-9_./-]*' | sed 's/[.]$//' | sort -u)
+for path in $named; do
+  [[ -e "$work/unpacked$path" ]] || fail "a manual page or the service names $path, which is not in the package"
+done
+# From scripts/install-deps.sh, so that this sees what scripts/build-deb.sh sees.
+lintian --fail-on error,warning "$deb" "$work"/package/velmora-dbgsym_*.ddeb >"$work/lintian.out" 2>&1 \
+  || fail "lintian: $(cat "$work/lintian.out")"
 
-# Installs and removes cleanly, in a dpkg root of its own (its dependencies are the host's).
+# Installs, is enabled by an administrator, is removed, installed again and purged, in a dpkg root
+# of its own (its dependencies are the host's); the maintainer scripts act on that root
+# (DPKG_ROOT), never on this machine's systemd.
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
-dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless -i "$deb" >/dev/null 2>"$work/dpkg.err" \
-  || fail "dpkg -i: $(cat "$work/dpkg.err")"
+ours() { find /etc/systemd /var/lib/systemd -name '*velmora*' 2>/dev/null | sort; }
+host_before=$(ours)
+in_root() {
+  dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless "$@" >/dev/null 2>"$work/dpkg.err" \
+    || fail "dpkg $*: $(cat "$work/dpkg.err")"
+}
+wanted_by=$(sed -n 's/^WantedBy=//p' "$unit")
+[[ -n "$wanted_by" ]] || fail "the service says nothing to enable it by"
+wants=$root/etc/systemd/system/$wanted_by.wants/velmora-cli-serve.service
+mask=$root/etc/systemd/system/velmora-cli-serve.service
+in_root -i "$deb"
 [[ -x "$root/usr/bin/velmora" ]] || fail "dpkg did not install the program"
-dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless --purge velmora >/dev/null 2>"$work/dpkg.err" \
-  || fail "dpkg --purge: $(cat "$work/dpkg.err")"
-left=$(find "$root" -type f -not -path "$root/var/*" | head -5)
-[[ -z "$left" ]] || fail "left behind after removal: $left"
+[[ ! -e "$wants" && ! -L "$wants" ]] || fail "the service is enabled on installation"
+# An administrator enables it: the link systemctl enable makes (systemd need not be installed here).
+mkdir -p "${wants%/*}"
+ln -s /lib/systemd/system/velmora-cli-serve.service "$wants"
+# Removed: the configuration stays, the enable links with it, the unit masked so they start nothing.
+in_root --remove velmora
+[[ ! -e "$root/usr/bin/velmora" && ! -e "$root/lib/systemd/system/velmora-cli-serve.service" ]] || fail "dpkg --remove left the program"
+[[ "$(readlink "$mask")" == /dev/null ]] || fail "the removed service is not masked"
+# Installed again: enabled as before, no longer masked.
+in_root -i "$deb"
+[[ -L "$wants" && ! -L "$mask" ]] || fail "installed again, the service is not enabled as it was"
+in_root --purge velmora
+left=$(find "$root" -not -type d -not -path "$root/var/lib/dpkg/*" | head -5)
+[[ -z "$left" ]] || fail "left behind after purge: $left"
+[[ "$(ours)" == "$host_before" ]] || fail "the maintainer scripts changed this machine's systemd state: $(ours)"
 echo "install and package checks passed"
