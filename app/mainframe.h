@@ -155,6 +155,7 @@ private:
     bool RefuseWhileDownloading(const QString& caption, unsigned messageId);
     void SetMessageText(const QString& text);
     void OnFrameWatch();
+    void FitTreePaneToScreen();
     void ShutDown();
 
     std::unique_ptr<CDiscoveryController> m_discovery;
@@ -167,6 +168,7 @@ private:
     int m_nFrameWatchTicks = 0;
     QSplitter* m_wndSplitter = nullptr;
     int m_nStartTreePaneWidth = 0;  // the tree pane's width as the window was created
+    bool m_bTreePaneFitted = false;  // the pane's width has been measured against its screen
     CMainToolBar* m_wndToolBar = nullptr;
     QLabel* m_pMessagePane = nullptr;
     std::map<unsigned, QAction*> m_actions;
