@@ -98,7 +98,8 @@ bool CMainFrame::CreateClient()
     m_wndSplitter->setStretchFactor(1, 1);
     // No wider than the desktop: the splitter adds the widths up.
     const QScreen* desktop = screen();
-    const int widest = desktop ? std::max(desktop->availableVirtualGeometry().width(), 1) : std::numeric_limits<int>::max();
+    const int widest =
+        desktop ? std::max(desktop->availableVirtualGeometry().width(), 1) : std::numeric_limits<int>::max();
     const int width = static_cast<int>(std::min<std::uint32_t>(treeWidth, static_cast<std::uint32_t>(widest)));
     m_wndSplitter->setSizes({width, kTabbedPaneWidth});
     m_nStartTreePaneWidth = width;

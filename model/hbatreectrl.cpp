@@ -132,7 +132,8 @@ int CHBATreeCtrl::WidthShowingAdapterText() const
 {
     // The longest model the library gives (15 characters and the NUL in its 16 bytes) and a WWN,
     // both of the widest hex digit.
-    static const QString kWidestAdapterText = QString(15, QLatin1Char('D')) + QStringLiteral(" - DD.DD.DD.DD.DD.DD.DD.DD");
+    static const QString kWidestAdapterText =
+        QString(15, QLatin1Char('D')) + QStringLiteral(" - DD.DD.DD.DD.DD.DD.DD.DD");
     return WidthShowingAdapterItem(kWidestAdapterText);
 }
 

@@ -68,7 +68,8 @@ public:
         else
             frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QTRY_VERIFY2(FitsOnScreen(), qPrintable(Describe(frame.frameGeometry()) + QStringLiteral(" on ") + Describe(Available())));
+        QTRY_VERIFY2(FitsOnScreen(),
+                     qPrintable(Describe(frame.frameGeometry()) + QStringLiteral(" on ") + Describe(Available())));
     }
 
     QRect Available() const { return m_screen->availableGeometry(); }
@@ -107,7 +108,7 @@ private:
     QScreen* m_screen;
 };
 
-// Every kind in turn, the root last (empty text), then the adapter's other tabs.
+// Every kind in turn, the root last (empty text).
 const QString kEveryKind[] = {kFabric, kHost, kAdapters[0], kTarget, kLun, kAdapters[1], QString()};
 
 QScrollArea* ViewHolding(QWidget* page)
@@ -220,14 +221,14 @@ void TestMainFrameScreens::selectionsKeepTheFrameOnTheScreen()
     // What the window needs does not hang on the pages it shows.
     const QSize needed = shown.frame.minimumSize();
     const auto check = [&](const QString& what) {
+        const QSize least = shown.frame.minimumSize();
         const QString where = what + QStringLiteral(": frame ") + Describe(shown.frame.frameGeometry()) +
-                              QStringLiteral(", minimum %1x%2 on ").arg(shown.frame.minimumWidth()).arg(shown.frame.minimumHeight()) +
+                              QStringLiteral(", minimum %1x%2 on ").arg(least.width()).arg(least.height()) +
                               Describe(shown.Available());
         QVERIFY2(shown.FitsOnScreen(), qPrintable(where));
-        QVERIFY2(shown.frame.minimumWidth() <= shown.Available().width() &&
-                     shown.frame.minimumHeight() <= shown.Available().height(),
+        QVERIFY2(least.width() <= shown.Available().width() && least.height() <= shown.Available().height(),
                  qPrintable(where));
-        QVERIFY2(shown.frame.minimumSize() == needed, qPrintable(where));
+        QVERIFY2(least == needed, qPrintable(where));
         QVERIFY2(shown.frame.isMaximized() == maximised, qPrintable(where));
         if (maximised)
             QCOMPARE(shown.frame.geometry(), before);
@@ -272,7 +273,8 @@ void TestMainFrameScreens::pageThatDoesNotFitScrollsToItsLastField()
         const QRect viewport = GlobalRect(*view->viewport());
         QVERIFY2(shown.Available().contains(viewport), qPrintable(name + QStringLiteral(": ") + Describe(viewport)));
         if (viewport.height() < needed.height()) {
-            QVERIFY2(view->verticalScrollBar()->isVisible() && view->verticalScrollBar()->maximum() > 0, qPrintable(name));
+            const QScrollBar* bar = view->verticalScrollBar();
+            QVERIFY2(bar->isVisible() && bar->maximum() > 0, qPrintable(name));
             someScrolled = true;
         }
         QLineEdit* last = LastField(page);
@@ -311,7 +313,8 @@ void TestMainFrameScreens::treePaneKeepsItsWidthOverSelections()
             for (const QString& text : kEveryKind) {
                 shown.Select(text);
                 QVERIFY2(shown.TreePaneWidth() == kUserWidth,
-                         qPrintable(QStringLiteral("round %1, %2: %3").arg(round).arg(text).arg(shown.TreePaneWidth())));
+                         qPrintable(QStringLiteral("round %1, %2: %3").arg(round).arg(text).arg(
+                             shown.TreePaneWidth())));
             }
         }
         shown.Select(kAdapters[0]);
@@ -368,7 +371,8 @@ void TestMainFrameScreens::savedTreePaneWidth()
         const int least = shown.Pages().minimumSizeHint().width();
         shown.frame.setGeometry(shown.frame.geometry().adjusted(0, 0, 100, 0));
         QCoreApplication::processEvents();
-        QVERIFY2(shown.TreePaneWidth() + least < shown.Available().width(), qPrintable(QString::number(shown.TreePaneWidth())));
+        QVERIFY2(shown.TreePaneWidth() + least < shown.Available().width(),
+                 qPrintable(QString::number(shown.TreePaneWidth())));
         shown.frame.showMaximized();
         QTRY_VERIFY(shown.frame.isMaximized());
         QCoreApplication::processEvents();
