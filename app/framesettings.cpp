@@ -18,16 +18,17 @@ std::optional<WindowPlacement> ReadWindowPlacement()
     return DecodeWindowPlacement(platform::OpenSettingsKey()->value(kWindowPlacement).toByteArray());
 }
 
-std::uint32_t ReadTreePaneWidth(std::uint32_t fallback)
+std::uint32_t ReadTreePaneWidth(std::uint32_t fallback, std::uint32_t narrowest)
 {
-    return TreePaneWidthFrom(platform::OpenSettingsKey()->value(kTreePaneWidth).toByteArray(), fallback);
+    return TreePaneWidthFrom(platform::OpenSettingsKey()->value(kTreePaneWidth).toByteArray(), fallback, narrowest);
 }
 
-std::uint32_t TreePaneWidthFrom(const QByteArray& value, std::uint32_t fallback)
+std::uint32_t TreePaneWidthFrom(const QByteArray& value, std::uint32_t fallback, std::uint32_t narrowest)
 {
     if (value.size() != 4)
         return fallback;
-    return qFromLittleEndian<std::uint32_t>(value.constData());
+    const auto width = qFromLittleEndian<std::uint32_t>(value.constData());
+    return width < narrowest ? fallback : width;
 }
 
 void WriteFrameLayout(const WindowPlacement& placement, std::uint32_t treePaneWidth)

@@ -86,9 +86,12 @@ bool CMainFrame::CreateClient()
 
     m_pTreeCtrl = new CHBATreeCtrl(m_wndSplitter);
     // 280 pixels show a whole adapter only at a small font: the default grows with the desktop's.
+    // A saved width too narrow to show the adapters (a pane crushed on a small screen) is not
+    // taken back.
     const auto defaultWidth = static_cast<std::uint32_t>(
         std::max<int>(framesettings::kDefaultTreePaneWidth, m_pTreeCtrl->WidthShowingAdapterText()));
-    const std::uint32_t treeWidth = framesettings::ReadTreePaneWidth(defaultWidth);
+    const std::uint32_t treeWidth = framesettings::ReadTreePaneWidth(
+        defaultWidth, static_cast<std::uint32_t>(std::max(m_pTreeCtrl->NarrowestUsableWidth(), 0)));
     m_pTreeCtrl->m_bSelectOnExpand = false;
     m_pTabbedWnd = new CTabbedWnd(m_wndSplitter);
     m_pTabbedWnd->m_pFrame = this;
@@ -96,7 +99,11 @@ bool CMainFrame::CreateClient()
     m_wndSplitter->addWidget(m_pTabbedWnd);
     m_wndSplitter->setStretchFactor(0, 0);
     m_wndSplitter->setStretchFactor(1, 1);
-    const int width = static_cast<int>(std::min<std::uint32_t>(treeWidth, std::numeric_limits<int>::max()));
+    // No wider than the desktop: the splitter adds the widths up.
+    const QScreen* desktop = screen();
+    const int widest =
+        desktop ? std::max(desktop->availableVirtualGeometry().width(), 1) : std::numeric_limits<int>::max();
+    const int width = static_cast<int>(std::min<std::uint32_t>(treeWidth, static_cast<std::uint32_t>(widest)));
     m_wndSplitter->setSizes({width, kTabbedPaneWidth});
     m_nStartTreePaneWidth = width;
     setCentralWidget(m_wndSplitter);
@@ -231,12 +238,31 @@ void CMainFrame::FitToScreen(const QMargins& frame)
 void CMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!m_bTreePaneFitted) {
+        m_bTreePaneFitted = true;
+        FitTreePaneToScreen();
+    }
     // The window manager frames the window a little after it is shown, and says nothing when it
     // has: watch for the frame, then bring the window, title bar included, onto the screen.
-    if (!event->spontaneous()) {
-        m_nFrameWatchTicks = 0;
-        m_frameWatch.start();
-    }
+    m_nFrameWatchTicks = 0;
+    m_frameWatch.start();
+}
+
+void CMainFrame::FitTreePaneToScreen()
+{
+    // A saved width from a larger screen would leave the pages no room on this one, even with the
+    // window maximised: the pane takes what the pages leave it here.
+    const QScreen* shownOn = screen();
+    if (!shownOn || !m_wndSplitter || !m_pTabbedWnd)
+        return;
+    const int room = shownOn->availableGeometry().width() - m_pTabbedWnd->minimumSizeHint().width() -
+                     m_wndSplitter->handleWidth();
+    const QList<int> sizes = m_wndSplitter->sizes();
+    if (sizes.size() != 2 || room <= 0 || m_nStartTreePaneWidth <= room)
+        return;
+    m_wndSplitter->setSizes({room, std::max(sizes.value(0) + sizes.value(1) - room, 0)});
 }
 
 void CMainFrame::OnFrameWatch()
@@ -265,7 +291,7 @@ void CMainFrame::ApplyPlacement(const WindowPlacement& placement)
 
 void CMainFrame::CenterOnScreen()
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = this->screen();
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();

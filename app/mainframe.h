@@ -161,6 +161,7 @@ private:
     void OnFrameWatch();
     // The pass asked for has not ended within m_passOverdue's interval: the status bar says so.
     void OnPassOverdue();
+    void FitTreePaneToScreen();
     void ShutDown();
 
     std::unique_ptr<CDiscoveryController> m_discovery;
@@ -173,6 +174,7 @@ private:
     int m_nFrameWatchTicks = 0;
     QSplitter* m_wndSplitter = nullptr;
     int m_nStartTreePaneWidth = 0;  // the tree pane's width as the window was created
+    bool m_bTreePaneFitted = false;  // the pane's width has been measured against its screen
     CMainToolBar* m_wndToolBar = nullptr;
     QLabel* m_pMessagePane = nullptr;
     std::map<unsigned, QAction*> m_actions;

@@ -9,8 +9,19 @@
 #include "pages/tabpage.h"
 
 #include <QKeyEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
+
+namespace {
+
+// The least room kept for the pages, in characters and lines of the pane's font: the first tab
+// and the start of a page's labels and values.
+constexpr int kLeastPageColumns = 16;
+constexpr int kLeastPageLines = 6;
+
+}  // namespace
 
 CTabbedWnd::CTabbedWnd(QWidget* parent) : QWidget(parent), m_tabBar(new QTabBar(this))
 {
@@ -42,8 +53,15 @@ int CTabbedWnd::AddPage(CTabPage* page)
         return -1;
     }
     const int index = PageCount();
-    m_pages.push_back(page);
-    page->hide();
+    // A page keeps the size it needs; where the display area is smaller, its view scrolls.
+    auto* view = new QScrollArea(this);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setWidgetResizable(true);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setFocusProxy(this);  // a page hands the focus to its parent: it comes here
+    view->setWidget(page);
+    view->hide();
+    m_pages.push_back({page, view});
     // The page stays hidden until a tab is chosen for it, even the first, which the bar selects.
     const QSignalBlocker quiet(m_tabBar);
     m_tabBar->insertTab(index, page->windowTitle());
@@ -54,11 +72,13 @@ int CTabbedWnd::AddPage(CTabPage* page)
 
 void CTabbedWnd::RemoveAllPages()
 {
-    std::vector<CTabPage*> pages;
+    std::vector<PageEntry> pages;
     pages.swap(m_pages);
     m_nShownIndex = -1;
-    for (CTabPage* page : pages)
-        delete page;
+    for (const PageEntry& entry : pages) {
+        delete entry.page;
+        delete entry.view;
+    }
     const QSignalBlocker quiet(m_tabBar);
     while (m_tabBar->count() > 0)
         m_tabBar->removeTab(m_tabBar->count() - 1);
@@ -86,13 +106,18 @@ int CTabbedWnd::CurrentIndex() const
 
 CTabPage* CTabbedWnd::Page(int index) const
 {
-    return IsPageIndex(index) ? m_pages[std::size_t(index)] : nullptr;
+    return IsPageIndex(index) ? m_pages[std::size_t(index)].page : nullptr;
+}
+
+QScrollArea* CTabbedWnd::PageView(int index) const
+{
+    return IsPageIndex(index) ? m_pages[std::size_t(index)].view : nullptr;
 }
 
 void CTabbedWnd::OnSelChanging()
 {
     // The tab bar has already moved on when it tells of a click: hide whichever page is showing.
-    if (CTabPage* shown = Page(m_nShownIndex))
+    if (QScrollArea* shown = PageView(m_nShownIndex))
         shown->hide();
     m_nShownIndex = -1;
 }
@@ -140,11 +165,8 @@ QRect CTabbedWnd::DisplayArea() const
 
 QSize CTabbedWnd::minimumSizeHint() const
 {
-    QSize pages(0, 0);
-    for (const CTabPage* page : m_pages)
-        pages = pages.expandedTo(page->minimumSizeHint());
-    const int tabsHeight = m_tabBar->count() > 0 ? m_tabBar->sizeHint().height() : 0;
-    return QSize(std::max(pages.width(), m_tabBar->minimumSizeHint().width()), pages.height() + tabsHeight);
+    const QFontMetrics metrics = fontMetrics();
+    return QSize(metrics.averageCharWidth() * kLeastPageColumns, metrics.height() * kLeastPageLines);
 }
 
 void CTabbedWnd::LayOutTabBar()
@@ -156,11 +178,11 @@ void CTabbedWnd::LayOutTabBar()
 void CTabbedWnd::PlaceSelectedPage()
 {
     LayOutTabBar();
-    CTabPage* page = Page(m_nShownIndex);
-    if (!page)
+    QScrollArea* view = PageView(m_nShownIndex);
+    if (!view)
         return;
-    page->setGeometry(DisplayArea());
-    page->show();
+    view->setGeometry(DisplayArea());
+    view->show();
 }
 
 void CTabbedWnd::resizeEvent(QResizeEvent* event)
@@ -200,8 +222,40 @@ bool CTabbedWnd::HandleTabKey(const QKeyEvent& key)
     return false;
 }
 
+bool CTabbedWnd::ScrollShownPage(const QKeyEvent& key)
+{
+    const QScrollArea* view = PageView(m_nShownIndex);
+    if (!view || key.modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const auto step = [](QScrollBar* bar, QAbstractSlider::SliderAction action) {
+        bar->triggerAction(action);
+        return true;
+    };
+    switch (key.key()) {
+    case Qt::Key_Up:
+        return step(view->verticalScrollBar(), QAbstractSlider::SliderSingleStepSub);
+    case Qt::Key_Down:
+        return step(view->verticalScrollBar(), QAbstractSlider::SliderSingleStepAdd);
+    case Qt::Key_PageUp:
+        return step(view->verticalScrollBar(), QAbstractSlider::SliderPageStepSub);
+    case Qt::Key_PageDown:
+        return step(view->verticalScrollBar(), QAbstractSlider::SliderPageStepAdd);
+    case Qt::Key_Left:
+        return step(view->horizontalScrollBar(), QAbstractSlider::SliderSingleStepSub);
+    case Qt::Key_Right:
+        return step(view->horizontalScrollBar(), QAbstractSlider::SliderSingleStepAdd);
+    default:
+        return false;
+    }
+}
+
 void CTabbedWnd::keyPressEvent(QKeyEvent* event)
 {
+    // The keyboard stays with the container: it scrolls the page that does not fit.
+    if (ScrollShownPage(*event)) {
+        event->accept();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -1,5 +1,6 @@
 // The right-hand pane of the main window: a row of tabs over the property pages of the selected
-// tree element, one page per tab, the page of the selected tab filling the area below the tabs.
+// tree element, one page per tab, the page of the selected tab filling the area below the tabs,
+// or scrolling there where the area is smaller than the page needs.
 // For an adapter, a tab change reads the adapter again and refills the page. The keyboard moves
 // between the tabs (Ctrl+Tab, Ctrl+Shift+Tab) and back to the tree (Tab).
 #pragma once
@@ -10,6 +11,7 @@
 
 class CElement;
 class CTabPage;
+class QScrollArea;
 class QTabBar;
 
 // What the container needs of the window it lives in.
@@ -41,11 +43,13 @@ public:
     int PageCount() const { return static_cast<int>(m_pages.size()); }
     int CurrentIndex() const;
     CTabPage* Page(int index) const;
+    // The scrolling view that shows the page of that index in the display area.
+    QScrollArea* PageView(int index) const;
     QTabBar* TabBar() const { return m_tabBar; }
-    // The area below the tabs, where the selected page lies.
+    // The area below the tabs, where the selected page's view lies.
     QRect DisplayArea() const;
-    // Room for the tabs and the largest page, so that no page is squeezed until its labels and
-    // values overlap: the window and its splitter keep the pane at least this big.
+    // The same whatever the pages: a page that does not fit scrolls, so the pages never make the
+    // window or its splitter larger, and this much room beside the tree is kept for them.
     QSize minimumSizeHint() const override;
 
     CTabbedWndOwner* m_pFrame = nullptr;
@@ -56,16 +60,23 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct PageEntry
+    {
+        CTabPage* page;
+        QScrollArea* view;  // holds the page; the page is deleted first, then its view
+    };
+
     void OnSelChanging();
     void ShowSelectedPage();
     void RefreshAdapterPage(const CTabPage& page);
     void LayOutTabBar();
     void PlaceSelectedPage();
     bool HandleTabKey(const QKeyEvent& key);
+    bool ScrollShownPage(const QKeyEvent& key);
     bool IsPageIndex(int index) const { return index >= 0 && index < PageCount(); }
 
     QTabBar* m_tabBar;
-    std::vector<CTabPage*> m_pages;
+    std::vector<PageEntry> m_pages;
     int m_nShownIndex = -1;  // the page made visible by the last selection
     bool m_bSelecting = false;
 };

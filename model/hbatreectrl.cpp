@@ -130,13 +130,27 @@ void CHBATreeCtrl::UpdateAdapterImage(CAdapterElement* adapter)
 
 int CHBATreeCtrl::WidthShowingAdapterText() const
 {
-    // A model as long as the invented ones and a WWN of the widest hex digit.
-    static const QString kWidestAdapterText = QStringLiteral("KV-0000 - DD.DD.DD.DD.DD.DD.DD.DD");
+    // The longest model the library gives (15 characters and the NUL in its 16 bytes) and a WWN,
+    // both of the widest hex digit.
+    static const QString kWidestAdapterText =
+        QString(15, QLatin1Char('D')) + QStringLiteral(" - DD.DD.DD.DD.DD.DD.DD.DD");
+    return WidthShowingAdapterItem(kWidestAdapterText);
+}
+
+int CHBATreeCtrl::NarrowestUsableWidth() const
+{
+    // An adapter item's icon and the first few characters of its model.
+    static const QString kFewCharacters = QString(6, QLatin1Char('D'));
+    return WidthShowingAdapterItem(kFewCharacters);
+}
+
+int CHBATreeCtrl::WidthShowingAdapterItem(const QString& text) const
+{
     constexpr int kAdapterLevel = 3;  // the root's own decoration, the group, the adapter
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.features |= QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
-    option.text = kWidestAdapterText;
+    option.text = text;
     const QSize item = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this);
     return kAdapterLevel * indentation() + item.width() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
 }

@@ -59,6 +59,8 @@ public:
     // The width at which the tree shows a whole adapter item (model and port WWN, two levels
     // below the root) at its current font, with room for a vertical scroll bar.
     int WidthShowingAdapterText() const;
+    // Below this width the tree no longer shows an adapter item's icon and the start of its text.
+    int NarrowestUsableWidth() const;
 
     // Text colour of an item whose element has the given attention state: red for 1, dark
     // green for 2, each inverted on the highlight of the focused tree; invalid (the style's own
@@ -119,6 +121,9 @@ private:
     friend class CHBATreeItem;  // orders the children by SortsBefore
 
     enum class Position { First, Sorted };
+
+    // The width that shows an adapter item of this text, scroll bar included.
+    int WidthShowingAdapterItem(const QString& text) const;
 
     // An item built out of the view while redrawing was off, with what it needs to take its
     // place when the view gets it: its parent, where it goes, and the order its siblings keep.

@@ -69,6 +69,8 @@ private slots:
     void placementWithoutScreensIsMissing();
     void settingsDefaultsAndRoundTrip();
     void treePaneWidthOfWrongSizeIsMissing();
+    void treePaneWidthTooNarrowToUseIsMissing_data();
+    void treePaneWidthTooNarrowToUseIsMissing();
     void missingKeyIsCreatedByTheFirstWrite();
 
     void commandRules_data();
@@ -290,6 +292,26 @@ void TestMainFrameLogic::treePaneWidthOfWrongSizeIsMissing()
     QCOMPARE(framesettings::ReadTreePaneWidth(), 280u);
     platform::OpenSettingsKey()->setValue("TreePaneWidth", QByteArray::fromHex("5901000000"));
     QCOMPARE(framesettings::ReadTreePaneWidth(), 280u);
+}
+
+void TestMainFrameLogic::treePaneWidthTooNarrowToUseIsMissing_data()
+{
+    QTest::addColumn<std::uint32_t>("stored");
+    QTest::addColumn<std::uint32_t>("read");
+    QTest::newRow("none at all") << 0u << 400u;
+    QTest::newRow("crushed") << 70u << 400u;
+    QTest::newRow("one short of usable") << 149u << 400u;
+    QTest::newRow("just usable") << 150u << 150u;
+    QTest::newRow("wide") << 900u << 900u;
+}
+
+void TestMainFrameLogic::treePaneWidthTooNarrowToUseIsMissing()
+{
+    QFETCH(std::uint32_t, stored);
+    QFETCH(std::uint32_t, read);
+    framesettings::WriteFrameLayout(SomePlacement(), stored);
+    QCOMPARE(framesettings::ReadTreePaneWidth(400, 150), read);
+    QCOMPARE(framesettings::ReadTreePaneWidth(400), stored);  // nothing is too narrow without a bound
 }
 
 void TestMainFrameLogic::missingKeyIsCreatedByTheFirstWrite()

@@ -116,11 +116,14 @@ void TestMainFrameView::withoutSettingsTheWindowIsCentredAndTheTreePaneShowsWhol
     QVERIFY((shown.frame.geometry().center() - available.center()).manhattanLength() <= 2);
     CHBATreeCtrl& tree = *shown.frame.m_pTreeCtrl;
     QVERIFY(tree.width() >= 280);
-    // Two adapters of one model that differ only in the WWN's last bytes.
+    // Adapters that differ only in the WWN's last bytes, of a short model, of the longest the
+    // invented ones have (11 characters), and of the longest the library gives (15).
     tree.ResetTree(QStringLiteral("Discovered Elements"));
     const HTREEITEM host = tree.InsertHost(QStringLiteral("dbhost01"), true, 2);
     const QString texts[] = {QStringLiteral("KV-1050 - 10.00.00.00.C9.1E.5F.22"),
-                             QStringLiteral("KV-1050 - 10.00.00.00.C9.1E.5F.23")};
+                             QStringLiteral("KV-1050 - 10.00.00.00.C9.1E.5F.23"),
+                             QStringLiteral("KV-16002B-E - 10.00.00.00.C9.1E.5F.24"),
+                             QStringLiteral("KV-32004B-M8-SR - 10.00.00.00.C9.1E.5F.25")};
     for (const QString& text : texts)
         tree.InsertAdapter(host, text, 2);
     QCoreApplication::processEvents();

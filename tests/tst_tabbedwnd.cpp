@@ -11,8 +11,11 @@
 #include "pages/portstatisticspage.h"
 #include "platform/clock.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 
@@ -74,6 +77,13 @@ void Press(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::N
     QTest::keyClick(widget, key, modifiers);
 }
 
+// Where the page lies in the container, whatever view holds it.
+QRect PageRect(const CTabbedWnd& container, int index)
+{
+    const CTabPage* page = container.Page(index);
+    return QRect(page->mapTo(&container, QPoint(0, 0)), page->size());
+}
+
 }  // namespace
 
 class TestTabbedWnd : public QObject
@@ -95,6 +105,9 @@ private slots:
     void tabGoesToTheTreeLettersToTheTabs();
     void tabChangeRereadsTheAdapterAndRefillsThePage();
     void shownPageFillsTheDisplayArea();
+    void minimumSizeDoesNotHangOnThePages();
+    void keysScrollAPageThatDoesNotFit();
+    void focusGivenToAPageComesToTheContainer();
 
 private:
     platform::ManualClock m_clock;
@@ -118,8 +131,8 @@ void TestTabbedWnd::pagesBecomeTabsByCaption()
     QVERIFY(container.Page(0)->isVisibleTo(&container));
     // The tabs show above the page, which fills the rest.
     QVERIFY(container.TabBar()->height() > 0);
-    QCOMPARE(container.Page(0)->geometry().top(), container.TabBar()->geometry().bottom() + 1);
-    QCOMPARE(container.Page(0)->geometry().bottom(), 299);
+    QCOMPARE(PageRect(container, 0).top(), container.TabBar()->geometry().bottom() + 1);
+    QCOMPARE(PageRect(container, 0).bottom(), 299);
     QCOMPARE(fakekavo::calls().size(), std::size_t(0));  // no adapter: nothing is read
 
     QPointer<CTabPage> page = container.Page(0);
@@ -255,15 +268,84 @@ void TestTabbedWnd::shownPageFillsTheDisplayArea()
 {
     AdapterPages pages;
     pages.container.SelectPage(2);
+    const CTabPage* page = pages.container.Page(2);
+    const QSize needed = page->minimumSizeHint();
+    bool filled = false;
+    bool scrolled = false;
     for (const QSize size : {QSize(640, 480), QSize(300, 200), QSize(900, 700)}) {
         pages.container.resize(size);
         QCoreApplication::processEvents();
         const QRect area = pages.container.DisplayArea();
-        QCOMPARE(pages.container.Page(2)->geometry(), area);
         QCOMPARE(area.top(), pages.container.TabBar()->geometry().bottom() + 1);
         QCOMPARE(area.bottom(), size.height() - 1);
         QCOMPARE(area.width(), size.width());
+        // The page's view takes the area; the page fills it where it has room, and otherwise keeps
+        // the size it needs, its labels and values apart, and scrolls.
+        const QScrollArea* view = pages.container.PageView(2);
+        QCOMPARE(view->geometry(), area);
+        QVERIFY(view->isVisible());
+        if (needed.width() <= area.width() && needed.height() <= area.height()) {
+            QCOMPARE(PageRect(pages.container, 2), area);
+            filled = true;
+        } else {
+            QVERIFY(page->width() >= needed.width() && page->height() >= needed.height());
+            QVERIFY(view->horizontalScrollBar()->maximum() > 0 || view->verticalScrollBar()->maximum() > 0);
+            scrolled = true;
+        }
     }
+    QVERIFY(filled && scrolled);
+}
+
+void TestTabbedWnd::minimumSizeDoesNotHangOnThePages()
+{
+    // The window and its splitter keep the pane this big, so pages must not make it bigger.
+    CTabbedWnd empty;
+    const QSize least = empty.minimumSizeHint();
+    QVERIFY(least.width() > 0 && least.height() > 0);
+    AdapterPages pages;
+    for (int i = 0; i < pages.container.PageCount(); ++i) {
+        pages.container.SelectPage(i);
+        QCOMPARE(pages.container.minimumSizeHint(), least);
+        QVERIFY(pages.container.Page(i)->minimumSizeHint().width() > least.width());
+    }
+    pages.container.RemoveAllPages();
+    QCOMPARE(pages.container.minimumSizeHint(), least);
+}
+
+void TestTabbedWnd::keysScrollAPageThatDoesNotFit()
+{
+    AdapterPages pages;
+    pages.container.resize(300, 200);
+    pages.container.SelectPage(3);
+    QCoreApplication::processEvents();
+    const QScrollBar* down = pages.container.PageView(3)->verticalScrollBar();
+    const QScrollBar* across = pages.container.PageView(3)->horizontalScrollBar();
+    QVERIFY(down->maximum() > 0 && across->maximum() > 0);
+    Press(&pages.container, Qt::Key_PageDown);
+    const int paged = down->value();
+    QVERIFY(paged > 0);
+    Press(&pages.container, Qt::Key_Down);
+    QVERIFY(down->value() > paged || down->value() == down->maximum());
+    Press(&pages.container, Qt::Key_PageUp);
+    Press(&pages.container, Qt::Key_PageUp);
+    QCOMPARE(down->value(), 0);
+    Press(&pages.container, Qt::Key_Right);
+    QVERIFY(across->value() > 0);
+    Press(&pages.container, Qt::Key_Left);
+    QCOMPARE(across->value(), 0);
+    // The keys scroll the page; they do not change the tab or leave the container.
+    QCOMPARE(pages.container.CurrentIndex(), 3);
+    QVERIFY(pages.owner.switchedFrom.isEmpty());
+}
+
+void TestTabbedWnd::focusGivenToAPageComesToTheContainer()
+{
+    AdapterPages pages;
+    pages.container.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&pages.container));
+    pages.container.SelectPage(1);
+    pages.container.Page(1)->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), &pages.container);
 }
 
 QTEST_MAIN(TestTabbedWnd)
