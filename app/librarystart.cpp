@@ -34,6 +34,12 @@ void CLibraryStart::Begin()
     ++g_startsRunning;
     // The body keeps its own references: an abandoned start may outlive this object.
     m_thread = platform::Thread::createSuspended([gui = m_gui, onStarted = m_onStarted] {
+        // Abandoned before this thread got going (a close right after the start): no start at
+        // all, for a Kavo_ExitLib that came first would not stop it.
+        if (gui->IsShutDown()) {
+            --g_startsRunning;
+            return;
+        }
         const KAVO_STATUS status = Kavo_InitLib();
         --g_startsRunning;
         // Refused once abandoned: the handler never lands on a window that is gone.

@@ -117,6 +117,7 @@ private slots:
 
     void firstPassWaitsForTheLibraryAndFindsTheWholeSan();
     void libraryStartsBesideTheWindowThenTheFirstPassRuns();
+    void closeDuringTheLibraryStartDoesNotWaitForIt_data();
     void closeDuringTheLibraryStartDoesNotWaitForIt();
     void pageSetsByKind();
     void lastTabPerKind();
@@ -205,18 +206,34 @@ void TestMainFrame::libraryStartsBesideTheWindowThenTheFirstPassRuns()
     QVERIFY(!CLibraryStart::AnyRunning());
 }
 
+void TestMainFrame::closeDuringTheLibraryStartDoesNotWaitForIt_data()
+{
+    QTest::addColumn<int>("hosts");
+    QTest::addColumn<int>("closeAfterMs");
+    QTest::addColumn<bool>("whileReading");
+    // A SAN that takes the library about a second to read, closed once the read is under way.
+    QTest::newRow("while the library reads") << 20000 << 100 << true;
+    // Closed at once, the start may not have begun: then it never does.
+    QTest::newRow("at once") << 4000 << 0 << false;
+}
+
 void TestMainFrame::closeDuringTheLibraryStartDoesNotWaitForIt()
 {
-    SanFixture san(ManyHosts(4000));
+    QFETCH(int, hosts);
+    QFETCH(int, closeAfterMs);
+    QFETCH(bool, whileReading);
+    SanFixture san(ManyHosts(hosts));
     Kavo_ExitLib();
     {
         CMainFrame frame;
         QVERIFY(frame.Create());
         frame.StartLibrary();
+        QTest::qWait(closeAfterMs);
         QVERIFY(frame.close());
         // Closed while the library still reads: the close did not wait for it, and the window's
         // work is done all the same.
-        QVERIFY(CLibraryStart::AnyRunning());
+        if (whileReading)
+            QVERIFY(CLibraryStart::AnyRunning());
         QVERIFY(!frame.m_pTreeCtrl && !frame.m_pTabbedWnd);
         QVERIFY(framesettings::ReadWindowPlacement());
         QCOMPARE(platform::OpenSettingsKey()->value("TreePaneWidth").toByteArray().size(), 4);
