@@ -37,8 +37,16 @@ QByteArray WithoutCr(QByteArray line)
     return line;
 }
 
+// HTTP lets a recipient refuse a CR that ends no line and a NUL: neither may reach a field value.
+bool HoldsCrOrNul(const QByteArray& line)
+{
+    return line.contains('\r') || line.contains('\0');
+}
+
 bool ParseRequestLine(const QByteArray& line, HttpRequestHead& head)
 {
+    if (HoldsCrOrNul(line))
+        return false;
     const QList<QByteArray> parts = line.split(' ');
     if (parts.size() != 3 || !IsToken(parts[0]) || !parts[1].startsWith('/') || !parts[2].startsWith("HTTP/1."))
         return false;
@@ -51,7 +59,7 @@ bool ParseRequestLine(const QByteArray& line, HttpRequestHead& head)
 bool ParseHeaderLine(const QByteArray& line, HttpRequestHead& head)
 {
     const qsizetype colon = line.indexOf(':');
-    if (colon <= 0 || !IsToken(line.left(colon)))
+    if (colon <= 0 || !IsToken(line.left(colon)) || HoldsCrOrNul(line))
         return false;  // also a folded line, which starts with white space
     if (line.left(colon).compare("authorization", Qt::CaseInsensitive) == 0)
         head.authorization = line.mid(colon + 1).trimmed();

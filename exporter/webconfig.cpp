@@ -252,26 +252,34 @@ bool BcryptMatches(const QByteArray& password, const QByteArray& hash)
     return result && SameBytes(QByteArray(result), hash);
 }
 
+std::optional<BasicCredentials> DecodeBasicCredentials(const QByteArray& authorization)
+{
+    if (!authorization.startsWith("Basic ") || authorization.size() > 1024)
+        return std::nullopt;
+    const QByteArray decoded = QByteArray::fromBase64(authorization.mid(6), QByteArray::AbortOnBase64DecodingErrors);
+    const qsizetype colon = decoded.indexOf(':');
+    if (colon <= 0)
+        return std::nullopt;
+    return BasicCredentials{decoded.left(colon), decoded.mid(colon + 1)};
+}
+
 CMetricsHttpServer::Authorizer MakeBasicAuthorizer(const QHash<QString, QByteArray>& users)
 {
     // bcrypt is slow on purpose; a scrape every few seconds with the same credentials is checked
     // once, then by a digest of what passed.
     auto passed = std::make_shared<QSet<QByteArray>>();
     return [users, passed](const QByteArray& authorization) {
-        if (!authorization.startsWith("Basic ") || authorization.size() > 1024)
+        const std::optional<BasicCredentials> credentials = DecodeBasicCredentials(authorization);
+        if (!credentials)
             return false;
-        const QByteArray decoded = QByteArray::fromBase64(authorization.mid(6), QByteArray::AbortOnBase64DecodingErrors);
-        const qsizetype colon = decoded.indexOf(':');
-        if (colon <= 0)
-            return false;
-        const QString user = QString::fromUtf8(decoded.left(colon));
-        const auto hash = users.constFind(user);
+        const auto hash = users.constFind(QString::fromUtf8(credentials->user));
         if (hash == users.constEnd())
             return false;
-        const QByteArray digest = QCryptographicHash::hash(decoded + '\n' + *hash, QCryptographicHash::Sha256);
+        const QByteArray digest = QCryptographicHash::hash(credentials->user + ':' + credentials->password + '\n' + *hash,
+                                                           QCryptographicHash::Sha256);
         if (passed->contains(digest))
             return true;
-        if (!BcryptMatches(decoded.mid(colon + 1), *hash))
+        if (!BcryptMatches(credentials->password, *hash))
             return false;
         passed->insert(digest);
         return true;

@@ -21,6 +21,14 @@ struct WebConfig
 QString ReadWebConfig(const QString& path, WebConfig& config);
 // Parses the YAML text; `folder` resolves relative file names.
 QString ParseWebConfig(const QByteArray& yaml, const QString& folder, WebConfig& config);
+// The user and password of "Basic base64(user:password)" (at most 1024 bytes): the user is what
+// comes before the first colon and is not empty; none for anything else.
+struct BasicCredentials
+{
+    QByteArray user;
+    QByteArray password;
+};
+std::optional<BasicCredentials> DecodeBasicCredentials(const QByteArray& authorization);
 // Accepts "Basic base64(user:password)" of a listed user whose password matches the hash.
 CMetricsHttpServer::Authorizer MakeBasicAuthorizer(const QHash<QString, QByteArray>& users);
 // Whether `password` matches a bcrypt hash ($2y$, $2b$, $2a$).

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Soak run: the main window offscreen against a generated SAN with random faults, driven for a
 # bounded time under ThreadSanitizer (or in the normal build), then closed in the middle of a pass.
-# Not part of the tests. Prints passes, actions, message boxes, ThreadSanitizer reports and the
-# resident memory after every hundred passes; the whole log is kept.
+# Not part of the tests. Prints passes, actions, message boxes, the faults injected into the SAN
+# (or the fabric), ThreadSanitizer reports and the resident memory after every hundred passes;
+# the whole log is kept.
 #
 # Usage: scripts/soak.sh [--minutes N] [--variant tsan|normal] [--build-dir DIR] [--log DIR]
 #                        [--seed N] [--hosts N] [--no-build] [--show] [--fabric] [-- DRIVER_OPTIONS...]
 #        scripts/soak.sh --report LOG    (the summary of an earlier run's log)
+#        scripts/soak.sh --help          (this text; the driver's own options: velmora_soak --help)
 # --show paints the window in the ThreadSanitizer build too (expect reports inside QtGui's
 # painting threads, which the sanitizer cannot follow). --hosts sets the SAN's size (4 adapters
 # each): a small SAN gives short passes, so many of them in the time. --fabric serves the SAN's local
@@ -16,6 +18,27 @@ set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# The comment at the top of this file, without its marks.
+usage() {
+  awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "${BASH_SOURCE[0]}"
+}
+
+# The faults the simulated SAN injected, by kind, each with its share of the calls.
+report_san_faults() {
+  local log=$1
+  grep -q "^SOAK san_calls " "$log" || return 0
+  echo "faults injected into the simulated SAN (share of its calls):"
+  awk '$1 == "SOAK" && $2 == "san_calls" { calls = $3 }
+       $1 == "SOAK" && ($2 ~ /^san_fault\./ || $2 == "san_faults") { name[++n] = $2; count[n] = $3 }
+       END {
+         printf "  calls %d\n", calls
+         for (i = 1; i <= n; ++i) {
+           label = name[i]; sub(/^san_fault\./, "", label); if (label == "san_faults") label = "all"
+           printf "  %s %d (%.3f %%)\n", label, count[i], (calls > 0 ? 100 * count[i] / calls : 0)
+         }
+       }' "$log"
+}
+
 # Prints what a soak log holds; the exit status is the run's, or 0 for --report.
 report() {
   local log=$1 status=$2 reports
@@ -23,6 +46,7 @@ report() {
   echo "exit status: $status"
   echo "ThreadSanitizer reports: $reports"
   grep -E "^SOAK (fabric_lab|passes|actions|messageboxes|windows_opened|final_close|max_gui_gap_ms|longest_pass_ms|seconds|checks_failed|check_failed|result) " "$log" || true
+  report_san_faults "$log"
   if grep -q "^SOAK fabric\." "$log"; then
     echo "fabric requests by what was done to them:"
     grep -E "^SOAK fabric\." "$log" | sed 's/^SOAK fabric\./  /' || true
@@ -51,6 +75,11 @@ fabric=0
 driver_args=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
+    --minutes|--variant|--build-dir|--log|--seed|--hosts|--report)
+      [[ $# -ge 2 ]] || { echo "$1 needs a value (see scripts/soak.sh --help)" >&2; exit 2; } ;;
+  esac
+  case "$1" in
+    -h|--help) usage; exit 0 ;;
     --minutes) minutes=$2; shift 2 ;;
     --variant) variant=$2; shift 2 ;;
     --build-dir) build_dir=$2; shift 2 ;;
@@ -62,7 +91,7 @@ while [[ $# -gt 0 ]]; do
     --fabric) fabric=1; shift ;;
     --report) report "$2" 0; exit ;;
     --) shift; driver_args=("$@"); break ;;
-    *) echo "unknown argument: $1 (see the usage at the top of $0)" >&2; exit 2 ;;
+    *) echo "unknown argument: $1" >&2; usage >&2; exit 2 ;;
   esac
 done
 case "$variant" in tsan|normal) ;; *) echo "variant: tsan or normal" >&2; exit 2 ;; esac

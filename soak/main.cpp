@@ -1,7 +1,8 @@
 // velmora_soak: the main window offscreen against a simulated SAN with random faults (or, with
 // --fabric, the Linux backend on a synthetic host whose emulated fabric fails at random), driven
-// for a bounded time, then closed in the middle of a pass. Prints "SOAK key value" lines; exits
-// non-zero when the window did not close or a check failed.
+// for a bounded time, then closed in the middle of a pass. Prints "SOAK key value" lines (the
+// faults injected into the SAN or the fabric among them); exits non-zero when the window did not
+// close or a check failed.
 #include "fabriclab.h"
 #include "fastpauseclock.h"
 #include "soakdriver.h"
@@ -9,6 +10,7 @@
 #include "soakstats.h"
 
 #include "platform/settings.h"
+#include "sim/simulatedsan.h"
 #include "sim/topologyloader.h"
 
 #include <QApplication>
@@ -36,6 +38,35 @@ std::unique_ptr<FabricLab> OpenFabricLab(const SoakOptions& options)
                                                           .arg(loaded.topology->zones.size())
                                                           .arg(options.fabricFaultRate));
     return lab;
+}
+
+// The library each window starts serves the SAN file as the library itself would (a new SAN at
+// each start), with one tally of the faults injected over all of them.
+bool ServeCountedSan(const SoakOptions& options, const std::shared_ptr<kavo::FaultTally>& tally)
+{
+    kavo::LoadResult loaded = kavo::loadTopologyFile(options.topology, kavo::defaultLocalHostName());
+    if (!loaded.topology) {
+        QTextStream(stderr) << loaded.error << '\n';
+        return false;
+    }
+    kavo::setBackendChooserForTests([topology = std::move(*loaded.topology), path = options.topology, tally] {
+        return kavo::BackendChoice{std::make_shared<kavo::SimulatedSan>(topology, std::make_shared<kavo::SteadySimClock>(), tally),
+                                   KAVO_OK, {}, KAVO_SAN_TOPOLOGY_FILE, path};
+    });
+    return true;
+}
+
+void NoteSanFaults(const kavo::FaultTally& tally, SoakStats& stats)
+{
+    using Kind = kavo::FaultTally::Kind;
+    std::uint64_t faults = 0;
+    for (const Kind kind : {Kind::Error, Kind::Wait, Kind::Hang}) {
+        faults += tally.faults(kind);
+        stats.Note(QStringLiteral("san_fault.") + QLatin1StringView(kavo::FaultTally::name(kind)),
+                   QString::number(tally.faults(kind)));
+    }
+    stats.Note(QStringLiteral("san_faults"), QString::number(faults));
+    stats.Note(QStringLiteral("san_calls"), QString::number(tally.calls()));
 }
 
 void NoteFabric(const FabricLab& lab, SoakStats& stats)
@@ -70,10 +101,13 @@ int main(int argc, char* argv[])
         chosen.firmwareDir = QStringLiteral(VELMORA_FIRMWARE_SAMPLE_DIR);
     qputenv("KAVO_TOPOLOGY", chosen.topology.toLocal8Bit());
     std::unique_ptr<FabricLab> lab;
+    const auto sanFaults = std::make_shared<kavo::FaultTally>();
     if (chosen.fabric) {
         lab = OpenFabricLab(chosen);
         if (!lab)
             return 2;
+    } else if (!ServeCountedSan(chosen, sanFaults)) {
+        return 2;
     }
 
     // The user's settings stay untouched: the window reads and writes a directory of its own.
@@ -97,10 +131,11 @@ int main(int argc, char* argv[])
             exitCode = driver.ExitCode();
     }
     platform::setClockSource(nullptr);
-    if (lab) {
-        kavo::setBackendChooserForTests({});
+    kavo::setBackendChooserForTests({});
+    if (lab)
         NoteFabric(*lab, stats);
-    }
+    else
+        NoteSanFaults(*sanFaults, stats);
     stats.Print();
     return exitCode == 0 && !stats.Failed() ? 0 : 1;
 }

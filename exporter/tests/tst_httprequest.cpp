@@ -40,6 +40,12 @@ void TestHttpRequest::heads_data()
                                           << QByteArray() << QByteArray();
     QTest::newRow("folded header") << QByteArray("GET / HTTP/1.1\r\nA: b\r\n c\r\n\r\n") << s(HeadStatus::Malformed)
                                    << QByteArray() << QByteArray();
+    QTest::newRow("bare CR inside a field value") << QByteArray("GET / HTTP/1.1\r\nAuthorization: Basic eDp5\rX: y\r\n\r\n")
+                                                 << s(HeadStatus::Malformed) << QByteArray() << QByteArray();
+    QTest::newRow("NUL inside a field value") << QByteArray("GET / HTTP/1.1\r\nAuthorization: Basic\0eDp5\r\n\r\n", 45)
+                                              << s(HeadStatus::Malformed) << QByteArray() << QByteArray();
+    QTest::newRow("bare CR in the request line") << QByteArray("GET /metrics\r HTTP/1.1\r\n\r\n") << s(HeadStatus::Malformed)
+                                                 << QByteArray() << QByteArray();
     QTest::newRow("headers too long") << "GET / HTTP/1.1\r\nX: " + QByteArray(200, 'a') << s(HeadStatus::HeadersTooLong)
                                       << QByteArray() << QByteArray();
     QTest::newRow("head ends past the limit") << "GET / HTTP/1.1\r\nX: " + QByteArray(90, 'a') + "\r\n\r\n"

@@ -30,6 +30,8 @@ private slots:
     void hostileFiles();
     void bcrypt_data();
     void bcrypt();
+    void basicCredentials_data();
+    void basicCredentials();
     void basicAuthorization_data();
     void basicAuthorization();
 };
@@ -161,6 +163,46 @@ void TestWebConfig::bcrypt()
     QFETCH(QByteArray, hash);
     QFETCH(bool, matches);
     QCOMPARE(BcryptMatches(password, hash), matches);
+}
+
+void TestWebConfig::basicCredentials_data()
+{
+    QTest::addColumn<QByteArray>("authorization");
+    QTest::addColumn<bool>("decoded");
+    QTest::addColumn<QByteArray>("user");
+    QTest::addColumn<QByteArray>("password");
+    QTest::newRow("user and password") << Basic("alice:s3cret") << true << QByteArray("alice") << QByteArray("s3cret");
+    QTest::newRow("the first colon ends the user") << Basic("alice:s3:cr:et") << true << QByteArray("alice")
+                                                   << QByteArray("s3:cr:et");
+    QTest::newRow("empty password") << Basic("alice:") << true << QByteArray("alice") << QByteArray();
+    QTest::newRow("user not UTF-8, kept as it came") << Basic("\xff\xfe:pw") << true << QByteArray("\xff\xfe")
+                                                      << QByteArray("pw");
+    // Without the padding, 763 bytes take 1018 characters and 764 take 1019.
+    QTest::newRow("1024 bytes") << "Basic " + ("a:" + QByteArray(761, 'p')).toBase64(QByteArray::OmitTrailingEquals)
+                                << true << QByteArray("a") << QByteArray(761, 'p');
+    QTest::newRow("1025 bytes") << "Basic " + ("a:" + QByteArray(762, 'p')).toBase64(QByteArray::OmitTrailingEquals)
+                                << false << QByteArray() << QByteArray();
+    QTest::newRow("empty user") << Basic(":s3cret") << false << QByteArray() << QByteArray();
+    QTest::newRow("no colon") << Basic("alice") << false << QByteArray() << QByteArray();
+    QTest::newRow("not base64") << QByteArray("Basic YWxp!2U6cw==") << false << QByteArray() << QByteArray();
+    QTest::newRow("nothing after the scheme") << QByteArray("Basic ") << false << QByteArray() << QByteArray();
+    QTest::newRow("scheme without its space") << QByteArray("Basic") + QByteArray("alice:s3cret").toBase64() << false
+                                              << QByteArray() << QByteArray();
+    QTest::newRow("another scheme") << QByteArray("Bearer YWxpY2U6czNjcmV0") << false << QByteArray() << QByteArray();
+}
+
+void TestWebConfig::basicCredentials()
+{
+    QFETCH(QByteArray, authorization);
+    QFETCH(bool, decoded);
+    QFETCH(QByteArray, user);
+    QFETCH(QByteArray, password);
+    const std::optional<BasicCredentials> credentials = DecodeBasicCredentials(authorization);
+    QCOMPARE(credentials.has_value(), decoded);
+    if (credentials) {
+        QCOMPARE(credentials->user, user);
+        QCOMPARE(credentials->password, password);
+    }
 }
 
 void TestWebConfig::basicAuthorization_data()

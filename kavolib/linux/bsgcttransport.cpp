@@ -22,6 +22,7 @@ constexpr std::size_t kCtPreambleBytes = 16;  // the CT_IU's basic preamble: fou
 constexpr int kKernelNotSupported = 524;      // ENOTSUPP, the kernel's own code, not in libc
 constexpr unsigned kHostTimeOut = 0x03;       // DID_TIME_OUT
 constexpr unsigned kDriverTimeOut = 0x06;     // DRIVER_TIMEOUT, in the low nibble of driver_status
+constexpr std::int32_t kMaxErrno = 4095;      // MAX_ERRNO
 
 class SystemBsgNodeIo : public BsgNodeIo
 {
@@ -126,8 +127,10 @@ std::optional<KernelError> kernelError(const BsgNodeIo::Result& result, const sg
     const auto replyResult = static_cast<std::int32_t>(reply.result);
     if (result.stage == BsgNodeIo::Result::Stage::IoctlFailed)
         return KernelError{result.error, replyResult == -result.error};
+    // The kernel's errnos run from 1 to 4095; a result below that is no errno (and -INT32_MIN
+    // does not even negate): the exchange failed, for no reason to read from it.
     if (header.response_len >= sizeof reply.result && replyResult < 0)
-        return KernelError{-replyResult, true};
+        return KernelError{replyResult >= -kMaxErrno ? -replyResult : EIO, true};
     return std::nullopt;
 }
 

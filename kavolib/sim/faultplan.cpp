@@ -2,7 +2,36 @@
 
 namespace kavo {
 
-FaultPlan::FaultPlan(std::vector<FaultSpec> faults, std::uint64_t seed) : m_random(seed)
+void FaultTally::countFault(const FaultAction& action)
+{
+    Kind kind = Kind::Wait;
+    if (action.hang)
+        kind = Kind::Hang;
+    else if (action.status != 0)
+        kind = Kind::Error;
+    else if (action.delayMs <= 0)
+        return;  // taken, but it changes nothing
+    m_faults[static_cast<std::size_t>(kind)].fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t FaultTally::faults(Kind kind) const
+{
+    return kind == Kind::Count ? 0 : m_faults[static_cast<std::size_t>(kind)].load(std::memory_order_relaxed);
+}
+
+const char* FaultTally::name(Kind kind)
+{
+    switch (kind) {
+    case Kind::Error: return "error";
+    case Kind::Wait: return "wait";
+    case Kind::Hang: return "hang";
+    case Kind::Count: break;
+    }
+    return "?";
+}
+
+FaultPlan::FaultPlan(std::vector<FaultSpec> faults, std::uint64_t seed, std::shared_ptr<FaultTally> tally)
+    : m_random(seed), m_tally(std::move(tally))
 {
     for (FaultSpec& fault : faults) {
         const std::optional<int> uses = fault.count;
@@ -12,6 +41,8 @@ FaultPlan::FaultPlan(std::vector<FaultSpec> faults, std::uint64_t seed) : m_rand
 
 std::optional<FaultAction> FaultPlan::take(QLatin1StringView op, const std::optional<WwnBytes>& wwn)
 {
+    if (m_tally)
+        m_tally->countCall();
     std::lock_guard lock(m_mutex);
     for (Entry& entry : m_entries) {
         if (entry.fault.op != op)
@@ -24,7 +55,10 @@ std::optional<FaultAction> FaultPlan::take(QLatin1StringView op, const std::opti
             continue;
         if (entry.usesLeft)
             --*entry.usesLeft;
-        return FaultAction{entry.fault.status, entry.fault.delayMs, entry.fault.hang};
+        const FaultAction action{entry.fault.status, entry.fault.delayMs, entry.fault.hang};
+        if (m_tally)
+            m_tally->countFault(action);
+        return action;
     }
     return std::nullopt;
 }

@@ -3,6 +3,9 @@
 
 #include "topology.h"
 
+#include <array>
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -17,10 +20,32 @@ struct FaultAction
     bool hang = false;
 };
 
+// The calls plans were asked about and the faults they injected, by kind: an error answered (after
+// any wait), a wait before the call went on, a hang until the library exited. A taken fault that
+// does neither changes nothing and is not counted. One tally may count for the plans of many SANs
+// in turn (one per library start), from many threads at once.
+class FaultTally
+{
+public:
+    enum class Kind { Error, Wait, Hang, Count };
+
+    void countCall() { m_calls.fetch_add(1, std::memory_order_relaxed); }
+    void countFault(const FaultAction& action);
+    std::uint64_t calls() const { return m_calls.load(std::memory_order_relaxed); }
+    std::uint64_t faults(Kind kind) const;
+    static const char* name(Kind kind);
+
+private:
+    std::atomic<std::uint64_t> m_calls{0};
+    std::array<std::atomic<std::uint64_t>, static_cast<std::size_t>(Kind::Count)> m_faults{};
+};
+
 class FaultPlan
 {
 public:
-    explicit FaultPlan(std::vector<FaultSpec> faults, std::uint64_t seed = kDefaultFaultSeed);
+    // tally, when given, counts every call asked about and every fault injected.
+    explicit FaultPlan(std::vector<FaultSpec> faults, std::uint64_t seed = kDefaultFaultSeed,
+                       std::shared_ptr<FaultTally> tally = {});
 
     // The first fault in file order that matches, has uses left and is taken, using one up. A
     // fault with a WWN matches only calls about that WWN; one with a probability below 1 is
@@ -40,6 +65,7 @@ private:
     std::mutex m_mutex;
     std::vector<Entry> m_entries;
     std::mt19937_64 m_random;  // guarded by m_mutex, like the uses left
+    const std::shared_ptr<FaultTally> m_tally;
 };
 
 }  // namespace kavo

@@ -23,11 +23,11 @@ WWN toWwn(const WwnBytes& bytes)
     return wwn;
 }
 
-SimulatedSan::SimulatedSan(Topology topology, std::shared_ptr<const SimClock> clock)
+SimulatedSan::SimulatedSan(Topology topology, std::shared_ptr<const SimClock> clock, std::shared_ptr<FaultTally> tally)
     : m_topology(std::move(topology)),
       m_index(m_topology),
       m_clock(std::move(clock)),
-      m_faults(m_topology.faults, m_topology.faultSeed)
+      m_faults(m_topology.faults, m_topology.faultSeed, std::move(tally))
 {
     const std::int64_t startMs = m_clock->nowMs();
     m_states.reserve(m_index.adapters().size());

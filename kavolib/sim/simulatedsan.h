@@ -21,7 +21,9 @@ namespace kavo {
 class SimulatedSan : public Backend
 {
 public:
-    explicit SimulatedSan(Topology topology, std::shared_ptr<const SimClock> clock = std::make_shared<SteadySimClock>());
+    // tally, when given, counts the calls and the faults injected into them.
+    explicit SimulatedSan(Topology topology, std::shared_ptr<const SimClock> clock = std::make_shared<SteadySimClock>(),
+                          std::shared_ptr<FaultTally> tally = {});
     SimulatedSan(const SimulatedSan&) = delete;
     SimulatedSan& operator=(const SimulatedSan&) = delete;
 

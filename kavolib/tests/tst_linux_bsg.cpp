@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -529,6 +530,12 @@ void TestLinuxBsg::outcomes_data()
     QTest::newRow("chip resetting: EBUSY (qla2xxx)") << ioctlFailed(EBUSY) << 256 << O::Busy << 0;
     QTest::newRow("driver's EACCES (lpfc)") << ioctlFailed(EACCES) << 256 << O::Failed << 0;
     QTest::newRow("EACCES in the reply only") << errorInReplyOnly(EACCES) << 256 << O::Failed << 0;
+    // A negative result past the kernel's errnos (1 to 4095) names no error: the exchange failed.
+    KernelAnswer noErrno = errorInReplyOnly(EIO);
+    noErrno.replyResult = std::numeric_limits<std::int32_t>::min();
+    QTest::newRow("reply result INT32_MIN") << noErrno << 256 << O::Failed << 0;
+    noErrno.replyResult = -4096;
+    QTest::newRow("reply result -4096") << noErrno << 256 << O::Failed << 0;
     QTest::newRow("exchange aborted (libfc)") << ioctlFailed(ECONNABORTED) << 256 << O::Failed << 0;
     QTest::newRow("rport not online: EIO") << ioctlFailed(EIO) << 256 << O::Failed << 0;
     QTest::newRow("no CAP_SYS_RAWIO") << ioctlFailed(EPERM, false) << 256 << O::AccessDenied << 0;

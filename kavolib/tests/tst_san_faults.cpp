@@ -89,6 +89,8 @@ private slots:
     void faultNotTakenLeavesTheCallToTheNextFault();
     void countHoldsUnderCallsFromManyThreads();
     void topologySeedReachesTheSan();
+    void tallyCountsCallsAndFaultsByKind();
+    void tallyCountsForEverySanItIsGiven();
 };
 
 void TestSanFaults::countLimitsTheFaultToTheFirstCalls_data()
@@ -260,6 +262,44 @@ void TestSanFaults::topologySeedReachesTheSan()
     };
     QCOMPARE(statusesWithSeed(7), statusesWithSeed(7));
     QVERIFY(statusesWithSeed(7) != statusesWithSeed(8));
+}
+
+void TestSanFaults::tallyCountsCallsAndFaultsByKind()
+{
+    FaultSpec wait = fault("GetPortAttributes", KAVO_OK, 1);
+    wait.delayMs = 5;
+    FaultSpec slowError = fault("GetPortAttributes", KAVO_ERR_BAD_DATA, 1);
+    slowError.delayMs = 5;
+    FaultSpec hang = fault("ResetHBA", KAVO_ERR_BAD_DATA, 1);
+    hang.hang = true;
+    const std::vector<FaultSpec> faults{fault("GetPortAttributes", KAVO_ERR_IO_TIMEOUT, 2), wait, slowError, hang,
+                                        fault("GetAdapterAttributes", KAVO_OK)};  // changes nothing
+    const auto tally = std::make_shared<kavo::FaultTally>();
+    kavo::FaultPlan plan(faults, kavo::kDefaultFaultSeed, tally);
+    for (int i = 0; i < 6; ++i)
+        (void)plan.take(QLatin1StringView("GetPortAttributes"), std::nullopt);
+    for (int i = 0; i < 2; ++i)
+        (void)plan.take(QLatin1StringView("ResetHBA"), std::nullopt);
+    (void)plan.take(QLatin1StringView("GetAdapterAttributes"), std::nullopt);
+    QCOMPARE(tally->calls(), 9u);
+    QCOMPARE(tally->faults(kavo::FaultTally::Kind::Error), 3u);  // two at once, one after a wait
+    QCOMPARE(tally->faults(kavo::FaultTally::Kind::Wait), 1u);
+    QCOMPARE(tally->faults(kavo::FaultTally::Kind::Hang), 1u);  // its status is never answered
+}
+
+void TestSanFaults::tallyCountsForEverySanItIsGiven()
+{
+    // As a library restarted: a new SAN from the same file each time, one tally for all.
+    const auto tally = std::make_shared<kavo::FaultTally>();
+    for (int start = 0; start < 2; ++start) {
+        SimulatedSan san(withFaults({fault("GetPortAttributes", KAVO_ERR_IO_TIMEOUT, 1)}),
+                         std::make_shared<kavo::SteadySimClock>(), tally);
+        QCOMPARE(portAttributes(san, A1), KAVO_ERR_IO_TIMEOUT);
+        QCOMPARE(portAttributes(san, A1), KAVO_OK);
+    }
+    QCOMPARE(tally->calls(), 4u);
+    QCOMPARE(tally->faults(kavo::FaultTally::Kind::Error), 2u);
+    QCOMPARE(tally->faults(kavo::FaultTally::Kind::Wait), 0u);
 }
 
 QTEST_GUILESS_MAIN(TestSanFaults)
