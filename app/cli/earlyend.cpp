@@ -15,11 +15,15 @@ constexpr int kExitTimedOut = 1;
 std::atomic<bool> g_reportBeingWritten{false};
 std::atomic<int> g_pendingSignal{0};
 std::atomic<bool> g_progressLineShown{false};
+std::atomic<bool> g_runEnding{false};  // no line of progress is drawn any more
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 // Safe in a signal handler: a lock-free exchange and write(2).
 void EndProgressLine()
 {
+    // The process may take a while to end (its exit handlers, a sanitizer's report): the line
+    // must not come back meanwhile, after the reason.
+    g_runEnding.store(true);
     if (g_progressLineShown.exchange(false)) {
         [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, "\n", 1);
     }
@@ -65,9 +69,12 @@ void EndIfSignalled()
 
 }  // namespace
 
-void SetProgressLineShown(bool shown)
+bool SetProgressLineShown(bool shown)
 {
+    if (g_runEnding.load())
+        return false;
     g_progressLineShown.store(shown);
+    return true;
 }
 
 void EndOnTerminationSignals()

@@ -17,8 +17,8 @@ void EndOnTerminationSignals();
 
 // Whether a line of progress stands unfinished on standard error (a terminal). A signal or the time
 // limit that ends the run ends that line first, so the shell's prompt or the reason does not land
-// on it.
-void SetProgressLineShown(bool shown);
+// on it. False once the run is ending: the line is not to be drawn then.
+bool SetProgressLineShown(bool shown);
 
 // Writes the whole report to standard output; false when it cannot be written. A termination
 // signal that comes meanwhile ends the process once the report is out, so it is not cut off,

@@ -49,9 +49,10 @@ void CPassProgress::Update()
 // Carriage return and spaces over what is left of a longer line: no terminal escape needed.
 void CPassProgress::Write(const QString& line)
 {
-    // Said before the line is out: a signal that ends the run meanwhile still ends the line.
-    if (!line.isEmpty())
-        SetProgressLineShown(true);
+    // Said before the line is out: a signal that ends the run meanwhile still ends the line. A
+    // run that is ending draws nothing more.
+    if (!SetProgressLineShown(!line.isEmpty() || m_shownLength > 0))
+        return;
     QByteArray text = '\r' + line.toUtf8();
     if (line.size() < m_shownLength)
         text += QByteArray(m_shownLength - line.size(), ' ') + '\r' + line.toUtf8();
