@@ -7,6 +7,7 @@
 #include "platform/settings.h"
 #include "platform/terminationsignals.h"
 #include "filefingerprint.h"
+#include "stderrcapture.h"
 #include "testutil.h"
 
 #include <QCryptographicHash>
@@ -84,38 +85,6 @@ private:
     struct sigaction m_saved{};
 };
 
-// What the calls made meanwhile wrote to stderr.
-class CapturedStderr
-{
-public:
-    CapturedStderr()
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(2);
-        m_file.open();
-        ::dup2(m_file.handle(), 2);
-    }
-    ~CapturedStderr() { Release(); }
-    QByteArray Text()
-    {
-        Release();
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-private:
-    void Release()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, 2);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 }  // namespace
 
@@ -268,13 +237,13 @@ void TestPlatform::unreadableLinesAreKeptBeforeTheFileIsRewritten()
     SettingsDirectories settings;
     const QByteArray damaged = "[General]\nKept=1\ngarbage line\n[Broken\nA=2\n";
     QVERIFY(MakeFile(settings.UserFile(), FileKind::Small, damaged));
-    CapturedStderr errors;
+    StderrCapture errors;
     for (int run = 0; run < 2; ++run) {
         const auto key = platform::OpenSettingsKey();
         QCOMPARE(key->value(QStringLiteral("Kept")).toInt(), 1);
         key->setValue(QStringLiteral("TreePaneWidth"), QByteArray(4, '\1'));
     }
-    const QByteArray said = errors.Text();
+    const QByteArray said = errors.text();
     QCOMPARE(said.count("has lines that cannot be read"), 1);
     QVERIFY2(said.contains((settings.UserFile() + QStringLiteral(".bad")).toUtf8()), said.constData());
     QFile copy(settings.UserFile() + QStringLiteral(".bad"));
@@ -295,12 +264,12 @@ void TestPlatform::settingsThatCannotBeSavedAreSaidOnce()
     const QString plain = dir.filePath(QStringLiteral("plain"));
     QVERIFY(MakeFile(plain, FileKind::Small));
     platform::UseSettingsDirectories(plain + QStringLiteral("/config"), dir.path());
-    CapturedStderr errors;
+    StderrCapture errors;
     for (int run = 0; run < 2; ++run) {
         const auto key = platform::OpenSettingsKey();
         key->setValue(QStringLiteral("TreePaneWidth"), QByteArray(4, '\1'));
     }
-    const QByteArray said = errors.Text();
+    const QByteArray said = errors.text();
     QCOMPARE(said.count("settings cannot be saved to"), 1);
     QVERIFY2(said.contains((plain + QStringLiteral("/config/Ostrel.conf")).toUtf8()), said.constData());
 }

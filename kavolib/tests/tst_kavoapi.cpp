@@ -3,6 +3,7 @@
 #include "bigtopology.h"
 #include "kavoapi.h"
 #include "sim/topologyloader.h"
+#include "stderrcapture.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -57,42 +58,6 @@ std::string sample(const char* name)
     return QDir(kSampleDir).filePath(QString::fromLatin1(name)).toStdString();
 }
 
-// What the library prints on stderr while it lives.
-class StderrCapture
-{
-public:
-    StderrCapture()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StderrCapture() { restore(); }
-    StderrCapture(const StderrCapture&) = delete;
-    StderrCapture& operator=(const StderrCapture&) = delete;
-
-    QByteArray text()
-    {
-        restore();
-        m_file.seek(0);
-        return m_file.readAll();
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 // A SAN that takes a good while to read.
 QString writeBigTopology(const QTemporaryDir& dir, int hosts)
