@@ -240,7 +240,9 @@ QString ReadWebConfig(const QString& path, WebConfig& config)
     QByteArray yaml;
     if (QString problem = ReadLimited(path, yaml); !problem.isEmpty())
         return problem;
-    return ParseWebConfig(yaml, QFileInfo(path).absolutePath(), config);
+    // The file's own reading problems name it already; what is wrong inside it is put after it.
+    const QString problem = ParseWebConfig(yaml, QFileInfo(path).absolutePath(), config);
+    return problem.isEmpty() ? problem : QStringLiteral("%1: %2").arg(path, problem);
 }
 
 bool BcryptMatches(const QByteArray& password, const QByteArray& hash)

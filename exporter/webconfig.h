@@ -17,7 +17,7 @@ struct WebConfig
 };
 
 // Reads the file (at most 1 MiB, as the certificate and key files it names); an empty text, or
-// the reason it cannot be used. Relative file names are taken from the file's own folder.
+// the reason it cannot be used, naming the file. Relative file names are taken from its own folder.
 QString ReadWebConfig(const QString& path, WebConfig& config);
 // Parses the YAML text; `folder` resolves relative file names.
 QString ParseWebConfig(const QByteArray& yaml, const QString& folder, WebConfig& config);

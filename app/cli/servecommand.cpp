@@ -55,7 +55,7 @@ int RunServeCommand(const CliOptions& options)
     if (!e.webConfig.isEmpty()) {
         const QString problem = ReadWebConfig(e.webConfig, web);
         if (!problem.isEmpty())
-            return Fail(kExitUsage, QStringLiteral("%1: %2").arg(e.webConfig, problem));
+            return Fail(kExitUsage, problem);
         if (web.tls && !QSslSocket::supportsSsl())
             return Fail(kExitLibraryFailure, QStringLiteral("%1 asks for TLS, which Qt cannot offer here (no TLS backend)").arg(e.webConfig));
     }
