@@ -3,6 +3,8 @@
 #include "discovery/discoverycontext.h"
 #include "platform/clock.h"
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -110,78 +112,54 @@ void ReadDiscoveredAdapter(const AdapterQuery& query, CAdapterRecordQueue& queue
         queue.Append(record);
 }
 
-// The workers of one local adapter: indices in order, at most MAX_ADAPTER_WORKERS at a time,
-// each slot refilled with the next index as soon as its worker ends.
+}  // namespace
+
+void ReadDiscoveredAdapters(const AdapterQuery& query, CAdapterRecordQueue& queue, std::atomic<std::uint32_t>& nextIndex)
+{
+    for (std::uint32_t index = nextIndex++; index < query.nDiscoveredCount; index = nextIndex++) {
+        AdapterQuery one = query;
+        one.nDiscoveredIndex = index;
+        ReadDiscoveredAdapter(one, queue);
+    }
+}
+
+namespace {
+
+// The workers of one local adapter: at most MAX_ADAPTER_WORKERS threads for the whole of its
+// discovered adapters, each taking the next index as soon as it has read the last one, so the
+// indices are asked in order and a pass of ten thousand records starts five threads, not ten
+// thousand.
 class WorkerPool
 {
 public:
-    WorkerPool(const AdapterQuery& query, CAdapterRecordQueue* queue)
-        : m_query(query), m_queue(queue), m_total(query.nDiscoveredCount)
-    {
-    }
+    WorkerPool(const AdapterQuery& query, CAdapterRecordQueue* queue) : m_query(query), m_queue(queue) {}
 
     void Run()
     {
-        while (m_slots.size() < static_cast<std::size_t>(MAX_ADAPTER_WORKERS) && m_next < m_total) {
-            Slot slot;
-            if (Fill(slot, false))
-                m_slots.push_back(std::move(slot));
+        const std::uint32_t total = m_query.nDiscoveredCount;
+        const auto wanted = std::min<std::uint32_t>(total, MAX_ADAPTER_WORKERS);
+        std::vector<std::unique_ptr<CDiscoveredAdapterThread>> workers;
+        std::vector<platform::ThreadHandle> handles;
+        for (std::uint32_t i = 0; i < wanted; ++i) {
+            auto worker = std::make_unique<CDiscoveredAdapterThread>(m_query, m_queue, &m_nextIndex);
+            if (platform::ThreadHandle handle = worker->Start()) {
+                handles.push_back(std::move(handle));
+                workers.push_back(std::move(worker));
+            }
         }
-        for (Slot& slot : m_slots)
-            slot.worker->Resume();
-        while (!m_slots.empty())
-            RefillSlotThatEnded(WaitForAnyEnd());
+        for (auto& worker : workers)
+            worker->Resume();
+        // Without a worker of its own the local adapter's thread reads the records itself.
+        if (workers.empty() && total > 0)
+            ReadDiscoveredAdapters(m_query, *m_queue, m_nextIndex);
+        for (const auto& handle : handles)
+            handle->wait(platform::kInfinite);
     }
 
 private:
-    struct Slot
-    {
-        std::unique_ptr<CDiscoveredAdapterThread> worker;
-        platform::ThreadHandle handle;
-    };
-
-    // Starts a worker for the next index; one that cannot be started counts as ended at once,
-    // so the slot takes the index after it.
-    bool Fill(Slot& slot, bool resume)
-    {
-        while (m_next < m_total) {
-            AdapterQuery query = m_query;
-            query.nDiscoveredIndex = m_next++;
-            auto worker = std::make_unique<CDiscoveredAdapterThread>(query, m_queue);
-            platform::ThreadHandle handle = worker->Start();
-            if (!handle)
-                continue;
-            if (resume)
-                worker->Resume();
-            slot = {std::move(worker), std::move(handle)};
-            return true;
-        }
-        return false;
-    }
-
-    std::size_t WaitForAnyEnd()
-    {
-        std::vector<platform::Waitable*> ends;
-        for (const Slot& slot : m_slots)
-            ends.push_back(&slot.handle->endSignal());
-        const int index = platform::waitAny(ends, platform::kInfinite);
-        // A failed wait counts as the end of the first worker, so the loop cannot spin.
-        return index >= 0 ? static_cast<std::size_t>(index) : 0;
-    }
-
-    void RefillSlotThatEnded(std::size_t index)
-    {
-        Slot& slot = m_slots[index];
-        slot.worker.reset();
-        if (!Fill(slot, true))
-            m_slots.erase(m_slots.begin() + static_cast<std::ptrdiff_t>(index));
-    }
-
     const AdapterQuery m_query;
     CAdapterRecordQueue* const m_queue;
-    const std::uint32_t m_total;
-    std::uint32_t m_next = 0;
-    std::vector<Slot> m_slots;
+    std::atomic<std::uint32_t> m_nextIndex{0};
 };
 
 }  // namespace
@@ -201,8 +179,9 @@ platform::ThreadHandle CLocalAdapterThread::Start()
     return Create(LocalAdapterThreadProc, this);
 }
 
-CDiscoveredAdapterThread::CDiscoveredAdapterThread(const AdapterQuery& query, CAdapterRecordQueue* queue)
-    : m_query(query), m_pQueue(queue)
+CDiscoveredAdapterThread::CDiscoveredAdapterThread(const AdapterQuery& query, CAdapterRecordQueue* queue,
+                                                   std::atomic<std::uint32_t>* nextIndex)
+    : m_query(query), m_pQueue(queue), m_pNextIndex(nextIndex)
 {
 }
 
@@ -257,5 +236,5 @@ void LocalAdapterThreadProc(void* argument)
 void DiscoveredAdapterThreadProc(void* argument)
 {
     auto& self = *static_cast<CDiscoveredAdapterThread*>(argument);
-    ReadDiscoveredAdapter(self.m_query, *self.m_pQueue);
+    ReadDiscoveredAdapters(self.m_query, *self.m_pQueue, *self.m_pNextIndex);
 }

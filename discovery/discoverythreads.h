@@ -1,11 +1,13 @@
 // The threads of a discovery pass: the master, one thread per local adapter, and up to
-// MAX_ADAPTER_WORKERS workers per local adapter reading the records of discovered adapters.
+// MAX_ADAPTER_WORKERS workers per local adapter reading the records of discovered adapters, each
+// worker reading one record after another until none is left.
 #pragma once
 
 #include "discovery/adapterrecordqueue.h"
 #include "discovery/workerthread.h"
 #include "kavoapi.h"
 
+#include <atomic>
 #include <cstdint>
 
 class CDiscoveryContext;
@@ -32,13 +34,20 @@ public:
 class CDiscoveredAdapterThread : public CWorkerThread
 {
 public:
-    CDiscoveredAdapterThread(const AdapterQuery& query, CAdapterRecordQueue* queue);
+    // Reads the records of query's discovered adapters, each time the index nextIndex hands out
+    // next, shared with the local adapter's other workers.
+    CDiscoveredAdapterThread(const AdapterQuery& query, CAdapterRecordQueue* queue, std::atomic<std::uint32_t>* nextIndex);
     ~CDiscoveredAdapterThread() override;
     platform::ThreadHandle Start();
 
     AdapterQuery m_query;
     CAdapterRecordQueue* m_pQueue;
+    std::atomic<std::uint32_t>* m_pNextIndex;
 };
+
+// Asks for the record of each discovered adapter whose index nextIndex hands out, until the
+// indices reach query.nDiscoveredCount; one retry after a pause, none for an unmanaged port.
+void ReadDiscoveredAdapters(const AdapterQuery& query, CAdapterRecordQueue& queue, std::atomic<std::uint32_t>& nextIndex);
 
 // The master: waits for a pass request, runs the pass, hands the records over, asks for the
 // re-selection; until its stop flag is set.

@@ -3,6 +3,7 @@
 #include "kavoapi.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 LibraryProbe& Probe()
 {
@@ -29,6 +30,7 @@ KAVO_STATUS Kavo_GetDiscoveredAdapterInfo(const AdapterQuery* query, AdapterReco
     {
         std::lock_guard lock(probe.mutex);
         ++probe.discoveredCalls[{query->nLocalIndex, query->nDiscoveredIndex}];
+        probe.discoveredCallers.insert(::gettid());
     }
     const int inFlight = ++probe.discoveredInFlight;
     int seen = probe.maxDiscoveredInFlight.load();

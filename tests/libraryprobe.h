@@ -5,6 +5,8 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
+#include <sys/types.h>
 #include <utility>
 
 struct LibraryProbe
@@ -15,12 +17,19 @@ struct LibraryProbe
     std::atomic<int> closeCalls{0};
     std::mutex mutex;
     std::map<std::pair<unsigned, unsigned>, int> discoveredCalls;  // (local, discovered) index
+    std::set<pid_t> discoveredCallers;  // the kernel's ids of the threads that asked: never reused soon
 
     void reset()
     {
         discoveredInFlight = maxDiscoveredInFlight = localInfoCalls = closeCalls = 0;
         std::lock_guard lock(mutex);
         discoveredCalls.clear();
+        discoveredCallers.clear();
+    }
+    std::size_t discoveredCallerCount()
+    {
+        std::lock_guard lock(mutex);
+        return discoveredCallers.size();
     }
     int discoveredCallsFor(unsigned local, unsigned index)
     {

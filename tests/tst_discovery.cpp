@@ -140,6 +140,8 @@ void TestDiscovery::neverMoreThanFiveDiscoveredRequestsAtOnce()
     QCOMPARE(Probe().maxDiscoveredInFlight.load(), MAX_ADAPTER_WORKERS);
     for (unsigned index = 0; index < 12; ++index)
         QCOMPARE(Probe().discoveredCallsFor(0, index), 1);
+    // Five threads read the twelve records between them: none is started per record.
+    QCOMPARE(Probe().discoveredCallerCount(), std::size_t{MAX_ADAPTER_WORKERS});
 }
 
 void TestDiscovery::retriesAndUnmanagedPorts()
