@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -68,6 +69,16 @@ void EndIfSignalled()
 }
 
 }  // namespace
+
+int EndRunNow(int exitCode)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return exitCode;
+#else
+    std::fflush(nullptr);
+    ::_exit(exitCode);
+#endif
+}
 
 bool SetProgressLineShown(bool shown)
 {

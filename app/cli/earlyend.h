@@ -20,6 +20,12 @@ void EndOnTerminationSignals();
 // on it. False once the run is ending: the line is not to be drawn then.
 bool SetProgressLineShown(bool shown);
 
+// Ends the process with exitCode now that the report is out, without taking the discovered tree
+// apart: for a large SAN that takes longer than building it did, and nothing in it needs saving.
+// Builds that look for leaks at exit return instead, so that the check still sees everything
+// released.
+int EndRunNow(int exitCode);
+
 // Writes the whole report to standard output; false when it cannot be written. A termination
 // signal that comes meanwhile ends the process once the report is out, so it is not cut off,
 // unless the write is stuck on a reader that does not read: then it ends at once.

@@ -1,6 +1,7 @@
 #include "listcommand.h"
 
 #include "clisession.h"
+#include "earlyend.h"
 #include "model/jsonreport.h"
 #include "model/treejson.h"
 #include "model/treereport.h"
@@ -116,5 +117,5 @@ int RunListCommand(const CliOptions& options)
                      : ListText(rows).toUtf8();
     if (!WriteReport(report))
         return Fail(kExitLibraryFailure, QStringLiteral("the report could not be written: %1").arg(qt_error_string(errno)));
-    return 0;
+    return EndRunNow(0);
 }

@@ -78,5 +78,5 @@ int RunShowCommand(const CliOptions& options)
                                              .arg(session.Formatter().FormatWwn(options.portWwn)));
     if (!WriteReport(report))
         return Fail(kExitLibraryFailure, QStringLiteral("the report could not be written: %1").arg(qt_error_string(errno)));
-    return 0;
+    return EndRunNow(0);
 }

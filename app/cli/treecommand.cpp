@@ -1,6 +1,7 @@
 #include "treecommand.h"
 
 #include "clisession.h"
+#include "earlyend.h"
 #include "model/jsonreport.h"
 #include "model/treejson.h"
 #include "model/treereport.h"
@@ -39,5 +40,5 @@ int RunTreeCommand(const CliOptions& options)
     int error = 0;
     if (!WriteTreeReport(session, error))
         return Fail(kExitLibraryFailure, QStringLiteral("the report could not be written: %1").arg(qt_error_string(error)));
-    return 0;
+    return EndRunNow(0);
 }
