@@ -96,6 +96,8 @@ int main(int argc, char* argv[])
     const std::optional<SoakOptions> options = ParseSoakOptions(QApplication::arguments());
     if (!options)
         return 2;
+    if (options->helpOnly)
+        return 0;
     SoakOptions chosen = *options;
     if (chosen.firmwareDir.isEmpty())
         chosen.firmwareDir = QStringLiteral(VELMORA_FIRMWARE_SAMPLE_DIR);

@@ -53,7 +53,9 @@ std::optional<SoakOptions> ParseSoakOptions(const QStringList& arguments)
     }
     if (parser.isSet(QStringLiteral("help"))) {
         QTextStream(stdout) << parser.helpText();
-        return std::nullopt;
+        SoakOptions help;
+        help.helpOnly = true;
+        return help;
     }
     SoakOptions options;
     options.topology = parser.value(QStringLiteral("topology"));

@@ -8,6 +8,7 @@
 
 struct SoakOptions
 {
+    bool helpOnly = false;            // --help: the usage was printed, nothing else to do
     QString topology;                 // the SAN file (KAVO_TOPOLOGY)
     QString firmwareDir;              // images the Firmware page's Browse picks from
     int seconds = 600;                // how long to drive before the final close
