@@ -61,45 +61,37 @@ bool HasLun(const KavoFcpScsiEntry& entry)
     return entry.FcpLun != KAVO_FCP_LUN_NONE;
 }
 
-// The mapping's numbers, left empty where the entry has none.
 QString ScsiNumberText(std::uint32_t number)
 {
-    return number == KAVO_SCSI_NUMBER_NONE ? QString() : QString::number(static_cast<std::int32_t>(number));
+    return QString::number(static_cast<std::int32_t>(number));
 }
 
-TargetTexts MappingTexts(const CValueFormatter& formatter, const KavoFcpScsiEntry& entry)
+// One of the mapping's SCSI numbers, unknown (its text left empty) where the entry has none.
+void ScsiNumber(std::uint32_t number, QString& text, std::uint32_t& value, bool& known)
 {
-    TargetTexts texts;
-    texts.fcId = QString::asprintf("%02X", entry.FcId);
-    texts.fcpLun = HasLun(entry) ? formatter.FormatLun(LunBytes(entry.FcpLun)) : QString();
-    texts.nodeWwn = formatter.FormatWwn(entry.NodeWWN);
-    texts.osDeviceName = QString::fromUtf8(entry.OSDeviceName,
-                                           static_cast<qsizetype>(strnlen(entry.OSDeviceName, sizeof entry.OSDeviceName)));
-    texts.portWwn = formatter.FormatWwn(entry.PortWWN);
-    texts.scsiBus = QString::number(static_cast<std::int32_t>(entry.ScsiBusNumber));
-    texts.scsiOsLun = ScsiNumberText(entry.ScsiOSLun);
-    texts.scsiTarget = ScsiNumberText(entry.ScsiTargetNumber);
-    return texts;
+    known = number != KAVO_SCSI_NUMBER_NONE;
+    value = known ? number : 0;
+    text = known ? ScsiNumberText(number) : QString();
 }
 
-void InquiryTexts(WWN adapterWwn, const KavoFcpScsiEntry& entry, TargetTexts& texts)
+void InquiryFields(WWN adapterWwn, const KavoFcpScsiEntry& entry, TargetFields& fields)
 {
     std::vector<std::uint8_t> response(kScsiResponseSize, 0);
     std::uint8_t sense[kSenseSize] = {};
     const KAVO_STATUS status = Kavo_ScsiInquiry(adapterWwn, adapterWwn, entry.PortWWN, entry.FcpLun, response.data(),
                                                 kScsiResponseSize, sense, kSenseSize);
     if (status != KAVO_OK) {
-        texts.vendorId = texts.productId = texts.revision = StringTable::Load(ids::IDS_UNAVAILABLE);
+        fields.vendorId = fields.productId = fields.revision = StringTable::Load(ids::IDS_UNAVAILABLE);
         return;
     }
     InquiryIds inquiry = ParseInquiry(response);
-    texts.inquiryRead = true;
-    texts.vendorId = std::move(inquiry.vendorId);
-    texts.productId = std::move(inquiry.productId);
-    texts.revision = std::move(inquiry.revision);
+    fields.inquiryRead = true;
+    fields.vendorId = std::move(inquiry.vendorId);
+    fields.productId = std::move(inquiry.productId);
+    fields.revision = std::move(inquiry.revision);
 }
 
-void CapacityTexts(WWN adapterWwn, const KavoFcpScsiEntry& entry, TargetTexts& texts)
+void CapacityFields(WWN adapterWwn, const KavoFcpScsiEntry& entry, TargetFields& fields)
 {
     std::vector<std::uint8_t> response(kScsiResponseSize, 0);
     std::uint8_t sense[kSenseSize] = {};
@@ -107,17 +99,17 @@ void CapacityTexts(WWN adapterWwn, const KavoFcpScsiEntry& entry, TargetTexts& t
                                                      response.data(), kScsiResponseSize, sense, kSenseSize);
     const std::optional<Capacity> capacity = status == KAVO_OK ? ParseReadCapacity(response) : std::nullopt;
     if (!capacity) {
-        texts.capacity = texts.blockLength = StringTable::Load(ids::IDS_UNAVAILABLE);
+        fields.capacity = fields.blockLength = StringTable::Load(ids::IDS_UNAVAILABLE);
         return;
     }
-    texts.blockLength = QString::number(static_cast<std::int32_t>(capacity->blockLength));
-    texts.capacityRead = true;
-    texts.capacityBlocks = capacity->blocks;
-    texts.capacityBlockLength = capacity->blockLength;
-    texts.capacity = FormatCapacity(capacity->blocks, capacity->blockLength);
+    fields.blockLength = QString::number(static_cast<std::int32_t>(capacity->blockLength));
+    fields.capacityRead = true;
+    fields.capacityBlocks = capacity->blocks;
+    fields.capacityBlockLength = capacity->blockLength;
+    fields.capacity = FormatCapacity(capacity->blocks, capacity->blockLength);
 }
 
-std::vector<LunTexts> ReportLuns(const CValueFormatter& formatter, WWN adapterWwn, const WWN& targetPortWwn)
+std::vector<LunFields> ReportLuns(const CValueFormatter& formatter, WWN adapterWwn, const WWN& targetPortWwn)
 {
     std::vector<std::uint8_t> response(kReportLunsFirstSize, 0);
     std::uint8_t sense[kSenseSize] = {};
@@ -135,45 +127,22 @@ std::vector<LunTexts> ReportLuns(const CValueFormatter& formatter, WWN adapterWw
         if (status != KAVO_OK)
             return {};
     }
-    std::vector<LunTexts> luns;
-    for (const Bytes8& entry : ReportLunsEntries(response)) {
-        const std::int16_t number = ReportedLunNumber(entry);
-        luns.push_back({FormatLunItemText(number), QString::number(number), formatter.FormatLun(entry), ReportedFcpLun(entry)});
-    }
+    std::vector<LunFields> luns;
+    for (const Bytes8& entry : ReportLunsEntries(response))
+        luns.push_back(ReportedLunFields(formatter, entry));
     return luns;
-}
-
-void FillTarget(CTargetElement& target, const TargetTexts& texts)
-{
-    target.m_strVendorId = texts.vendorId;
-    target.m_strProductId = texts.productId;
-    target.m_strRevision = texts.revision;
-    target.m_strFcId = texts.fcId;
-    target.m_strFcpLun = texts.fcpLun;
-    target.m_strNodeWwn = texts.nodeWwn;
-    target.m_strOsDeviceName = texts.osDeviceName;
-    target.m_strPortWwn = texts.portWwn;
-    target.m_strScsiBus = texts.scsiBus;
-    target.m_strScsiOsLun = texts.scsiOsLun;
-    target.m_strScsiTarget = texts.scsiTarget;
-    target.m_strCapacity = texts.capacity;
-    target.m_strBlockLength = texts.blockLength;
-    target.m_bInquiryRead = texts.inquiryRead;
-    target.m_bCapacityRead = texts.capacityRead;
-    target.m_nBlocks = texts.capacityBlocks;
-    target.m_nBlockLength = texts.capacityBlockLength;
 }
 
 // The targets and LUNs of a large SAN repeat most of their texts (vendor, product, capacity, LUN
 // numbers); each text equal to a recent one keeps that one's copy, so the tree holds it once.
 void ShareTexts(TargetRead& target)
 {
-    TargetTexts& texts = target.texts;
-    for (QString* text : {&target.itemText, &texts.fcId, &texts.fcpLun, &texts.nodeWwn, &texts.osDeviceName,
-                          &texts.portWwn, &texts.scsiBus, &texts.scsiOsLun, &texts.scsiTarget, &texts.vendorId,
-                          &texts.productId, &texts.revision, &texts.capacity, &texts.blockLength})
+    TargetFields& fields = target.fields;
+    for (QString* text : {&target.itemText, &fields.fcId, &fields.fcpLun, &fields.nodeWwn, &fields.osDeviceName,
+                          &fields.portWwn, &fields.scsiBus, &fields.scsiOsLun, &fields.scsiTarget, &fields.vendorId,
+                          &fields.productId, &fields.revision, &fields.capacity, &fields.blockLength})
         *text = ShareRecentText(std::move(*text));
-    for (LunTexts& lun : target.luns) {
+    for (LunFields& lun : target.luns) {
         lun.itemText = ShareRecentText(std::move(lun.itemText));
         lun.lun = ShareRecentText(std::move(lun.lun));
         lun.hierLun = ShareRecentText(std::move(lun.hierLun));
@@ -191,34 +160,97 @@ bool ReadTarget(CDiscoveryContext& context, const KavoFcpScsiEntry& entry, Targe
 
     const CValueFormatter& formatter = context.m_formatter;
     target.itemText = formatter.FormatWwn(entry.PortWWN);
-    target.texts = MappingTexts(formatter, entry);
+    target.fields = MappingFields(formatter, entry);
     if (HasLun(entry)) {
-        InquiryTexts(adapterWwn, entry, target.texts);
-        CapacityTexts(adapterWwn, entry, target.texts);
+        InquiryFields(adapterWwn, entry, target.fields);
+        CapacityFields(adapterWwn, entry, target.fields);
     } else {
         // INQUIRY and READ CAPACITY address a logical unit, and there is none to address.
         const QString unavailable = StringTable::Load(ids::IDS_UNAVAILABLE);
-        target.texts.vendorId = target.texts.productId = target.texts.revision = unavailable;
-        target.texts.capacity = target.texts.blockLength = unavailable;
+        target.fields.vendorId = target.fields.productId = target.fields.revision = unavailable;
+        target.fields.capacity = target.fields.blockLength = unavailable;
     }
     target.luns = ReportLuns(formatter, adapterWwn, entry.PortWWN);
     ShareTexts(target);
     return true;
 }
 
-void InsertLuns(CElementTree& tree, HTREEITEM targetItem, const std::vector<LunTexts>& luns, int expandDepth)
+void InsertLuns(CElementTree& tree, HTREEITEM targetItem, const std::vector<LunFields>& luns, int expandDepth)
 {
-    for (const LunTexts& lun : luns) {
+    for (const LunFields& lun : luns) {
         const HTREEITEM lunItem = tree.InsertLun(targetItem, lun.itemText, expandDepth);
-        if (auto* lunElement = static_cast<CLunElement*>(tree.ItemElement(lunItem))) {
-            lunElement->m_strHierLun = lun.hierLun;
-            lunElement->m_strLun = lun.lun;
-            lunElement->m_nFcpLun = lun.fcpLun;
-        }
+        if (auto* lunElement = static_cast<CLunElement*>(tree.ItemElement(lunItem)))
+            FillLun(*lunElement, lun);
     }
 }
 
 }  // namespace
+
+TargetFields MappingFields(const CValueFormatter& formatter, const KavoFcpScsiEntry& entry)
+{
+    TargetFields fields;
+    fields.fcIdValue = entry.FcId;
+    fields.fcId = QString::asprintf("%02X", entry.FcId);
+    fields.fcpLunKnown = HasLun(entry);
+    fields.fcpLunValue = fields.fcpLunKnown ? entry.FcpLun : 0;
+    fields.fcpLun = fields.fcpLunKnown ? formatter.FormatLun(LunBytes(entry.FcpLun)) : QString();
+    fields.nodeWwnValue = entry.NodeWWN;
+    fields.nodeWwn = formatter.FormatWwn(entry.NodeWWN);
+    fields.osDeviceName = QString::fromUtf8(entry.OSDeviceName,
+                                            static_cast<qsizetype>(strnlen(entry.OSDeviceName, sizeof entry.OSDeviceName)));
+    fields.portWwnValue = entry.PortWWN;
+    fields.portWwn = formatter.FormatWwn(entry.PortWWN);
+    fields.scsiBusValue = entry.ScsiBusNumber;
+    fields.scsiBus = ScsiNumberText(entry.ScsiBusNumber);
+    ScsiNumber(entry.ScsiOSLun, fields.scsiOsLun, fields.scsiOsLunValue, fields.scsiOsLunKnown);
+    ScsiNumber(entry.ScsiTargetNumber, fields.scsiTarget, fields.scsiTargetValue, fields.scsiTargetKnown);
+    return fields;
+}
+
+LunFields ReportedLunFields(const CValueFormatter& formatter, const Bytes8& entry)
+{
+    const std::int16_t number = ReportedLunNumber(entry);
+    return {FormatLunItemText(number), QString::number(number), formatter.FormatLun(entry), ReportedFcpLun(entry), number};
+}
+
+void FillTarget(CTargetElement& target, const TargetFields& fields)
+{
+    target.m_strVendorId = fields.vendorId;
+    target.m_strProductId = fields.productId;
+    target.m_strRevision = fields.revision;
+    target.m_strFcId = fields.fcId;
+    target.m_strFcpLun = fields.fcpLun;
+    target.m_strNodeWwn = fields.nodeWwn;
+    target.m_strOsDeviceName = fields.osDeviceName;
+    target.m_strPortWwn = fields.portWwn;
+    target.m_strScsiBus = fields.scsiBus;
+    target.m_strScsiOsLun = fields.scsiOsLun;
+    target.m_strScsiTarget = fields.scsiTarget;
+    target.m_strCapacity = fields.capacity;
+    target.m_strBlockLength = fields.blockLength;
+    target.m_wwnPort = fields.portWwnValue;
+    target.m_wwnNode = fields.nodeWwnValue;
+    target.m_nFcpLun = fields.fcpLunValue;
+    target.m_nBlocks = fields.capacityBlocks;
+    target.m_nBlockLength = fields.capacityBlockLength;
+    target.m_nFcId = fields.fcIdValue;
+    target.m_nScsiBus = fields.scsiBusValue;
+    target.m_nScsiTarget = fields.scsiTargetValue;
+    target.m_nScsiOsLun = fields.scsiOsLunValue;
+    target.m_bFcpLunKnown = fields.fcpLunKnown;
+    target.m_bScsiTargetKnown = fields.scsiTargetKnown;
+    target.m_bScsiOsLunKnown = fields.scsiOsLunKnown;
+    target.m_bInquiryRead = fields.inquiryRead;
+    target.m_bCapacityRead = fields.capacityRead;
+}
+
+void FillLun(CLunElement& lun, const LunFields& fields)
+{
+    lun.m_strHierLun = fields.hierLun;
+    lun.m_strLun = fields.lun;
+    lun.m_nFcpLun = fields.fcpLun;
+    lun.m_nLun = fields.number;
+}
 
 QString FormatCapacity(std::uint64_t blocks, std::uint32_t blockLength)
 {
@@ -264,7 +296,7 @@ void InsertTargets(CElementTree& tree, HTREEITEM adapterItem, const std::vector<
         auto* element = static_cast<CTargetElement*>(tree.ItemElement(targetItem));
         if (!element)
             continue;
-        FillTarget(*element, target.texts);
+        FillTarget(*element, target.fields);
         InsertLuns(tree, targetItem, target.luns, expandDepth);
     }
 }

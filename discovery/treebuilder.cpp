@@ -140,7 +140,9 @@ void InsertAdapterItem(CElementTree& tree, const CDiscoveryContext& context, Rec
 {
     work.adapterItem = tree.InsertAdapter(work.groupItem, text, context.m_nExpandDepth);
     work.adapter = static_cast<CAdapterElement*>(tree.ItemElement(work.adapterItem));
-    if (!work.adapter)
+    if (work.adapter)
+        work.adapter->m_wwnFoundBy = work.record.adapterWwn;
+    else
         work.adapterItem = nullptr;
 }
 
@@ -333,6 +335,7 @@ void FillHostElement(CHostElement* host, const ServerAttributes& attributes)
 void FillFabricElement(const CValueFormatter& formatter, WWN fabricWwn, CFabricElement* fabric)
 {
     fabric->m_strName = formatter.FormatWwn(fabricWwn);
+    fabric->m_wwnFabric = fabricWwn;
 }
 
 void TreeBuilderThreadProc(CDiscoveryContext* context)

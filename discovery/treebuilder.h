@@ -38,7 +38,7 @@ std::optional<ServerAttributes> ServerAttributesFromList(std::span<const std::ui
 ServerAttributes ReadServerAttributes(WWN adapterWwn);
 // GUI thread: the host element's texts from its server attributes.
 void FillHostElement(CHostElement* host, const ServerAttributes& attributes);
-// GUI thread: the fabric element's name, the fabric WWN's text.
+// GUI thread: the fabric element's name: the fabric WWN and its text.
 void FillFabricElement(const CValueFormatter& formatter, WWN fabricWwn, CFabricElement* fabric);
 
 // Order of two group items: the local host first (whatever its letter case), then the item texts

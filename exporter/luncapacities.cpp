@@ -34,11 +34,8 @@ std::optional<std::uint64_t> ReadCapacityBytes(const WWN& adapter, const WWN& ta
 void ReadTarget(const CElementTree& tree, HTREEITEM targetItem, const WWN& adapter, const CValueFormatter& formatter,
                 QSet<QString>& done, std::vector<LunCapacity>& out)
 {
-    const auto* target = static_cast<const CTargetElement*>(tree.ItemElement(targetItem));
-    const std::optional<WWN> targetWwn = WwnOfDottedText(target->m_strPortWwn);
-    if (!targetWwn)
-        return;
-    const QString targetText = JsonWwn(*targetWwn);
+    const WWN targetWwn = static_cast<const CTargetElement*>(tree.ItemElement(targetItem))->m_wwnPort;
+    const QString targetText = JsonWwn(targetWwn);
     for (HTREEITEM item = tree.FirstChildItem(targetItem); item; item = tree.NextSiblingItem(item)) {
         const CElement* element = tree.ItemElement(item);
         if (!element || element->m_nKind != kindLun)
@@ -48,7 +45,7 @@ void ReadTarget(const CElementTree& tree, HTREEITEM targetItem, const WWN& adapt
         const QString key = targetText + QLatin1Char('/') + lun;
         if (done.contains(key))
             continue;
-        if (const std::optional<std::uint64_t> bytes = ReadCapacityBytes(adapter, *targetWwn, fcpLun)) {
+        if (const std::optional<std::uint64_t> bytes = ReadCapacityBytes(adapter, targetWwn, fcpLun)) {
             done.insert(key);
             out.push_back({targetText, lun, *bytes});
         }
@@ -56,21 +53,6 @@ void ReadTarget(const CElementTree& tree, HTREEITEM targetItem, const WWN& adapt
 }
 
 }  // namespace
-
-std::optional<WWN> WwnOfDottedText(const QString& text)
-{
-    const QStringList bytes = text.split(QLatin1Char('.'));
-    if (bytes.size() != 8)
-        return std::nullopt;
-    WWN wwn{};
-    for (int i = 0; i < 8; ++i) {
-        bool ok = false;
-        wwn.wwn[i] = static_cast<std::uint8_t>(bytes[i].toUInt(&ok, 16));
-        if (!ok || bytes[i].size() != 2)
-            return std::nullopt;
-    }
-    return wwn;
-}
 
 QString FcpLunLabel(std::uint64_t fcpLun, const CValueFormatter& formatter)
 {
@@ -95,13 +77,11 @@ std::vector<LunCapacity> ReadLunCapacities(const CElementTree& tree, const QStri
             if (!element || element->m_nKind != kindAdapter)
                 continue;
             // The WWN the library knows the adapter by, as discovery asked it.
-            const std::optional<WWN> adapterWwn = WwnOfDottedText(tree.ItemText(item).section(QStringLiteral(" - "), -1));
-            if (!adapterWwn)
-                continue;
+            const WWN adapterWwn = static_cast<const CAdapterElement*>(element)->m_wwnFoundBy;
             for (HTREEITEM target = tree.FirstChildItem(item); target; target = tree.NextSiblingItem(target)) {
                 const CElement* targetElement = tree.ItemElement(target);
                 if (targetElement && targetElement->m_nKind == kindTarget)
-                    ReadTarget(tree, target, *adapterWwn, formatter, done, out);
+                    ReadTarget(tree, target, adapterWwn, formatter, done, out);
             }
         }
     }

@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 struct LunCapacity
@@ -24,9 +23,6 @@ struct LunCapacity
 // on every adapter is left out.
 std::vector<LunCapacity> ReadLunCapacities(const CElementTree& tree, const QString& localHostName,
                                            const CValueFormatter& formatter);
-
-// Back from the "%02X.%02X..." text the tree keeps for WWNs; none for any other text.
-std::optional<WWN> WwnOfDottedText(const QString& text);
 
 // The FCP LUN label as the metrics write it: the formatted LUN without its spaces.
 QString FcpLunLabel(std::uint64_t fcpLun, const CValueFormatter& formatter);

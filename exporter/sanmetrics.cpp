@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <span>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -68,21 +70,6 @@ constexpr std::size_t kTxKbIndex = 0x9;
 constexpr std::size_t kRxKbIndex = 0xA;
 constexpr std::uint64_t kUnsupportedCounter = ~std::uint64_t{0};
 
-// Back from the "%02X.%02X..." text the tree keeps to 10:00:00:00:c9:3c:02:7e; empty for any
-// other text.
-QString WwnFromDottedText(const QString& text)
-{
-    const std::optional<WWN> wwn = WwnOfDottedText(text);
-    return wwn ? JsonWwn(*wwn) : QString();
-}
-
-// The WWN at the end of an adapter item's text ("%s - %s"), for an adapter whose port attributes
-// were not read.
-QString WwnOfItemText(const QString& text)
-{
-    return WwnFromDottedText(text.section(QStringLiteral(" - "), -1));
-}
-
 bool IsZero(const WWN& wwn)
 {
     return std::all_of(std::begin(wwn.wwn), std::end(wwn.wwn), [](std::uint8_t b) { return b == 0; });
@@ -93,26 +80,26 @@ QString FabricWwn(const CAdapterElement& a)
     return IsZero(a.m_wwnFabric) ? QString() : JsonWwn(a.m_wwnFabric);
 }
 
-void CollectTargets(const CElementTree& tree, HTREEITEM adapterItem, QSet<QString>& seen, SanItems& items)
+// A target port and the FCP LUN it was reached through, if any.
+using TargetPathKey = std::tuple<QString, bool, std::uint64_t>;
+
+void CollectTargets(const CElementTree& tree, HTREEITEM adapterItem, std::set<TargetPathKey>& seen, SanItems& items)
 {
     for (HTREEITEM item = tree.FirstChildItem(adapterItem); item; item = tree.NextSiblingItem(item)) {
         const CElement* element = tree.ItemElement(item);
         if (!element || element->m_nKind != kindTarget)
             continue;
         const auto* target = static_cast<const CTargetElement*>(element);
-        const QString portWwn = WwnFromDottedText(target->m_strPortWwn);
-        const QString key = portWwn + QLatin1Char('/') + target->m_strFcpLun;
-        if (portWwn.isEmpty() || seen.contains(key))
-            continue;
-        seen.insert(key);
-        items.targets.push_back({target, portWwn});
+        const QString portWwn = JsonWwn(target->m_wwnPort);
+        if (seen.insert({portWwn, target->m_bFcpLunKnown, target->m_nFcpLun}).second)
+            items.targets.push_back({target, portWwn});
     }
 }
 
 SanItems CollectItems(const CElementTree& tree, const QString& localHostName)
 {
     SanItems items;
-    QSet<QString> seenTargets;
+    std::set<TargetPathKey> seenTargets;
     const HTREEITEM root = tree.RootItem();
     for (HTREEITEM group = root ? tree.FirstChildItem(root) : nullptr; group; group = tree.NextSiblingItem(group)) {
         const CElement* groupElement = tree.ItemElement(group);
@@ -125,7 +112,8 @@ SanItems CollectItems(const CElementTree& tree, const QString& localHostName)
             if (!element || element->m_nKind != kindAdapter)
                 continue;
             const auto* adapter = static_cast<const CAdapterElement*>(element);
-            const QString wwn = adapter->m_bPortValid ? JsonWwn(adapter->m_wwnPort) : WwnOfItemText(tree.ItemText(item));
+            // An adapter whose port attributes were not read goes by the WWN discovery found it by.
+            const QString wwn = JsonWwn(adapter->m_bPortValid ? adapter->m_wwnPort : adapter->m_wwnFoundBy);
             (local ? items.local : items.remote).push_back({adapter, host, wwn});
             if (local)
                 CollectTargets(tree, item, seenTargets, items);
@@ -293,7 +281,8 @@ QString Trimmed(const CTargetElement& t, const QString& text)
     return t.m_bInquiryRead ? text.trimmed() : QString();
 }
 
-void WriteTargets(CPromTextWriter& w, const SanItems& items, const std::vector<LunCapacity>& lunCapacities)
+void WriteTargets(CPromTextWriter& w, const SanItems& items, const CValueFormatter& f,
+                  const std::vector<LunCapacity>& lunCapacities)
 {
     w.Family("velmora_target_info", Type::Gauge,
              "SCSI targets this host's adapters reach: INQUIRY identity (value 1).");
@@ -305,7 +294,7 @@ void WriteTargets(CPromTextWriter& w, const SanItems& items, const std::vector<L
         const CTargetElement& e = *t.element;
         w.Sample("velmora_target_info",
                  {{"target_port_wwn", t.portWwn},
-                  {"target_node_wwn", WwnFromDottedText(e.m_strNodeWwn)},
+                  {"target_node_wwn", JsonWwn(e.m_wwnNode)},
                   {"vendor", Trimmed(e, e.m_strVendorId)},
                   {"product", Trimmed(e, e.m_strProductId)},
                   {"revision", Trimmed(e, e.m_strRevision)}},
@@ -315,10 +304,9 @@ void WriteTargets(CPromTextWriter& w, const SanItems& items, const std::vector<L
     QSet<QString> written;
     for (const PlacedTarget& t : items.targets) {
         const CTargetElement& e = *t.element;
-        if (!e.m_bCapacityRead)
+        if (!e.m_bCapacityRead || !e.m_bFcpLunKnown)
             continue;
-        QString lun = e.m_strFcpLun;
-        lun.remove(QLatin1Char(' '));
+        const QString lun = FcpLunLabel(e.m_nFcpLun, f);
         written.insert(t.portWwn + QLatin1Char('/') + lun);
         w.Sample("velmora_lun_capacity_bytes", {{"target_port_wwn", t.portWwn}, {"fcp_lun", lun}},
                  static_cast<double>(e.m_nBlocks) * static_cast<double>(e.m_nBlockLength));
@@ -353,6 +341,6 @@ SanMetricsSummary WriteSanMetrics(QByteArray& out, const CElementTree& tree, con
     WriteCounters(w, items);
     WriteFcpPacketAborts(w, items);
     WriteFabricAdapters(w, items);
-    WriteTargets(w, items, lunCapacities);
+    WriteTargets(w, items, formatter, lunCapacities);
     return Summarise(items);
 }

@@ -67,7 +67,8 @@ class CFabricElement : public CElement
 public:
     using CElement::CElement;
 
-    QString m_strName;  // fabric WWN text; all zeros for adapters without fabric attachment
+    QString m_strName;  // the fabric WWN's text, as the fabric page shows it
+    WWN m_wwnFabric{};  // the fabric's name; all zeros groups the adapters without fabric attachment
 };
 
 class CHostElement : public CElement
@@ -173,6 +174,9 @@ public:
     std::uint64_t m_nFcpPacketAborts = ~std::uint64_t{0};  // all ones: not kept; the exporter's only
 
     // Discovery, firmware download and page links.
+    // The port WWN discovery found the adapter by, which its item text shows and its reads are
+    // addressed by; set on insertion, so it is there when the port attributes cannot be read.
+    WWN m_wwnFoundBy{};
     bool m_bGroupByHost = false;
     // Clock readings are 64-bit so that a download's progress stays right however long the
     // program has been running.
@@ -207,12 +211,25 @@ public:
     QString m_strScsiTarget;
     QString m_strCapacity;
     QString m_strBlockLength;
-    // What the texts above cannot give back exactly, for velmora-cli's JSON: the capacity as
-    // read, and whether INQUIRY and READ CAPACITY answered (the flags last: no padding between).
+    // The values behind the texts, as the mapping entry, INQUIRY and READ CAPACITY gave them:
+    // what needs a WWN or a number reads these, never the texts. A value whose flag is unset was
+    // not told and stays 0; its text is empty (a target reached without a logical unit has no
+    // FCP LUN and no OS LUN, one the OS did not number no SCSI target) or "Unavailable".
+    WWN m_wwnPort{};
+    WWN m_wwnNode{};
+    std::uint64_t m_nFcpLun = 0;  // as the library's SCSI commands take it
     std::uint64_t m_nBlocks = 0;
     std::uint32_t m_nBlockLength = 0;
-    bool m_bInquiryRead = false;
-    bool m_bCapacityRead = false;
+    std::uint32_t m_nFcId = 0;
+    std::uint32_t m_nScsiBus = 0;
+    std::uint32_t m_nScsiTarget = 0;
+    std::uint32_t m_nScsiOsLun = 0;
+    // The flags last: no padding between.
+    bool m_bFcpLunKnown = false;
+    bool m_bScsiTargetKnown = false;
+    bool m_bScsiOsLunKnown = false;
+    bool m_bInquiryRead = false;   // vendor, product and revision
+    bool m_bCapacityRead = false;  // blocks and block length
 };
 
 class CLunElement : public CElement
@@ -222,5 +239,7 @@ public:
 
     QString m_strLun;
     QString m_strHierLun;
-    std::uint64_t m_nFcpLun = 0;  // as the library's SCSI commands take it (velmora-cli's capacities)
+    // The values behind the texts, as REPORT LUNS gave them.
+    std::uint64_t m_nFcpLun = 0;  // the 8-byte LUN as the library's SCSI commands take it
+    std::int16_t m_nLun = 0;      // the LUN number
 };

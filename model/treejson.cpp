@@ -3,7 +3,6 @@
 #include "model/jsonreport.h"
 
 #include <QCborArray>
-#include <QStringList>
 
 #include <algorithm>
 #include <iterator>
@@ -42,40 +41,15 @@ QCborValue CounterOrNull(std::uint64_t counter)
     return counter == ~std::uint64_t{0} ? QCborValue(nullptr) : JsonUnsigned(counter);
 }
 
-// Back from the "%02X.%02X..." text discovery stored; null for any other text.
-QCborValue WwnFromText(const QString& text)
-{
-    const QStringList bytes = text.split(QLatin1Char('.'));
-    WWN wwn{};
-    if (bytes.size() != static_cast<qsizetype>(sizeof wwn.wwn))
-        return QCborValue(nullptr);
-    for (std::size_t i = 0; i < sizeof wwn.wwn; ++i) {
-        bool ok = false;
-        const QString& byte = bytes[static_cast<qsizetype>(i)];
-        const uint value = byte.toUInt(&ok, 16);
-        if (!ok || byte.size() != 2)
-            return QCborValue(nullptr);
-        wwn.wwn[i] = static_cast<std::uint8_t>(value);
-    }
-    return JsonWwn(wwn);
-}
-
 bool IsZero(const WWN& wwn)
 {
     return std::all_of(std::begin(wwn.wwn), std::end(wwn.wwn), [](std::uint8_t byte) { return byte == 0; });
 }
 
-// Back from a decimal or hexadecimal text discovery stored; the SCSI numbers were written as
-// signed 32-bit words. Null for an empty text or any other.
-QCborValue UnsignedFromText(const QString& text, int base)
+// A number of the mapping, null where the entry has none.
+QCborValue KnownOrNull(bool known, std::uint32_t value)
 {
-    bool ok = false;
-    if (base == 10) {
-        const int value = text.toInt(&ok);
-        return ok ? QCborValue(static_cast<qint64>(static_cast<std::uint32_t>(value))) : QCborValue(nullptr);
-    }
-    const uint value = text.toUInt(&ok, base);
-    return ok ? QCborValue(static_cast<qint64>(value)) : QCborValue(nullptr);
+    return known ? QCborValue(static_cast<qint64>(value)) : QCborValue(nullptr);
 }
 
 struct NamedCode
@@ -235,14 +209,15 @@ QCborValue CapacityJson(const CTargetElement& t)
 QCborMap TargetJson(const CTargetElement& t)
 {
     const auto inquiry = [&t](const QString& text) { return t.m_bInquiryRead ? TextOrNull(text) : QCborValue(nullptr); };
-    return {{QStringLiteral("portWwn"), WwnFromText(t.m_strPortWwn)},
-            {QStringLiteral("nodeWwn"), WwnFromText(t.m_strNodeWwn)},
-            {QStringLiteral("fcId"), UnsignedFromText(t.m_strFcId, 16)},
-            {QStringLiteral("fcpLun"), TextOrNull(t.m_strFcpLun)},
+    return {{QStringLiteral("portWwn"), JsonWwn(t.m_wwnPort)},
+            {QStringLiteral("nodeWwn"), JsonWwn(t.m_wwnNode)},
+            {QStringLiteral("fcId"), static_cast<qint64>(t.m_nFcId)},
+            // As the target page shows it.
+            {QStringLiteral("fcpLun"), t.m_bFcpLunKnown ? QCborValue(t.m_strFcpLun) : QCborValue(nullptr)},
             {QStringLiteral("osDeviceName"), TextOrNull(t.m_strOsDeviceName)},
-            {QStringLiteral("scsiBus"), UnsignedFromText(t.m_strScsiBus, 10)},
-            {QStringLiteral("scsiTarget"), UnsignedFromText(t.m_strScsiTarget, 10)},
-            {QStringLiteral("scsiOsLun"), UnsignedFromText(t.m_strScsiOsLun, 10)},
+            {QStringLiteral("scsiBus"), static_cast<qint64>(t.m_nScsiBus)},
+            {QStringLiteral("scsiTarget"), KnownOrNull(t.m_bScsiTargetKnown, t.m_nScsiTarget)},
+            {QStringLiteral("scsiOsLun"), KnownOrNull(t.m_bScsiOsLunKnown, t.m_nScsiOsLun)},
             {QStringLiteral("vendorId"), inquiry(t.m_strVendorId)},
             {QStringLiteral("productId"), inquiry(t.m_strProductId)},
             {QStringLiteral("revision"), inquiry(t.m_strRevision)},
@@ -262,8 +237,7 @@ QCborMap RootJson(const CRootElement& root, bool groupedByHost)
 QCborMap FabricJson(const CFabricElement& fabric)
 {
     // All zeros groups the adapters without fabric attachment.
-    const QCborValue wwn = WwnFromText(fabric.m_strName);
-    return {{QStringLiteral("wwn"), wwn == QCborValue(QStringLiteral("00:00:00:00:00:00:00:00")) ? QCborValue(nullptr) : wwn}};
+    return {{QStringLiteral("wwn"), IsZero(fabric.m_wwnFabric) ? QCborValue(nullptr) : QCborValue(JsonWwn(fabric.m_wwnFabric))}};
 }
 
 QCborMap HostJson(const CHostElement& host)
@@ -276,9 +250,7 @@ QCborMap HostJson(const CHostElement& host)
 
 QCborMap LunJson(const CLunElement& lun)
 {
-    bool ok = false;
-    const int number = lun.m_strLun.toInt(&ok);
-    return {{QStringLiteral("lun"), ok ? QCborValue(number) : QCborValue(nullptr)},
+    return {{QStringLiteral("lun"), static_cast<int>(lun.m_nLun)},
             {QStringLiteral("hierarchicalLun"), TextOrNull(lun.m_strHierLun)}};
 }
 

@@ -128,6 +128,11 @@ PageFields PortAttributesForShow(const CAdapterElement& a, const CValueFormatter
     return fields;
 }
 
+bool SameWwn(const WWN& first, const WWN& second)
+{
+    return std::memcmp(first.wwn, second.wwn, sizeof first.wwn) == 0;
+}
+
 std::vector<Page> AdapterPages(const CAdapterElement& a, const CValueFormatter& f)
 {
     return {
@@ -200,9 +205,8 @@ QString EscapedForTerminal(const QString& text)
 
 HTREEITEM FindAdapterItem(const CElementTree& tree, const WWN& portWwn)
 {
-    // The item's text ends with the WWN discovery found the adapter by; the element's own port WWN
-    // is there only once its port attributes could be read.
-    const QString itemTextEnd = QStringLiteral(" - ") + CValueFormatter().FormatWwn(portWwn);
+    // The WWN discovery found the adapter by, or the element's own port WWN, which is there only
+    // once its port attributes could be read.
     const HTREEITEM root = tree.RootItem();
     for (HTREEITEM group = root ? tree.FirstChildItem(root) : nullptr; group; group = tree.NextSiblingItem(group)) {
         for (HTREEITEM item = tree.FirstChildItem(group); item; item = tree.NextSiblingItem(item)) {
@@ -210,8 +214,7 @@ HTREEITEM FindAdapterItem(const CElementTree& tree, const WWN& portWwn)
             if (!element || element->m_nKind != kindAdapter)
                 continue;
             const auto* adapter = static_cast<const CAdapterElement*>(element);
-            if (tree.ItemText(item).endsWith(itemTextEnd)
-                || (adapter->m_bPortValid && std::memcmp(adapter->m_wwnPort.wwn, portWwn.wwn, 8) == 0))
+            if (SameWwn(adapter->m_wwnFoundBy, portWwn) || (adapter->m_bPortValid && SameWwn(adapter->m_wwnPort, portWwn)))
                 return item;
         }
     }
@@ -220,8 +223,6 @@ HTREEITEM FindAdapterItem(const CElementTree& tree, const WWN& portWwn)
 
 std::vector<HTREEITEM> FindTargetItems(const CElementTree& tree, const WWN& portWwn)
 {
-    // Target elements keep their WWN as the window shows it.
-    const QString wanted = CValueFormatter().FormatWwn(portWwn);
     std::vector<HTREEITEM> found;
     const HTREEITEM root = tree.RootItem();
     for (HTREEITEM group = root ? tree.FirstChildItem(root) : nullptr; group; group = tree.NextSiblingItem(group)) {
@@ -229,7 +230,7 @@ std::vector<HTREEITEM> FindTargetItems(const CElementTree& tree, const WWN& port
             for (HTREEITEM item = tree.FirstChildItem(adapter); item; item = tree.NextSiblingItem(item)) {
                 const CElement* element = tree.ItemElement(item);
                 if (element && element->m_nKind == kindTarget
-                    && static_cast<const CTargetElement*>(element)->m_strPortWwn.compare(wanted, Qt::CaseInsensitive) == 0)
+                    && SameWwn(static_cast<const CTargetElement*>(element)->m_wwnPort, portWwn))
                     found.push_back(item);
             }
         }

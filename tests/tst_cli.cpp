@@ -13,7 +13,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 class TestCli : public QObject
 {
@@ -33,7 +35,10 @@ private slots:
     void targetJsonCarriesTheUnsignedBlockLength_data();
     void targetJsonCarriesTheUnsignedBlockLength();
     void targetJsonSaysNullForWhatWasNotRead();
+    void jsonReadsTheValuesNotTheTexts_data();
+    void jsonReadsTheValuesNotTheTexts();
     void showFindsAnAdapterWhosePortAttributesFailed();
+    void showFindsATargetByItsPortWwn();
     void adapterJsonSaysNullForWhatWasNotRead();
     void jsonIntegersAreExact_data();
     void jsonIntegersAreExact();
@@ -300,7 +305,7 @@ void TestCli::targetJsonCarriesTheUnsignedBlockLength()
 }
 
 // An INQUIRY or READ CAPACITY that did not answer leaves "Unavailable" on the page; JSON says null
-// rather than pass the page's word off as a vendor. The WWN texts come back in JSON's one form.
+// rather than pass the page's word off as a vendor. The WWNs are written in JSON's one form.
 void TestCli::targetJsonSaysNullForWhatWasNotRead()
 {
     CHBATreeCtrl tree;
@@ -312,9 +317,13 @@ void TestCli::targetJsonSaysNullForWhatWasNotRead()
     QVERIFY(target);
     target->m_strVendorId = target->m_strCapacity = target->m_strBlockLength = QStringLiteral("Unavailable");
     target->m_strPortWwn = QStringLiteral("50.0A.09.81.00.00.00.01");
+    target->m_wwnPort = WWN{{0x50, 0x0A, 0x09, 0x81, 0, 0, 0, 1}};
     target->m_strFcId = QStringLiteral("EF");
+    target->m_nFcId = 0xEF;
     target->m_strScsiTarget = QString();  // a target without a SCSI target number
+    target->m_bScsiTargetKnown = false;
     target->m_strScsiBus = QStringLiteral("-1");
+    target->m_nScsiBus = 0xFFFFFFFFu;
     const QCborValue json = TreeAsJson(tree, true, CValueFormatter())[QStringLiteral("children")][0]
                                 [QStringLiteral("children")][0][QStringLiteral("children")][0];
     QVERIFY(json[QStringLiteral("vendorId")].isNull());
@@ -326,6 +335,69 @@ void TestCli::targetJsonSaysNullForWhatWasNotRead()
     QCOMPARE(target->m_strVendorId, QStringLiteral("Unavailable"));  // the page keeps its text
 }
 
+// The JSON of fabric, target and LUN items comes from the elements' values: a value that was told
+// is written whatever the page's text says ("Unavailable" here), and one that was not is null
+// however much its text looks like a number.
+void TestCli::jsonReadsTheValuesNotTheTexts_data()
+{
+    QTest::addColumn<bool>("told");
+    QTest::newRow("values told, texts unavailable") << true;
+    QTest::newRow("values not told, texts of numbers") << false;
+}
+
+void TestCli::jsonReadsTheValuesNotTheTexts()
+{
+    QFETCH(bool, told);
+    const QString text = told ? QStringLiteral("Unavailable") : QStringLiteral("0");
+    CHBATreeCtrl tree;
+    QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
+    const HTREEITEM fabricItem = tree.InsertFabric(QStringLiteral("10.00.00.05.1E.AA.00.01"), 0);
+    auto* fabric = static_cast<CFabricElement*>(tree.ItemElement(fabricItem));
+    const HTREEITEM adapter = tree.InsertAdapter(fabricItem, QStringLiteral("KV-2160 - 10.00.00.00.C9.00.00.01"), 0);
+    const HTREEITEM targetItem = tree.InsertTarget(adapter, QStringLiteral("50.0A.09.81.00.00.00.01"), true, 0);
+    auto* target = static_cast<CTargetElement*>(tree.ItemElement(targetItem));
+    auto* lun = static_cast<CLunElement*>(tree.ItemElement(tree.InsertLun(targetItem, QStringLiteral("LUN   4"), 0)));
+    QVERIFY(fabric && target && lun);
+    fabric->m_strName = told ? text : QStringLiteral("10.00.00.05.1E.AA.00.01");
+    if (told)
+        fabric->m_wwnFabric = WWN{{0x10, 0, 0, 0x05, 0x1E, 0xAA, 0, 1}};
+    for (QString* shown : {&target->m_strPortWwn, &target->m_strNodeWwn, &target->m_strFcId, &target->m_strScsiBus,
+                           &target->m_strScsiTarget, &target->m_strScsiOsLun, &lun->m_strLun})
+        *shown = text;
+    target->m_strFcpLun = QStringLiteral("0400 0000 0000 0000");
+    target->m_wwnPort = WWN{{0x50, 0x0A, 0x09, 0x81, 0, 0, 0, 1}};
+    target->m_wwnNode = WWN{{0x50, 0x0A, 0x09, 0x80, 0, 0, 0, 1}};
+    target->m_nFcId = 0x010200;
+    target->m_nScsiBus = 2;
+    target->m_nScsiTarget = 3;
+    target->m_nScsiOsLun = 4;
+    target->m_nFcpLun = 0x0400;
+    target->m_bScsiTargetKnown = target->m_bScsiOsLunKnown = target->m_bFcpLunKnown = told;
+    lun->m_nLun = 4;
+
+    const QCborValue fabricJson = TreeAsJson(tree, false, CValueFormatter())[QStringLiteral("children")][0];
+    const QCborValue targetJson = fabricJson[QStringLiteral("children")][0][QStringLiteral("children")][0];
+    const QCborValue lunJson = targetJson[QStringLiteral("children")][0];
+    QCOMPARE(targetJson[QStringLiteral("kind")].toString(), QStringLiteral("target"));
+    if (told)
+        QCOMPARE(fabricJson[QStringLiteral("wwn")].toString(), QStringLiteral("10:00:00:05:1e:aa:00:01"));
+    else
+        QVERIFY(fabricJson[QStringLiteral("wwn")].isNull());  // no fabric attachment, whatever the text
+    QCOMPARE(targetJson[QStringLiteral("portWwn")].toString(), QStringLiteral("50:0a:09:81:00:00:00:01"));
+    QCOMPARE(targetJson[QStringLiteral("nodeWwn")].toString(), QStringLiteral("50:0a:09:80:00:00:00:01"));
+    QCOMPARE(targetJson[QStringLiteral("fcId")].toInteger(-1), qint64{0x010200});
+    QCOMPARE(targetJson[QStringLiteral("scsiBus")].toInteger(-1), qint64{2});
+    QCOMPARE(lunJson[QStringLiteral("lun")].toInteger(-1), qint64{4});
+    if (told) {
+        QCOMPARE(targetJson[QStringLiteral("scsiTarget")].toInteger(-1), qint64{3});
+        QCOMPARE(targetJson[QStringLiteral("scsiOsLun")].toInteger(-1), qint64{4});
+        QCOMPARE(targetJson[QStringLiteral("fcpLun")].toString(), QStringLiteral("0400 0000 0000 0000"));
+    } else {
+        for (const char* key : {"scsiTarget", "scsiOsLun", "fcpLun"})
+            QVERIFY2(targetJson[QLatin1String(key)].isNull(), key);
+    }
+}
+
 void TestCli::showFindsAnAdapterWhosePortAttributesFailed()
 {
     CHBATreeCtrl tree;
@@ -334,15 +406,45 @@ void TestCli::showFindsAnAdapterWhosePortAttributesFailed()
     const HTREEITEM read = tree.InsertAdapter(host, QStringLiteral("KV-2160 - 10.00.00.00.C9.00.00.01"), 0);
     const HTREEITEM failed = tree.InsertAdapter(host, QStringLiteral("KV-2160 - 10.00.00.00.C9.00.00.02"), 0);
     auto* readElement = static_cast<CAdapterElement*>(tree.ItemElement(read));
+    auto* failedElement = static_cast<CAdapterElement*>(tree.ItemElement(failed));
+    // As discovery inserts them: each knows the WWN it was found by.
+    readElement->m_wwnFoundBy = WWN{{0x10, 0, 0, 0, 0xC9, 0, 0, 1}};
+    failedElement->m_wwnFoundBy = WWN{{0x10, 0, 0, 0, 0xC9, 0, 0, 2}};
     readElement->m_bPortValid = true;
     readElement->m_wwnPort = WWN{{0x10, 0, 0, 0, 0xC9, 0, 0, 1}};
-    QVERIFY(!static_cast<CAdapterElement*>(tree.ItemElement(failed))->m_bPortValid);
+    QVERIFY(!failedElement->m_bPortValid);
 
     QCOMPARE(FindAdapterItem(tree, WWN{{0x10, 0, 0, 0, 0xC9, 0, 0, 2}}), failed);
     QCOMPARE(FindAdapterItem(tree, WWN{{0x10, 0, 0, 0, 0xC9, 0, 0, 1}}), read);
     QCOMPARE(FindAdapterItem(tree, WWN{{0x10, 0, 0, 0, 0xC9, 0, 0, 3}}), HTREEITEM{});
     // The failed adapter's port WWN reads zero, but that names no adapter.
     QCOMPARE(FindAdapterItem(tree, WWN{}), HTREEITEM{});
+}
+
+// A target is found by its port WWN under every adapter it is seen through, in tree order.
+void TestCli::showFindsATargetByItsPortWwn()
+{
+    CHBATreeCtrl tree;
+    QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
+    const HTREEITEM host = tree.InsertHost(QStringLiteral("local"), true, 0);
+    const WWN shared{{0x50, 0x0A, 0x09, 0x81, 0, 0, 0, 1}};
+    const WWN other{{0x50, 0x0A, 0x09, 0x81, 0, 0, 0, 2}};
+    std::vector<HTREEITEM> sharedItems;
+    for (const QString& adapterText : {QStringLiteral("KV-2160 - 10.00.00.00.C9.00.00.01"), QStringLiteral("KV-2160 - 10.00.00.00.C9.00.00.02")}) {
+        const HTREEITEM adapter = tree.InsertAdapter(host, adapterText, 0);
+        for (const WWN& wwn : {other, shared}) {
+            const HTREEITEM item = tree.InsertTarget(adapter, CValueFormatter().FormatWwn(wwn), true, 0);
+            auto* target = static_cast<CTargetElement*>(tree.ItemElement(item));
+            QVERIFY(target);
+            target->m_strPortWwn = CValueFormatter().FormatWwn(wwn);
+            target->m_wwnPort = wwn;
+            if (std::memcmp(wwn.wwn, shared.wwn, sizeof wwn.wwn) == 0)
+                sharedItems.push_back(item);
+        }
+    }
+    QCOMPARE(FindTargetItems(tree, shared), sharedItems);
+    QCOMPARE(FindTargetItems(tree, other).size(), std::size_t{2});
+    QVERIFY(FindTargetItems(tree, WWN{{0x50, 0x0A, 0x09, 0x81, 0, 0, 0, 3}}).empty());
 }
 
 // A set that could not be read is null as a whole; within a read set, a number the library marks

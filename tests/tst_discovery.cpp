@@ -14,7 +14,27 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <cstring>
+
 using namespace san;
+
+namespace {
+
+WWN WwnOf(quint64 value)
+{
+    WWN wwn{};
+    for (std::size_t i = 0; i < sizeof wwn.wwn; ++i)
+        wwn.wwn[i] = static_cast<std::uint8_t>(value >> (8 * (7 - i)));
+    return wwn;
+}
+
+bool SameWwn(const WWN& first, const WWN& second)
+{
+    return std::memcmp(first.wwn, second.wwn, sizeof first.wwn) == 0;
+}
+
+}  // namespace
 
 class TestDiscovery : public QObject
 {
@@ -43,6 +63,10 @@ private slots:
     void capacityText();
     void lunItemText_data();
     void lunItemText();
+    void mappingEntryFillsTextsAndValues_data();
+    void mappingEntryFillsTextsAndValues();
+    void reportedLunFillsTextsAndValues_data();
+    void reportedLunFillsTextsAndValues();
     void closeDuringASlowPass_data();
     void closeDuringASlowPass();
     void onlyTheWindowPausesAtAPassEnd();
@@ -208,8 +232,16 @@ void TestDiscovery::fabricGroupingWithUnattachedAdapters()
     QCOMPARE(discovery.ChildTexts(root), (QStringList{"10.00.00.05.1E.AA.00.01", "No Fabric Attachment"}));
     const HTREEITEM unattached = discovery.Child(root, QStringLiteral("No Fabric Attachment"));
     QCOMPARE(discovery.ElementOf<CFabricElement>(unattached)->m_strName, QStringLiteral("00.00.00.00.00.00.00.00"));
+    QVERIFY(SameWwn(discovery.ElementOf<CFabricElement>(unattached)->m_wwnFabric, WWN{}));
+    const auto* attached = discovery.ElementOf<CFabricElement>(discovery.m_tree.FirstChildItem(root));
+    QCOMPARE(attached->m_strName, QStringLiteral("10.00.00.05.1E.AA.00.01"));
+    QVERIFY(SameWwn(attached->m_wwnFabric, WWN{{0x10, 0, 0, 0x05, 0x1E, 0xAA, 0, 1}}));
     QCOMPARE(discovery.ChildTexts(unattached).size(), 2);
-    auto* adapter = discovery.ElementOf<CAdapterElement>(discovery.m_tree.FirstChildItem(unattached));
+    const HTREEITEM adapterItem = discovery.m_tree.FirstChildItem(unattached);
+    auto* adapter = discovery.ElementOf<CAdapterElement>(adapterItem);
+    // The WWN the adapter was found by, which its item shows.
+    QVERIFY(discovery.m_tree.ItemText(adapterItem).endsWith(CValueFormatter().FormatWwn(adapter->m_wwnFoundBy)));
+    QVERIFY(!SameWwn(adapter->m_wwnFoundBy, WWN{}));
     QVERIFY(!adapter->m_bGroupByHost);
     QCOMPARE(adapter->m_strHostName, QStringLiteral("local"));  // the list's host name replaces the group text
     QCOMPARE(discovery.Root()->m_nFabrics, 2);
@@ -263,8 +295,20 @@ void TestDiscovery::targetsAndLuns()
         QCOMPARE(element->m_strOsDeviceName, QStringLiteral("/dev/sdc"));
         QCOMPARE(element->m_strScsiTarget, QStringLiteral("3"));
         QCOMPARE(element->m_strPortWwn, QStringLiteral("50.0A.09.81.00.00.00.01"));
+        // The values behind the texts.
+        QVERIFY(SameWwn(element->m_wwnPort, WWN{{0x50, 0x0A, 0x09, 0x81, 0, 0, 0, 1}}));
+        QVERIFY(SameWwn(element->m_wwnNode, WWN{{0x50, 0x0A, 0x09, 0x80, 0, 0, 0, 1}}));
+        QCOMPARE(element->m_nFcId, 0x0A0100u);
+        QVERIFY(element->m_bScsiTargetKnown);
+        QCOMPARE(element->m_nScsiTarget, 3u);
+        QVERIFY(element->m_bFcpLunKnown);
+        QCOMPARE(element->m_nFcpLun, quint64{0});  // the first LUN of the mapping
+        QVERIFY(element->m_bCapacityRead);
+        QCOMPARE(element->m_nBlocks, quint64{2 * 1024 * 1024});
         auto* lun5 = discovery.ElementOf<CLunElement>(discovery.Child(targetItem, QStringLiteral("LUN   5")));
         QCOMPARE(lun5->m_strLun, QStringLiteral("5"));
+        QCOMPARE(lun5->m_nLun, std::int16_t{5});
+        QCOMPARE(lun5->m_nFcpLun, quint64{0x0500});
         auto* big = discovery.ElementOf<CTargetElement>(discovery.m_tree.NextSiblingItem(targetItem));
         QCOMPARE(big->m_strCapacity, QStringLiteral("4194,304 Mbytes"));  // 4 TiB: the 64-bit block count
     }
@@ -368,6 +412,103 @@ void TestDiscovery::lunItemText()
     QFETCH(int, lun);
     QFETCH(QString, text);
     QCOMPARE(FormatLunItemText(lun), text);
+}
+
+// A mapping entry fills the target's texts as the page shows them and the values behind them. A
+// number the entry does not have (a target without a logical unit, one the OS did not number) is
+// not known, with an empty text; the SCSI bus always has a number, all ones included.
+void TestDiscovery::mappingEntryFillsTextsAndValues_data()
+{
+    QTest::addColumn<uint>("fcId");
+    QTest::addColumn<quint64>("fcpLun");
+    QTest::addColumn<uint>("bus");
+    QTest::addColumn<uint>("scsiTarget");
+    QTest::addColumn<uint>("osLun");
+    QTest::addColumn<QStringList>("texts");  // FC ID, FCP LUN, bus, target, OS LUN
+    const uint none = KAVO_SCSI_NUMBER_NONE;
+    QTest::newRow("LUN 5") << 0x0A0100u << quint64{0x0500} << 0u << 3u << 5u
+                           << QStringList{"A0100", "0500 0000 0000 0000", "0", "3", "5"};
+    QTest::newRow("no logical unit") << 0x4D1800u << quint64{KAVO_FCP_LUN_NONE} << 0u << 1u << none
+                                     << QStringList{"4D1800", "", "0", "1", ""};
+    QTest::newRow("no SCSI target number") << 0xEFu << quint64{KAVO_FCP_LUN_NONE} << 0u << none << none
+                                           << QStringList{"EF", "", "0", "", ""};
+    QTest::newRow("all-ones bus, numbers past 2^31") << 0x5u << quint64{0x0100000000000040} << 0xFFFFFFFFu << 0x80000000u
+                                                     << 0x7FFFFFFFu
+                                                     << QStringList{"05", "0040 0000 0000 0100", "-1", "-2147483648", "2147483647"};
+}
+
+void TestDiscovery::mappingEntryFillsTextsAndValues()
+{
+    QFETCH(uint, fcId);
+    QFETCH(quint64, fcpLun);
+    QFETCH(uint, bus);
+    QFETCH(uint, scsiTarget);
+    QFETCH(uint, osLun);
+    QFETCH(QStringList, texts);
+    KavoFcpScsiEntry entry{};
+    std::strcpy(entry.OSDeviceName, "/dev/sdc");
+    entry.FcId = fcId;
+    entry.FcpLun = fcpLun;
+    entry.ScsiBusNumber = bus;
+    entry.ScsiTargetNumber = scsiTarget;
+    entry.ScsiOSLun = osLun;
+    entry.PortWWN = WwnOf(0x500A098100000001);
+    entry.NodeWWN = WwnOf(0x500A098000000001);
+    CTargetElement target(nullptr);
+    FillTarget(target, MappingFields(CValueFormatter(), entry));
+
+    QCOMPARE((QStringList{target.m_strFcId, target.m_strFcpLun, target.m_strScsiBus, target.m_strScsiTarget,
+                          target.m_strScsiOsLun}),
+             texts);
+    QCOMPARE(target.m_strPortWwn, QStringLiteral("50.0A.09.81.00.00.00.01"));
+    QCOMPARE(target.m_strNodeWwn, QStringLiteral("50.0A.09.80.00.00.00.01"));
+    QCOMPARE(target.m_strOsDeviceName, QStringLiteral("/dev/sdc"));
+    QVERIFY(SameWwn(target.m_wwnPort, entry.PortWWN));
+    QVERIFY(SameWwn(target.m_wwnNode, entry.NodeWWN));
+    QCOMPARE(target.m_nFcId, fcId);
+    QCOMPARE(target.m_nScsiBus, bus);
+    const bool lunKnown = fcpLun != KAVO_FCP_LUN_NONE;
+    QCOMPARE(target.m_bFcpLunKnown, lunKnown);
+    QCOMPARE(target.m_nFcpLun, lunKnown ? fcpLun : 0);
+    QCOMPARE(target.m_bScsiTargetKnown, scsiTarget != KAVO_SCSI_NUMBER_NONE);
+    QCOMPARE(target.m_nScsiTarget, scsiTarget != KAVO_SCSI_NUMBER_NONE ? scsiTarget : 0u);
+    QCOMPARE(target.m_bScsiOsLunKnown, osLun != KAVO_SCSI_NUMBER_NONE);
+    QCOMPARE(target.m_nScsiOsLun, osLun != KAVO_SCSI_NUMBER_NONE ? osLun : 0u);
+    // The mapping says nothing of INQUIRY and READ CAPACITY.
+    QVERIFY(!target.m_bInquiryRead);
+    QVERIFY(!target.m_bCapacityRead);
+}
+
+// A REPORT LUNS entry gives the LUN's number (the signed 16 bits at byte 2), its first level as
+// the SCSI commands take it, and the texts.
+void TestDiscovery::reportedLunFillsTextsAndValues_data()
+{
+    QTest::addColumn<QByteArray>("entry");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<quint64>("fcpLun");
+    QTest::addColumn<QStringList>("texts");  // item, LUN, hierarchical LUN
+    QTest::newRow("5") << QByteArray::fromHex("0005050000000000") << 5 << quint64{0x0500}
+                       << QStringList{"LUN   5", "5", "0500 0005 0000 0000"};
+    QTest::newRow("negative") << QByteArray::fromHex("4001ffff00000000") << -1 << quint64{0x0140}
+                              << QStringList{"LUN  -1", "-1", "0140 FFFF 0000 0000"};
+    QTest::newRow("second level") << QByteArray::fromHex("0007070012340000") << 7 << quint64{0x0700}
+                                  << QStringList{"LUN   7", "7", "0700 0007 3412 0000"};
+}
+
+void TestDiscovery::reportedLunFillsTextsAndValues()
+{
+    QFETCH(QByteArray, entry);
+    QFETCH(int, number);
+    QFETCH(quint64, fcpLun);
+    QFETCH(QStringList, texts);
+    Bytes8 bytes{};
+    std::copy(entry.cbegin(), entry.cend(), bytes.begin());
+    const LunFields fields = ReportedLunFields(CValueFormatter(), bytes);
+    CLunElement lun(nullptr);
+    FillLun(lun, fields);
+    QCOMPARE((QStringList{fields.itemText, lun.m_strLun, lun.m_strHierLun}), texts);
+    QCOMPARE(int{lun.m_nLun}, number);
+    QCOMPARE(lun.m_nFcpLun, fcpLun);
 }
 
 void TestDiscovery::closeDuringASlowPass_data()

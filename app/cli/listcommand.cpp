@@ -31,7 +31,7 @@ QString SpeedColumn(const QCborValue& speed)
     return gbit.size() == 1 ? QStringLiteral("%1G").arg(gbit.first().toInteger()) : QStringLiteral("-");
 }
 
-// The adapter items in tree order, each with the WWN discovery found it by (its item text's end).
+// The adapter items in tree order.
 template <typename Visit>
 void ForEachAdapter(const CElementTree& tree, Visit&& visit)
 {
@@ -43,15 +43,6 @@ void ForEachAdapter(const CElementTree& tree, Visit&& visit)
                 visit(item, static_cast<const CAdapterElement&>(*element));
         }
     }
-}
-
-QString FoundByWwn(const CElementTree& tree, HTREEITEM item)
-{
-    const QString text = tree.ItemText(item);
-    const qsizetype separator = text.lastIndexOf(QStringLiteral(" - "));
-    if (separator < 0)
-        return QStringLiteral("-");
-    return text.mid(separator + 3).replace(QLatin1Char('.'), QLatin1Char(':')).toLower();
 }
 
 QStringList AdapterListColumns(const QCborMap& adapterJson, const QString& foundByWwn)
@@ -105,7 +96,8 @@ int RunListCommand(const CliOptions& options)
                 entry.insert(it.key(), it.value());
             adapters.append(entry);
         } else {
-            QStringList columns = AdapterListColumns(json, FoundByWwn(tree, item));
+            // The WWN discovery found the adapter by: the one its item shows, read or not.
+            QStringList columns = AdapterListColumns(json, JsonWwn(adapter.m_wwnFoundBy));
             for (QString& column : columns)
                 column = EscapedForTerminal(column);
             rows.push_back(columns);

@@ -1,6 +1,7 @@
 // The SAN's metrics after a real pass: the real management library serving a test SAN, the tree
 // the window uses.
 #include "expositiontext.h"
+#include "exporter/sanmetrics.h"
 #include "exporter/sanrefresher.h"
 #include "model/hbatreectrl.h"
 #include "platform/clock.h"
@@ -79,6 +80,7 @@ private slots:
 
     void localPortsRemoteAdaptersAndLuns();
     void anUnreadSetIsARefreshFailure();
+    void metricsReadTheElementsValues();
 
 private:
     platform::ManualClock m_clock;
@@ -154,6 +156,48 @@ void TestSanMetrics::anUnreadSetIsARefreshFailure()
     QVERIFY(refresher.Refresh());
     QCOMPARE(refresher.Record().failures, 2u);
     refresher.Finish();
+}
+
+// The metrics come from the elements' values, whatever the texts the pages show: an adapter whose
+// port attributes were not read goes by the WWN discovery found it by, and a target by its WWNs
+// and FCP LUN, once however many local adapters reach it.
+void TestSanMetrics::metricsReadTheElementsValues()
+{
+    CHBATreeCtrl tree;
+    QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
+    const HTREEITEM host = tree.InsertHost(QStringLiteral("alpha"), true, 0);
+    for (std::uint8_t n = 1; n <= 2; ++n) {
+        const HTREEITEM adapterItem = tree.InsertAdapter(host, QStringLiteral("KV-2160"), 0);
+        auto* adapter = static_cast<CAdapterElement*>(tree.ItemElement(adapterItem));
+        QVERIFY(adapter);
+        adapter->m_wwnFoundBy = WWN{{0x10, 0, 0, 0, 0xC9, 0, 0, n}};
+        auto* target = static_cast<CTargetElement*>(
+            tree.ItemElement(tree.InsertTarget(adapterItem, QStringLiteral("Unavailable"), true, 0)));
+        QVERIFY(target);
+        target->m_strPortWwn = target->m_strNodeWwn = target->m_strFcpLun = QStringLiteral("Unavailable");
+        target->m_wwnPort = WWN{{0x50, 0x0A, 0x09, 0x81, 0, 0, 0, 1}};
+        target->m_wwnNode = WWN{{0x50, 0x0A, 0x09, 0x80, 0, 0, 0, 1}};
+        target->m_bFcpLunKnown = true;
+        target->m_nFcpLun = 0x0500;
+        target->m_bInquiryRead = true;
+        target->m_strVendorId = QStringLiteral("NORVIK  ");
+        target->m_bCapacityRead = true;
+        target->m_nBlocks = 2048;
+        target->m_nBlockLength = 512;
+    }
+    QByteArray text;
+    const SanMetricsSummary summary = WriteSanMetrics(text, tree, QStringLiteral("alpha"), CValueFormatter());
+    QCOMPARE(summary.localAdapters, 2);
+    const auto samples = ExpositionSamples(text);
+    for (const QString& port : {Port(1), Port(2)})
+        QCOMPARE(samples.value(Key("velmora_adapter_info{host=\"alpha\",port_wwn=\"" + port + "\"}")), "1");
+    QCOMPARE(samples.value(Key("velmora_target_info{target_port_wwn=\"" + kTarget +
+                               "\",target_node_wwn=\"50:0a:09:80:00:00:00:01\",vendor=\"NORVIK\",product=\"\",revision=\"\"}")),
+             "1");
+    QCOMPARE(samples.value(Key("velmora_lun_capacity_bytes{target_port_wwn=\"" + kTarget + "\",fcp_lun=\"0500000000000000\"}")),
+             "1048576");
+    QCOMPARE(text.count("velmora_target_info{"), 1);
+    QCOMPARE(text.count("velmora_lun_capacity_bytes{"), 1);
 }
 
 QTEST_MAIN(TestSanMetrics)
