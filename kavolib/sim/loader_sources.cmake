@@ -5,6 +5,10 @@ target_sources(kavosim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/topologyloader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loaderjson.h
   ${CMAKE_CURRENT_LIST_DIR}/loaderjson.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loadersource.h
+  ${CMAKE_CURRENT_LIST_DIR}/loadersource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loaderstream.h
+  ${CMAKE_CURRENT_LIST_DIR}/loaderstream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loadernumbers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loaderwwn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loaderparts.h

@@ -94,26 +94,29 @@ QString describeType(const QJsonValue& value)
     return QStringLiteral("nothing");
 }
 
+void checkKnownKey(const QString& objectPlace, const QString& key, std::span<const char* const> knownKeys)
+{
+    QString suggestion;
+    bool known = false;
+    for (const char* candidate : knownKeys) {
+        const QLatin1StringView candidateKey(candidate);
+        known = known || key == candidateKey;
+        if (key.compare(candidateKey, Qt::CaseInsensitive) == 0)
+            suggestion = candidateKey;
+    }
+    if (!known)
+        fail(childPlace(objectPlace, key), suggestion.isEmpty()
+                                               ? QStringLiteral("unknown key")
+                                               : QStringLiteral("unknown key (did you mean %1?)").arg(suggestion));
+}
+
 JsonObjectReader::JsonObjectReader(const JsonField& field, std::span<const char* const> knownKeys)
     : m_object(field.value.toObject()), m_place(field.place), m_knownKeys(knownKeys)
 {
     if (!field.value.isObject())
         failType(field, "an object");
-    for (auto it = m_object.constBegin(); it != m_object.constEnd(); ++it) {
-        const QString key = it.key();
-        QString suggestion;
-        bool known = false;
-        for (const char* candidate : m_knownKeys) {
-            const QLatin1StringView candidateKey(candidate);
-            known = known || key == candidateKey;
-            if (key.compare(candidateKey, Qt::CaseInsensitive) == 0)
-                suggestion = candidateKey;
-        }
-        if (!known)
-            fail(childPlace(m_place, key), suggestion.isEmpty()
-                                               ? QStringLiteral("unknown key")
-                                               : QStringLiteral("unknown key (did you mean %1?)").arg(suggestion));
-    }
+    for (auto it = m_object.constBegin(); it != m_object.constEnd(); ++it)
+        checkKnownKey(m_place, it.key(), m_knownKeys);
 }
 
 void JsonObjectReader::checkKnown(const char* key) const

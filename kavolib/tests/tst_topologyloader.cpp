@@ -682,7 +682,7 @@ void TestTopologyLoader::malformedInputsAreRefused_data()
     // JSON syntax and shape
     QTest::newRow("empty file") << QByteArray() << "line 1, column 1 (offset 0)" << "not valid JSON";
     QTest::newRow("syntax error on line 3")
-        << QByteArray("{\n  \"hosts\": [],\n  x\n}") << "line 3, column 4 (offset 20)" << "not valid JSON";
+        << QByteArray("{\n  \"hosts\": [],\n  x\n}") << "line 3, column 3 (offset 19)" << "not valid JSON";
     QTest::newRow("top level an array") << QByteArray("[]") << "top level" << "expected an object";
     QTest::newRow("hosts missing") << QByteArray("{}") << "hosts" << "missing";
     QTest::newRow("hosts not an array") << QByteArray(R"({"hosts": {}})") << "hosts" << "expected an array";
