@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -96,18 +97,17 @@ QString describeType(const QJsonValue& value)
 
 void checkKnownKey(const QString& objectPlace, const QString& key, std::span<const char* const> knownKeys)
 {
+    const auto known = [&](const char* candidate) { return key == QLatin1StringView(candidate); };
+    if (std::any_of(knownKeys.begin(), knownKeys.end(), known))
+        return;
     QString suggestion;
-    bool known = false;
     for (const char* candidate : knownKeys) {
-        const QLatin1StringView candidateKey(candidate);
-        known = known || key == candidateKey;
-        if (key.compare(candidateKey, Qt::CaseInsensitive) == 0)
-            suggestion = candidateKey;
+        if (key.compare(QLatin1StringView(candidate), Qt::CaseInsensitive) == 0)
+            suggestion = QLatin1StringView(candidate);
     }
-    if (!known)
-        fail(childPlace(objectPlace, key), suggestion.isEmpty()
-                                               ? QStringLiteral("unknown key")
-                                               : QStringLiteral("unknown key (did you mean %1?)").arg(suggestion));
+    fail(childPlace(objectPlace, key), suggestion.isEmpty()
+                                           ? QStringLiteral("unknown key")
+                                           : QStringLiteral("unknown key (did you mean %1?)").arg(suggestion));
 }
 
 JsonObjectReader::JsonObjectReader(const JsonField& field, std::span<const char* const> knownKeys)
@@ -136,9 +136,11 @@ bool JsonObjectReader::has(const char* key) const
 
 std::optional<JsonField> JsonObjectReader::optional(const char* key) const
 {
-    if (!has(key))
+    checkKnown(key);
+    const auto it = m_object.constFind(QLatin1StringView(key));
+    if (it == m_object.constEnd())
         return std::nullopt;
-    return JsonField{m_object.value(QLatin1StringView(key)), childPlace(m_place, QLatin1StringView(key))};
+    return JsonField{it.value(), childPlace(m_place, QLatin1StringView(key))};
 }
 
 JsonField JsonObjectReader::required(const char* key) const

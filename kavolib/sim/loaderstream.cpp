@@ -11,6 +11,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace kavo::loader {
@@ -309,7 +310,7 @@ public:
     }
     bool Key(const char* text, rapidjson::SizeType length, bool)
     {
-        m_frames.back().key = QString::fromUtf8(text, static_cast<qsizetype>(length));
+        m_frames.back().key.assign(text, length);
         return true;
     }
     bool EndObject(rapidjson::SizeType) { return close(); }
@@ -337,7 +338,7 @@ private:
         enum Kind { Object, Array, HandedOn } kind;
         QJsonObject object;
         QJsonArray array;
-        QString key;
+        std::string key;  // the next member's, as written (UTF-8)
     };
 
     bool add(QJsonValue&& value)
@@ -349,7 +350,7 @@ private:
         Frame& frame = m_frames.back();
         switch (frame.kind) {
         case Frame::Object:
-            frame.object.insert(frame.key, value);  // a key given twice keeps its last value
+            insert(frame, value);
             return true;
         case Frame::Array:
             frame.array.append(value);
@@ -358,6 +359,16 @@ private:
             return handOn(std::move(value));
         }
         return true;
+    }
+    // A key given twice keeps its last value. Keys are nearly always ASCII, which the object
+    // takes as they are.
+    static void insert(Frame& frame, const QJsonValue& value)
+    {
+        const std::string& key = frame.key;
+        if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            frame.object.insert(QLatin1StringView(key.data(), static_cast<qsizetype>(key.size())), value);
+        else
+            frame.object.insert(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), value);
     }
     bool close()
     {
