@@ -1,4 +1,4 @@
-// bench_load FILE [--runs N] [--memory]: the topology loader alone. Each run loads FILE with
+// bench_load FILE [--runs N]: the topology loader alone. Each run loads FILE with
 // loadTopologyFile and prints its wall and CPU time; the last line gives the fastest run, what the
 // process had resident afterwards and its peak while loading (VmHWM, restarted before the runs).
 // Whatever the figures, a file that does not load ends the bench with its refusal.

@@ -26,10 +26,9 @@ void ByteSource::moveTo(std::uint64_t offset)
 
 QByteArrayView MemorySource::nextPiece()
 {
-    if (m_given)
-        return {};
-    m_given = true;
-    return m_bytes;
+    const QByteArrayView piece = m_bytes.sliced(m_given, std::min(m_pieceBytes, m_bytes.size() - m_given));
+    m_given += piece.size();
+    return piece;
 }
 
 FileSource::FileSource(QByteArray path, std::unique_ptr<RegularFile> opened, std::uint64_t maxBytes)

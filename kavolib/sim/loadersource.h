@@ -48,19 +48,24 @@ private:
     std::uint64_t m_pieceOffset = 0;
 };
 
-// The whole text in one piece; the bytes must outlive the source.
+// Bytes in memory, which must outlive the source: in one piece, or in pieces of at most
+// pieceBytes so that tests and the fuzzer can put the boundaries between pieces anywhere.
 class MemorySource final : public ByteSource
 {
 public:
-    explicit MemorySource(QByteArrayView bytes) : m_bytes(bytes) {}
+    explicit MemorySource(QByteArrayView bytes, qsizetype pieceBytes = 0)
+        : m_bytes(bytes), m_pieceBytes(pieceBytes > 0 ? pieceBytes : bytes.size())
+    {
+    }
 
 protected:
     QByteArrayView nextPiece() override;
-    void rewind() override { m_given = false; }
+    void rewind() override { m_given = 0; }
 
 private:
     QByteArrayView m_bytes;
-    bool m_given = false;
+    qsizetype m_pieceBytes;
+    qsizetype m_given = 0;
 };
 
 // A regular file opened by RegularFile, read in pieces of kPieceBytes and never past maxBytes.

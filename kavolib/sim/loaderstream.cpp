@@ -12,6 +12,7 @@
 #include <exception>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kavo::loader {
@@ -192,8 +193,13 @@ QString textPlace(ByteSource& source, std::uint64_t offset)
 // Qt's reader passed over a UTF-8 byte order mark at the start.
 std::uint64_t textStart(ByteSource& source)
 {
-    source.moveTo(0);
-    return source.piece().startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    constexpr char kMark[] = "\xEF\xBB\xBF";
+    PieceStream start(source, 0, 3);
+    for (const char c : std::string_view(kMark)) {
+        if (start.atEnd() || start.Take() != c)
+            return 0;
+    }
+    return 3;
 }
 
 // Notes where each top-level member's value lies, and what the top level is.

@@ -144,7 +144,9 @@ void releaseFreedMemory()
 #endif
 }
 
-LoadResult load(loader::ByteSource& source, const QString& sourceName, const QString& machineName)
+}  // namespace
+
+LoadResult loadTopology(loader::ByteSource& source, const QString& sourceName, const QString& machineName)
 {
     LoadResult result;
     try {
@@ -158,12 +160,10 @@ LoadResult load(loader::ByteSource& source, const QString& sourceName, const QSt
     return result;
 }
 
-}  // namespace
-
 LoadResult loadTopology(const QByteArray& json, const QString& sourceName, const QString& machineName)
 {
     loader::MemorySource source(json);
-    return load(source, sourceName, machineName);
+    return loadTopology(source, sourceName, machineName);
 }
 
 LoadResult loadTopologyFile(const QString& path, const QString& machineName)
@@ -182,7 +182,7 @@ LoadResult loadTopologyFile(const QString& path, const QString& machineName)
     if (file->size() > kMaxTopologyFileBytes)
         return unreadable(loader::tooLargeReason(kMaxTopologyFileBytes, file->size()));
     loader::FileSource source(std::move(encodedPath), std::move(file), kMaxTopologyFileBytes);
-    return load(source, path, machineName);
+    return loadTopology(source, path, machineName);
 }
 
 LoadResult loadDemoSan(const QString& machineName)

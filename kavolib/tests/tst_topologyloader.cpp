@@ -697,6 +697,10 @@ void TestTopologyLoader::malformedInputsAreRefused_data()
                                       << "line 1, column 22 (offset 21)" << "not UTF-8";
     QTest::newRow("a number beyond a double") << QByteArray("{\"hosts\": [], \"faultSeed\": 1e400}")
                                               << "line 1, column 28 (offset 27)" << "number out of range";
+    // Where the parser's own conversion would take exponent + fraction digits below INT_MIN.
+    QTest::newRow("a number of a vast negative exponent")
+        << QByteArray("{\"hosts\": [], \"faultSeed\": 0.00000000001e-2147483639}") << "line 1, column 28 (offset 27)"
+        << "number out of range";
     QTest::newRow("nested more than 1024 levels")
         << QByteArray("{\"hosts\": ") + QByteArray(1100, '[') + QByteArray(1100, ']') + "}"
         << "line 1, column 1034 (offset 1033)" << "nested more than 1024 levels deep";

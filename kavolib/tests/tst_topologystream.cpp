@@ -180,6 +180,8 @@ private slots:
     void aKeyGivenTwiceCountsWithItsLastValue_data();
     void aKeyGivenTwiceCountsWithItsLastValue();
     void aFileReadInPiecesLoadsAsFromMemory();
+    void piecesOfAnySizeReadAlike_data();
+    void piecesOfAnySizeReadAlike();
     void refusalsDeepInALargeFileNameTheirPlace_data();
     void refusalsDeepInALargeFileNameTheirPlace();
     void aCutLargeFileIsRefusedAtItsEnd();
@@ -286,6 +288,38 @@ void TestTopologyStream::aFileReadInPiecesLoadsAsFromMemory()
     const LoadResult fromFile = loadTopologyFile(writeFile(dir, QStringLiteral("large.json"), text), kMachine);
     QVERIFY2(fromFile.topology, qPrintable(fromFile.error));
     QCOMPARE(describe(*fromFile.topology), describe(*fromMemory.topology));
+}
+
+// Every boundary between pieces falls somewhere: inside a key, a string, a number, a character
+// of several bytes, the byte order mark, at a refusal's very place.
+void TestTopologyStream::piecesOfAnySizeReadAlike_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    const QByteArray small = readFile(kFixtures + QStringLiteral("/small.json"));
+    QTest::newRow("small.json") << small;
+    QTest::newRow("small.json after a byte order mark") << "\xEF\xBB\xBF" + small;
+    QTest::newRow("small.json cut") << small.left(small.size() / 2);
+    QTest::newRow("a refusal in the hosts") << QByteArray(R"({"hosts": [{"name": "h1"}, {"name": "h1"}]})");
+    QTest::newRow("a character of two bytes") << QByteArray("{\"hosts\": [{\"name\": \"b\xC3\xBCro\"}]}");
+    QTest::newRow("bytes not UTF-8") << QByteArray("{\"hosts\": [{\"name\": \"b\xC3\"}]}");
+    QTest::newRow("a NUL byte after the object") << QByteArray("{\"hosts\": []}\0", 14);
+    QTest::newRow("a number beyond a double") << QByteArray(R"({"hosts": [], "faultSeed": 1.5e400})");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("a byte order mark alone") << QByteArray("\xEF\xBB\xBF");
+}
+
+void TestTopologyStream::piecesOfAnySizeReadAlike()
+{
+    QFETCH(QByteArray, json);
+    const LoadResult whole = loadTopology(json, QStringLiteral("san.json"), kMachine);
+    for (const qsizetype pieceBytes : {1, 2, 3, 5, 64}) {
+        loader::MemorySource source(json, pieceBytes);
+        const LoadResult inPieces = loadTopology(source, QStringLiteral("san.json"), kMachine);
+        QCOMPARE(inPieces.error, whole.error);
+        QCOMPARE(inPieces.topology.has_value(), whole.topology.has_value());
+        if (whole.topology)
+            QCOMPARE(describe(*inPieces.topology), describe(*whole.topology));
+    }
 }
 
 void TestTopologyStream::refusalsDeepInALargeFileNameTheirPlace_data()
