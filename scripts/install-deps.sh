@@ -10,6 +10,8 @@ packages=(
   # and scripts/build-deb.sh build it).
   dpkg-dev lintian
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
+  # The topology loader reads its file as a stream of JSON events (docs/topology.md).
+  rapidjson-dev
   # The fuzz build: clang 14 and its runtime libraries, libFuzzer among them.
   clang libclang-rt-14-dev
   # tst_fcgs_tshark has Wireshark's dissectors read the name-server frames our codec writes.

@@ -5,6 +5,10 @@ target_sources(kavosim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/topologyloader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loaderjson.h
   ${CMAKE_CURRENT_LIST_DIR}/loaderjson.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loadersource.h
+  ${CMAKE_CURRENT_LIST_DIR}/loadersource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loaderstream.h
+  ${CMAKE_CURRENT_LIST_DIR}/loaderstream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loadernumbers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loaderwwn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loaderparts.h
@@ -22,3 +26,12 @@ qt_add_resources(kavosim kavo_demosan
   PREFIX /kavo
   BASE ${CMAKE_CURRENT_LIST_DIR}
   FILES ${CMAKE_CURRENT_LIST_DIR}/demosan.json)
+
+# RapidJSON 1.1.0, Debian 12's, adds to the pointer of its parse stack while it is still null, at
+# the first push of every parse (fixed upstream after that release). The code compiled from it
+# does what is meant, but UBSan's pointer-overflow check stops there: the one file that includes
+# the parser is built without that check.
+if(VELMORA_SANITIZE STREQUAL "address" OR VELMORA_BUILD_FUZZ)
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/loaderstream.cpp PROPERTIES
+                              COMPILE_OPTIONS -fno-sanitize=pointer-overflow)
+endif()

@@ -56,6 +56,8 @@ double readProbability(const JsonField& field)
     return probability;
 }
 
+}  // namespace
+
 FaultSpec readFault(const JsonField& field, const SanReferences& references)
 {
     const JsonObjectReader object(field, kFaultKeys);
@@ -76,16 +78,6 @@ FaultSpec readFault(const JsonField& field, const SanReferences& references)
     if (const auto probability = object.optional("probability"))
         fault.probability = readProbability(*probability);
     return fault;
-}
-
-}  // namespace
-
-std::vector<FaultSpec> readFaults(const JsonField& field, const SanReferences& references)
-{
-    std::vector<FaultSpec> faults;
-    for (const JsonField& element : arrayElements(field))
-        faults.push_back(readFault(element, references));
-    return faults;
 }
 
 }  // namespace kavo::loader

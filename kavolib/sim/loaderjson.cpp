@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -94,26 +95,28 @@ QString describeType(const QJsonValue& value)
     return QStringLiteral("nothing");
 }
 
+void checkKnownKey(const QString& objectPlace, const QString& key, std::span<const char* const> knownKeys)
+{
+    const auto known = [&](const char* candidate) { return key == QLatin1StringView(candidate); };
+    if (std::any_of(knownKeys.begin(), knownKeys.end(), known))
+        return;
+    QString suggestion;
+    for (const char* candidate : knownKeys) {
+        if (key.compare(QLatin1StringView(candidate), Qt::CaseInsensitive) == 0)
+            suggestion = QLatin1StringView(candidate);
+    }
+    fail(childPlace(objectPlace, key), suggestion.isEmpty()
+                                           ? QStringLiteral("unknown key")
+                                           : QStringLiteral("unknown key (did you mean %1?)").arg(suggestion));
+}
+
 JsonObjectReader::JsonObjectReader(const JsonField& field, std::span<const char* const> knownKeys)
     : m_object(field.value.toObject()), m_place(field.place), m_knownKeys(knownKeys)
 {
     if (!field.value.isObject())
         failType(field, "an object");
-    for (auto it = m_object.constBegin(); it != m_object.constEnd(); ++it) {
-        const QString key = it.key();
-        QString suggestion;
-        bool known = false;
-        for (const char* candidate : m_knownKeys) {
-            const QLatin1StringView candidateKey(candidate);
-            known = known || key == candidateKey;
-            if (key.compare(candidateKey, Qt::CaseInsensitive) == 0)
-                suggestion = candidateKey;
-        }
-        if (!known)
-            fail(childPlace(m_place, key), suggestion.isEmpty()
-                                               ? QStringLiteral("unknown key")
-                                               : QStringLiteral("unknown key (did you mean %1?)").arg(suggestion));
-    }
+    for (auto it = m_object.constBegin(); it != m_object.constEnd(); ++it)
+        checkKnownKey(m_place, it.key(), m_knownKeys);
 }
 
 void JsonObjectReader::checkKnown(const char* key) const
@@ -133,9 +136,11 @@ bool JsonObjectReader::has(const char* key) const
 
 std::optional<JsonField> JsonObjectReader::optional(const char* key) const
 {
-    if (!has(key))
+    checkKnown(key);
+    const auto it = m_object.constFind(QLatin1StringView(key));
+    if (it == m_object.constEnd())
         return std::nullopt;
-    return JsonField{m_object.value(QLatin1StringView(key)), childPlace(m_place, QLatin1StringView(key))};
+    return JsonField{it.value(), childPlace(m_place, QLatin1StringView(key))};
 }
 
 JsonField JsonObjectReader::required(const char* key) const

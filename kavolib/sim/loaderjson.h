@@ -63,6 +63,10 @@ QString describeType(const QJsonValue& value);
 // Offending text is quoted in messages, but never at length: the file may be anything.
 QString quotedText(QStringView text);
 
+// Refuses a key of the object at objectPlace that is not one of knownKeys, suggesting the known key
+// it differs from only in case.
+void checkKnownKey(const QString& objectPlace, const QString& key, std::span<const char* const> knownKeys);
+
 // An object whose keys must all be known; unknown keys are refused on construction, before any
 // value is read, so a misspelt optional key is reported as such rather than silently ignored.
 class JsonObjectReader

@@ -1,6 +1,7 @@
 // The topology loader's readers for each part of the file. The file is read in an order where
 // everything referred to is known first: adapter types and targets, then hosts, then faults and
-// zones.
+// zones. The lists are read an element at a time, as the file is read; what is checked across
+// elements (duplicates, the local host) stays with the list's reader.
 #pragma once
 
 #include "loaderjson.h"
@@ -28,17 +29,61 @@ private:
 };
 
 std::map<std::uint32_t, QString> readAdapterTypes(const JsonField& field);
-std::vector<TargetSpec> readTargets(const JsonField& field);
+
+class TargetsReader
+{
+public:
+    explicit TargetsReader(std::vector<TargetSpec>& targets) : m_targets(targets) {}
+    void read(const JsonField& element);
+    // Once all are read: the list takes no more room than it needs.
+    void finish() { m_targets.shrink_to_fit(); }
+
+private:
+    std::vector<TargetSpec>& m_targets;
+    std::map<WwnBytes, QString> m_places;  // port WWN -> where that target is in the file
+};
+
 AdapterSpec readAdapter(const JsonField& field, SanReferences& references);
 std::array<CounterSpec, kStatisticCount> defaultStatistics();
 std::array<CounterSpec, kStatisticCount> readStatistics(const JsonField& field);
 std::vector<MappingSpec> readMappings(const JsonField& field, const SanReferences& references);
-// localHostKey: the file's localHost, if it has one. Fills topology.hosts and topology.localHost.
-void readHosts(const JsonField& field, const std::optional<QString>& localHostKey, const QString& machineName,
-               SanReferences& references, Topology& topology);
+// Fills topology.hosts and topology.localHost. Which host is local: the host marked "local" (its
+// name defaulting to localHostKey, the file's localHost, else to machineName), else the host so
+// named, else none.
+class HostsReader
+{
+public:
+    HostsReader(const std::optional<QString>& localHostKey, const QString& machineName, SanReferences& references,
+                Topology& topology);
+    void read(const JsonField& element);
+    void finish();
+
+private:
+    bool readLocalMark(const JsonObjectReader& object) const;
+    QString readName(const JsonObjectReader& object, bool isLocal) const;
+
+    std::optional<QString> m_fileLocalHost;
+    QString m_defaultName;                // the file's localHost, else the machine's name
+    std::optional<QString> m_markedPlace;  // the host marked local so far
+    std::map<QString, QString> m_namePlaces;
+    SanReferences& m_references;
+    Topology& m_topology;
+};
+
 // A host name as the library passes it on: 1 to 47 bytes in UTF-8.
 QString readHostName(const JsonField& field);
-std::vector<FaultSpec> readFaults(const JsonField& field, const SanReferences& references);
-std::vector<ZoneSpec> readZones(const JsonField& field, const SanReferences& references);
+FaultSpec readFault(const JsonField& field, const SanReferences& references);
+
+class ZonesReader
+{
+public:
+    ZonesReader(std::vector<ZoneSpec>& zones, const SanReferences& references) : m_zones(zones), m_references(references) {}
+    void read(const JsonField& element);
+
+private:
+    std::vector<ZoneSpec>& m_zones;
+    const SanReferences& m_references;
+    std::map<QString, QString> m_places;  // zone name -> where that zone is in the file
+};
 
 }  // namespace kavo::loader

@@ -88,20 +88,14 @@ std::map<std::uint32_t, QString> readAdapterTypes(const JsonField& field)
     return types;
 }
 
-std::vector<TargetSpec> readTargets(const JsonField& field)
+void TargetsReader::read(const JsonField& element)
 {
-    std::vector<TargetSpec> targets;
-    std::map<WwnBytes, QString> places;
-    const std::vector<JsonField> elements = arrayElements(field);
-    targets.reserve(elements.size());
-    for (const JsonField& element : elements) {
-        targets.push_back(readTarget(element));
-        const auto [it, added] = places.emplace(targets.back().portWwn, element.place);
-        if (!added)
-            fail(childPlace(element.place, u"portWwn"),
-                 QStringLiteral("duplicate port WWN %1: also %2").arg(wwnText(targets.back().portWwn), it->second));
-    }
-    return targets;
+    TargetSpec target = readTarget(element);
+    const auto [it, added] = m_places.emplace(target.portWwn, element.place);
+    if (!added)
+        fail(childPlace(element.place, u"portWwn"),
+             QStringLiteral("duplicate port WWN %1: also %2").arg(wwnText(target.portWwn), it->second));
+    m_targets.push_back(std::move(target));
 }
 
 }  // namespace kavo::loader

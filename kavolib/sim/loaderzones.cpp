@@ -41,18 +41,14 @@ ZoneSpec readZone(const JsonField& field, const SanReferences& references)
 
 }  // namespace
 
-std::vector<ZoneSpec> readZones(const JsonField& field, const SanReferences& references)
+void ZonesReader::read(const JsonField& element)
 {
-    std::vector<ZoneSpec> zones;
-    std::map<QString, QString> places;
-    for (const JsonField& element : arrayElements(field)) {
-        zones.push_back(readZone(element, references));
-        const auto [it, added] = places.emplace(zones.back().name, element.place);
-        if (!added)
-            fail(childPlace(element.place, u"name"),
-                 QStringLiteral("duplicate zone name %1: also %2").arg(quotedText(zones.back().name), it->second));
-    }
-    return zones;
+    ZoneSpec zone = readZone(element, m_references);
+    const auto [it, added] = m_places.emplace(zone.name, element.place);
+    if (!added)
+        fail(childPlace(element.place, u"name"),
+             QStringLiteral("duplicate zone name %1: also %2").arg(quotedText(zone.name), it->second));
+    m_zones.push_back(std::move(zone));
 }
 
 }  // namespace kavo::loader

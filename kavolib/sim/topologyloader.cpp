@@ -2,18 +2,16 @@
 
 #include "common/regularfile.h"
 #include "loaderparts.h"
+#include "loadersource.h"
+#include "loaderstream.h"
 
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QSysInfo>
 
-#include <algorithm>
-#include <exception>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -32,7 +30,6 @@ namespace kavo {
 namespace {
 
 using loader::JsonField;
-using loader::JsonObjectReader;
 
 constexpr const char* kTopKeys[] = {"localHost", "latencyMs", "firmwareBytesPerSecond", "resetLinkDownMs",
                                     "adapterTypes", "hosts", "targets", "faults", "faultSeed", "zones"};
@@ -42,10 +39,51 @@ constexpr int kLongestLinkDownMs = 600000;
 constexpr std::uint32_t kFastestFirmwareBytesPerSecond = 1000000000;
 constexpr qsizetype kLocalHostNameChars = 15;
 
-void readTimings(const JsonObjectReader& object, Topology& topology)
+// The top-level object, each member read from the source only when asked for: the loader asks in
+// the order its references need, whatever order the file has.
+class TopLevel
+{
+public:
+    explicit TopLevel(loader::ByteSource& source)
+        : m_source(source), m_survey(loader::surveyTopLevel(source, kTopKeys))
+    {
+        if (m_survey.firstUnknownKey)
+            loader::checkKnownKey(QString(), *m_survey.firstUnknownKey, kTopKeys);
+    }
+
+    std::optional<JsonField> optional(const char* key) const
+    {
+        const loader::MemberSpan* span = find(key);
+        if (span == nullptr)
+            return std::nullopt;
+        return JsonField{loader::readMember(m_source, *span), QString::fromLatin1(key)};
+    }
+
+    // Each element of an array member in turn; false when the file has no such member.
+    bool forEachElement(const char* key, const std::function<void(const JsonField&)>& element) const
+    {
+        const loader::MemberSpan* span = find(key);
+        if (span == nullptr)
+            return false;
+        loader::readMemberElements(m_source, *span, QString::fromLatin1(key), element);
+        return true;
+    }
+
+private:
+    const loader::MemberSpan* find(const char* key) const
+    {
+        const auto it = m_survey.members.find(QString::fromLatin1(key));
+        return it == m_survey.members.end() ? nullptr : &it->second;
+    }
+
+    loader::ByteSource& m_source;
+    loader::TopLevelSurvey m_survey;
+};
+
+void readTimings(const TopLevel& object, Topology& topology)
 {
     if (const auto latency = object.optional("latencyMs")) {
-        const JsonObjectReader latencies(*latency, kLatencyKeys);
+        const loader::JsonObjectReader latencies(*latency, kLatencyKeys);
         if (const auto local = latencies.optional("local"))
             topology.localLatencyMs = loader::readInt(*local, 0, kLongestLatencyMs);
         if (const auto remote = latencies.optional("remote"))
@@ -57,10 +95,26 @@ void readTimings(const JsonObjectReader& object, Topology& topology)
         topology.resetLinkDownMs = loader::readInt(*linkDown, 0, kLongestLinkDownMs);
 }
 
-Topology readTopology(const JsonField& root, const QString& machineName)
+void readTargets(const TopLevel& object, Topology& topology)
+{
+    loader::TargetsReader targets(topology.targets);
+    object.forEachElement("targets", [&](const JsonField& element) { targets.read(element); });
+    targets.finish();
+}
+
+void readHosts(const TopLevel& object, const std::optional<QString>& localHostKey, const QString& machineName,
+               loader::SanReferences& references, Topology& topology)
+{
+    loader::HostsReader hosts(localHostKey, machineName, references, topology);
+    if (!object.forEachElement("hosts", [&](const JsonField& element) { hosts.read(element); }))
+        loader::fail(QStringLiteral("hosts"), QStringLiteral("missing (required)"));
+    hosts.finish();
+}
+
+Topology readTopology(loader::ByteSource& source, const QString& machineName)
 {
     const loader::SharedValues shared;
-    const JsonObjectReader object(root, kTopKeys);
+    const TopLevel object(source);
     Topology topology;
     std::optional<QString> localHostKey;
     if (const auto localHost = object.optional("localHost"))
@@ -68,78 +122,21 @@ Topology readTopology(const JsonField& root, const QString& machineName)
     readTimings(object, topology);
     if (const auto types = object.optional("adapterTypes"))
         topology.adapterTypes = loader::readAdapterTypes(*types);
-    if (const auto targets = object.optional("targets"))
-        topology.targets = loader::readTargets(*targets);
+    readTargets(object, topology);
     loader::SanReferences references(topology.adapterTypes, topology.targets);
-    loader::readHosts(object.required("hosts"), localHostKey, machineName, references, topology);
-    if (const auto faults = object.optional("faults"))
-        topology.faults = loader::readFaults(*faults, references);
+    readHosts(object, localHostKey, machineName, references, topology);
+    object.forEachElement("faults", [&](const JsonField& element) {
+        topology.faults.push_back(loader::readFault(element, references));
+    });
     if (const auto seed = object.optional("faultSeed"))
         topology.faultSeed = loader::readUnsigned(*seed, 0, std::numeric_limits<std::uint64_t>::max());
-    if (const auto zones = object.optional("zones"))
-        topology.zones = loader::readZones(*zones, references);
+    loader::ZonesReader zones(topology.zones, references);
+    object.forEachElement("zones", [&](const JsonField& element) { zones.read(element); });
     return topology;
 }
 
-// QJsonParseError gives a byte offset; people look for lines and columns.
-QString syntaxErrorPlace(const QByteArray& json, int offset)
-{
-    const qsizetype at = std::clamp<qsizetype>(offset, 0, json.size());
-    const QByteArray before = json.left(at);
-    const qsizetype lineStart = before.lastIndexOf('\n') + 1;
-    return QStringLiteral("line %1, column %2 (offset %3)").arg(before.count('\n') + 1).arg(at - lineStart + 1).arg(at);
-}
-
-LoadResult refusal(const QString& sourceName, const QString& place, const QString& problem)
-{
-    return LoadResult{std::nullopt, QStringLiteral("%1: %2: %3").arg(sourceName, place, problem)};
-}
-
-JsonField rootOf(const QJsonDocument& document)
-{
-    if (document.isObject())
-        return JsonField{document.object(), QString()};
-    if (document.isArray())
-        return JsonField{document.array(), QString()};
-    return JsonField{QJsonValue(), QString()};
-}
-
-LoadResult readRoot(const JsonField& root, const QString& sourceName, const QString& machineName)
-{
-    try {
-        return LoadResult{readTopology(root, machineName), QString()};
-    } catch (const loader::LoadError& error) {
-        return refusal(sourceName, error.place, error.problem);
-    }
-}
-
-// The parsed document takes several times the file's size and is dropped once read. The
-// structures that stay are built on a thread of their own, so they lie in an allocator arena of
-// their own (glibc gives each new thread one) instead of being scattered through the freed
-// document, where they would keep most of its pages resident.
-LoadResult readApart(const JsonField& root, const QString& sourceName, const QString& machineName)
-{
-    LoadResult result;
-    std::exception_ptr failure;
-    try {
-        std::thread reader([&] {
-            try {
-                result = readRoot(root, sourceName, machineName);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        reader.join();
-    } catch (const std::system_error&) {
-        return readRoot(root, sourceName, machineName);  // no thread to be had
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    return result;
-}
-
-// What the document and the reading left free goes back to the system now rather than when the
-// allocator next trims on its own (if ever, for memory between blocks still in use).
+// What the reading left free goes back to the system now rather than when the allocator next
+// trims on its own (if ever, for memory between blocks still in use).
 void releaseFreedMemory()
 {
 #if defined(__GLIBC__)
@@ -147,23 +144,26 @@ void releaseFreedMemory()
 #endif
 }
 
-LoadResult readDocument(const QByteArray& json, const QString& sourceName, const QString& machineName)
-{
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return refusal(sourceName, syntaxErrorPlace(json, parseError.offset),
-                       QStringLiteral("not valid JSON: %1").arg(parseError.errorString()));
-    return readApart(rootOf(document), sourceName, machineName);
-}
-
 }  // namespace
+
+LoadResult loadTopology(loader::ByteSource& source, const QString& sourceName, const QString& machineName)
+{
+    LoadResult result;
+    try {
+        result.topology = readTopology(source, machineName);
+    } catch (const loader::LoadError& error) {
+        result.error = QStringLiteral("%1: %2: %3").arg(sourceName, error.place, error.problem);
+    } catch (const loader::SourceFailure& failure) {
+        result.error = QStringLiteral("%1: cannot be read: %2").arg(sourceName, failure.reason);
+    }
+    releaseFreedMemory();
+    return result;
+}
 
 LoadResult loadTopology(const QByteArray& json, const QString& sourceName, const QString& machineName)
 {
-    LoadResult result = readDocument(json, sourceName, machineName);
-    releaseFreedMemory();
-    return result;
+    loader::MemorySource source(json);
+    return loadTopology(source, sourceName, machineName);
 }
 
 LoadResult loadTopologyFile(const QString& path, const QString& machineName)
@@ -171,27 +171,18 @@ LoadResult loadTopologyFile(const QString& path, const QString& machineName)
     const auto unreadable = [&path](const QString& reason) {
         return LoadResult{std::nullopt, QStringLiteral("%1: cannot be read: %2").arg(path, reason)};
     };
-    RegularFile file(QFile::encodeName(path).constData());
-    if (file.outcome() == RegularFile::Outcome::CannotOpen)
-        return unreadable(qt_error_string(file.error()));
+    QByteArray encodedPath = QFile::encodeName(path);
+    auto file = std::make_unique<RegularFile>(encodedPath.constData());
+    if (file->outcome() == RegularFile::Outcome::CannotOpen)
+        return unreadable(qt_error_string(file->error()));
     // A FIFO would hang the caller (the window starts the library on its GUI thread), a device
     // such as /dev/zero never ends.
-    if (file.outcome() == RegularFile::Outcome::NotRegular)
+    if (file->outcome() == RegularFile::Outcome::NotRegular)
         return unreadable(QStringLiteral("not a regular file"));
-    const auto tooLarge = [&](std::uint64_t bytes) {
-        return unreadable(QStringLiteral("larger than the %1 MiB a topology file may have (%2 bytes)")
-                              .arg(kMaxTopologyFileBytes / (1024 * 1024))
-                              .arg(bytes));
-    };
-    if (file.size() > kMaxTopologyFileBytes)
-        return tooLarge(file.size());
-    QByteArray json;
-    if (!file.appendAtMost(json, kMaxTopologyFileBytes + 1))
-        return unreadable(qt_error_string(file.error()));
-    // It grew after it was opened.
-    if (static_cast<std::uint64_t>(json.size()) > kMaxTopologyFileBytes)
-        return tooLarge(static_cast<std::uint64_t>(json.size()));
-    return loadTopology(json, path, machineName);
+    if (file->size() > kMaxTopologyFileBytes)
+        return unreadable(loader::tooLargeReason(kMaxTopologyFileBytes, file->size()));
+    loader::FileSource source(std::move(encodedPath), std::move(file), kMaxTopologyFileBytes);
+    return loadTopology(source, path, machineName);
 }
 
 LoadResult loadDemoSan(const QString& machineName)

@@ -12,6 +12,10 @@
 
 namespace kavo {
 
+namespace loader {
+class ByteSource;
+}
+
 // About ten times the 10,000-adapter SAN of the benchmarks (docs/topology.md).
 inline constexpr std::uint64_t kMaxTopologyFileBytes = 256 * 1024 * 1024;
 
@@ -24,6 +28,8 @@ struct LoadResult
 // json: the file's contents; sourceName: what messages call the file; machineName: the local
 // host's name when the file names none. Depends on nothing but its arguments.
 LoadResult loadTopology(const QByteArray& json, const QString& sourceName, const QString& machineName);
+// The same from any source of bytes (loadersource.h), which it may read more than once.
+LoadResult loadTopology(loader::ByteSource& source, const QString& sourceName, const QString& machineName);
 // Only a regular file of at most kMaxTopologyFileBytes is read; anything else is refused with
 // "<path>: cannot be read: <reason>".
 LoadResult loadTopologyFile(const QString& path, const QString& machineName);

@@ -3,6 +3,8 @@ kavo_add_test(tst_topologyloader ${CMAKE_CURRENT_LIST_DIR}/tst_topologyloader.cp
 target_compile_definitions(tst_topologyloader PRIVATE
   KAVO_TOPOLOGY_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/topologies"
   KAVO_TOPOLOGY_DOC="${PROJECT_SOURCE_DIR}/docs/topology.md")
+kavo_add_test(tst_topologystream ${CMAKE_CURRENT_LIST_DIR}/tst_topologystream.cpp)
+target_compile_definitions(tst_topologystream PRIVATE KAVO_TOPOLOGY_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/topologies")
 
 # The demo SAN must be inside libkavoapi.so itself: this test links no part of the library and
 # finds the resource only once it has loaded the shared library.

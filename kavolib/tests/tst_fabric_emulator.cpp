@@ -869,7 +869,7 @@ void TestFabricEmulator::fabricTopologyFromTheEnvironment_data()
     QTest::newRow("a missing file") << FabricFile::Missing << true << int(KAVO_ERR_BAD_DATA)
                                     << noFabric + QStringLiteral("cannot be read: No such file or directory") << 0;
     QTest::newRow("a file that is no topology") << FabricFile::NotJson << true << int(KAVO_ERR_BAD_DATA)
-        << noFabric + QStringLiteral("line 1, column 2 (offset 1): not valid JSON: illegal value") << 0;
+        << noFabric + QStringLiteral("line 1, column 3 (offset 2): not valid JSON: expected a value") << 0;
     QTest::newRow("a missing file and no adapter: both said")
         << FabricFile::Missing << false << int(KAVO_ERR_BAD_DATA)
         << noFabric + QStringLiteral("cannot be read: No such file or directory\n"

@@ -547,6 +547,8 @@ void TestTopologyLoader::localHost_data()
     QTest::newRow("marked not local") << QByteArray(R"({"hosts": [{"name": "db1", "local": false}]})")
                                       << "testhost" << QStringList{"db1"};
     QTest::newRow("no hosts at all") << QByteArray(R"({"hosts": []})") << "testhost" << QStringList{};
+    QTest::newRow("a byte order mark before the object")
+        << QByteArray("\xEF\xBB\xBF" R"({"hosts": [{"name": "db1"}]})") << "testhost" << QStringList{"db1"};
 }
 
 void TestTopologyLoader::localHost()
@@ -682,8 +684,28 @@ void TestTopologyLoader::malformedInputsAreRefused_data()
     // JSON syntax and shape
     QTest::newRow("empty file") << QByteArray() << "line 1, column 1 (offset 0)" << "not valid JSON";
     QTest::newRow("syntax error on line 3")
-        << QByteArray("{\n  \"hosts\": [],\n  x\n}") << "line 3, column 4 (offset 20)" << "not valid JSON";
+        << QByteArray("{\n  \"hosts\": [],\n  x\n}") << "line 3, column 3 (offset 19)" << "not valid JSON";
+    QTest::newRow("text after the object") << QByteArray("{\"hosts\": []} {}") << "line 1, column 15 (offset 14)"
+                                           << "not valid JSON: more text after the top-level object";
+    QTest::newRow("a NUL byte after the object") << QByteArray("{\"hosts\": []}\0{}", 16)
+                                                 << "line 1, column 14 (offset 13)" << "more text after";
+    QTest::newRow("cut inside a string") << QByteArray("{\"hosts\": [{\"name\": \"h") << "line 1, column 23 (offset 22)"
+                                         << "the text ends before the JSON is complete";
+    QTest::newRow("a comma before the closing brace") << QByteArray("{\"hosts\": [],\n}") << "line 2, column 1 (offset 14)"
+                                                      << "expected a key in double quotes";
+    QTest::newRow("a text not UTF-8") << QByteArray("{\"hosts\": [{\"name\": \"\xff\"}]}")
+                                      << "line 1, column 22 (offset 21)" << "not UTF-8";
+    QTest::newRow("a number beyond a double") << QByteArray("{\"hosts\": [], \"faultSeed\": 1e400}")
+                                              << "line 1, column 28 (offset 27)" << "number out of range";
+    // Where the parser's own conversion would take exponent + fraction digits below INT_MIN.
+    QTest::newRow("a number of a vast negative exponent")
+        << QByteArray("{\"hosts\": [], \"faultSeed\": 0.00000000001e-2147483639}") << "line 1, column 28 (offset 27)"
+        << "number out of range";
+    QTest::newRow("nested more than 1024 levels")
+        << QByteArray("{\"hosts\": ") + QByteArray(1100, '[') + QByteArray(1100, ']') + "}"
+        << "line 1, column 1034 (offset 1033)" << "nested more than 1024 levels deep";
     QTest::newRow("top level an array") << QByteArray("[]") << "top level" << "expected an object";
+    QTest::newRow("top level a number") << QByteArray("5") << "top level" << "expected an object, found a number";
     QTest::newRow("hosts missing") << QByteArray("{}") << "hosts" << "missing";
     QTest::newRow("hosts not an array") << QByteArray(R"({"hosts": {}})") << "hosts" << "expected an array";
     QTest::newRow("unknown top-level key") << withTopLevel(R"(, "latency": 5)") << "latency" << "unknown key";
