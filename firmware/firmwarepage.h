@@ -25,7 +25,7 @@ public:
 
     // The four current-firmware texts ("Unavailable" while the HBA set is invalid or a download
     // runs) and, once the window exists, every text of the page on screen.
-    void FillFields();
+    void FillFields() override;
     void OnBrowse();
     void OnDownload();
 

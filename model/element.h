@@ -6,6 +6,7 @@
 #include "kavotypes.h"
 #include "model/treeitem.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -182,11 +183,13 @@ public:
     bool m_bFirmwareReady = false;
     bool m_bDownloading = false;
     std::unique_ptr<CFirmwareDownloadThread> m_pDownloadThread;  // the last download job, owned
-    CGeneralPage* m_pGeneralPage = nullptr;
-    CDetailsPage* m_pDetailsPage = nullptr;
-    CPortAttributesPage* m_pPortAttributesPage = nullptr;
-    CPortStatisticsPage* m_pPortStatisticsPage = nullptr;
-    CFirmwarePage* m_pFirmwarePage = nullptr;
+    // The adapter's pages while they exist, set by the frame that builds them. Not owned: the
+    // page container deletes the pages, and each link reads null from then on, whoever deleted it.
+    QPointer<CGeneralPage> m_pGeneralPage;
+    QPointer<CDetailsPage> m_pDetailsPage;
+    QPointer<CPortAttributesPage> m_pPortAttributesPage;
+    QPointer<CPortStatisticsPage> m_pPortStatisticsPage;
+    QPointer<CFirmwarePage> m_pFirmwarePage;
 };
 
 class CTargetElement : public CElement

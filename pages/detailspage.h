@@ -12,8 +12,7 @@ public:
     CDetailsPage(QWidget* parent, CAdapterElement* adapter);
     ~CDetailsPage() override;
 
-    // Recomputes the texts and, once the window exists, shows them.
-    void FillFields();
+    void FillFields() override;
 
 protected:
     bool OnInitDialog() override;

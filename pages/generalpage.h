@@ -12,9 +12,9 @@ public:
     CGeneralPage(QWidget* parent, CAdapterElement* adapter);
     ~CGeneralPage() override;
 
-    // Recomputes the texts and, once the window exists, shows them. With valid data it also sets
-    // the adapter's attention flag from the port state and repaints the element tree.
-    void FillFields();
+    // With valid data it also sets the adapter's attention flag from the port state and repaints
+    // the element tree.
+    void FillFields() override;
 
 protected:
     bool OnInitDialog() override;

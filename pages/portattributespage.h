@@ -15,8 +15,7 @@ public:
     CPortAttributesPage(QWidget* parent, CAdapterElement* adapter);
     ~CPortAttributesPage() override;
 
-    // Recomputes the texts and, once the window exists, shows them.
-    void FillFields();
+    void FillFields() override;
 
 protected:
     void DoDataExchange(platform::CDataExchange& dx) override;

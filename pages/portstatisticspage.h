@@ -12,8 +12,7 @@ public:
     CPortStatisticsPage(QWidget* parent, CAdapterElement* adapter);
     ~CPortStatisticsPage() override;
 
-    // Recomputes the texts and, once the window exists, shows them.
-    void FillFields();
+    void FillFields() override;
 
 protected:
     bool OnInitDialog() override;

@@ -1,6 +1,7 @@
 #include "soakdriver.h"
 
 #include "firmware/firmwaredownloadthread.h"
+#include "firmware/firmwarepage.h"
 #include "kavoapi.h"
 #include "model/element.h"
 #include "model/hbatreectrl.h"
@@ -255,10 +256,12 @@ bool SoakDriver::ShowFirmwarePage()
     CAdapterElement* adapter = CurrentAdapter(*m_frame);
     if (!adapter || !m_frame->m_pTabbedWnd)
         return false;
+    if (!adapter->m_pFirmwarePage)
+        return false;
     for (int i = 0; i < m_frame->m_pTabbedWnd->PageCount(); ++i) {
-        if (m_frame->m_pTabbedWnd->Page(i)->windowTitle() == QLatin1StringView("Firmware")) {
+        if (m_frame->m_pTabbedWnd->Page(i) == adapter->m_pFirmwarePage) {
             m_frame->m_pTabbedWnd->SelectPage(i);
-            return adapter->m_pFirmwarePage != nullptr;
+            return true;
         }
     }
     return false;

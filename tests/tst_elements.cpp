@@ -129,8 +129,8 @@ void TestElements::adapterStartsInvalidAndEmpty()
     QCOMPARE(adapter.m_nPortState, 0u);
     QCOMPARE(adapter.m_bBootBiosEnabled, 0u);
     QCOMPARE(adapter.m_pDownloadThread.get(), nullptr);
-    QCOMPARE(adapter.m_pGeneralPage, nullptr);
-    QCOMPARE(adapter.m_pFirmwarePage, nullptr);
+    QVERIFY(adapter.m_pGeneralPage.isNull());
+    QVERIFY(adapter.m_pFirmwarePage.isNull());
 }
 
 void TestElements::adapterReleasesItsDownloadJob()
