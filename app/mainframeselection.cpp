@@ -97,7 +97,7 @@ void CMainFrame::BuildAdapterPages(CAdapterElement& adapter)
 {
     m_pTreeCtrl->UpdateAdapterImage(&adapter);
     // The reads made for the selection must not change the item's colour or icon.
-    const std::int32_t attention = adapter.m_nAttention;
+    const std::int32_t attention = adapter.Attention();
     adapter.RefreshHbaAttributes(adapter.m_wwnPort);
     adapter.RefreshPortAttributes(adapter.m_wwnPort);
     adapter.RefreshPortStatistics(adapter.m_wwnPort);
@@ -108,7 +108,7 @@ void CMainFrame::BuildAdapterPages(CAdapterElement& adapter)
     AddLinkedPage(pages, new CPortAttributesPage(&pages, &adapter), adapter.m_pPortAttributesPage);
     AddLinkedPage(pages, new CPortStatisticsPage(&pages, &adapter), adapter.m_pPortStatisticsPage);
     AddLinkedPage(pages, new CFirmwarePage(&pages, &adapter), adapter.m_pFirmwarePage);
-    adapter.m_nAttention = attention;
+    adapter.SetAttention(attention);
 }
 
 void CMainFrame::RemovePages()

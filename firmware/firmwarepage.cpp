@@ -3,7 +3,6 @@
 #include "firmware/downloadprogress.h"
 #include "firmware/firmwaredownloadthread.h"
 #include "kavoapi.h"
-#include "model/adapterimageupdater.h"
 #include "model/element.h"
 #include "pages/pagehelpers.h"
 #include "platform/clock.h"
@@ -81,7 +80,7 @@ bool CFirmwarePage::OnInitDialog()
     UpdateData(false);
     SetButtonsEnabled(true, m_pAdapter->m_bFirmwareReady);
     if (!m_pAdapter->m_bDownloading) {
-        m_pAdapter->m_nAttention = 0;
+        m_pAdapter->SetAttention(0);
         if (QProgressBar* bar = ProgressBar()) {
             bar->setRange(0, 100);
             bar->setValue(0);
@@ -89,11 +88,10 @@ bool CFirmwarePage::OnInitDialog()
         }
     } else {
         // A download started from an earlier page of this adapter: follow it from here.
-        m_pAdapter->m_nAttention = 1;
+        m_pAdapter->SetAttention(1);
         StartProgressTimer();
         SetButtonsEnabled(false, false);
     }
-    UpdateAdapterImage();
     SetStatusLine(QString());
     return true;
 }
@@ -173,8 +171,7 @@ void CFirmwarePage::OnDownload()
     if (QProgressBar* bar = ProgressBar())
         bar->show();
     SetButtonsEnabled(false, false);
-    m_pAdapter->m_nAttention = 1;
-    UpdateAdapterImage();
+    m_pAdapter->SetAttention(1);
     m_pAdapter->m_bDownloading = true;
     FillFields();  // the current firmware is unknown until the download ends
     job.Resume();
@@ -239,10 +236,4 @@ void CFirmwarePage::SetStatusLine(const QString& text)
 QProgressBar* CFirmwarePage::ProgressBar() const
 {
     return qobject_cast<QProgressBar*>(GetDlgItem(kProgressBar));
-}
-
-void CFirmwarePage::UpdateAdapterImage()
-{
-    if (m_pAdapter->m_pImageUpdater)
-        m_pAdapter->m_pImageUpdater->UpdateAdapterImage(m_pAdapter);
 }

@@ -44,7 +44,6 @@ private:
     void SetButtonsEnabled(bool browse, bool download);
     void SetStatusLine(const QString& text);
     QProgressBar* ProgressBar() const;
-    void UpdateAdapterImage();
 
     QString m_strFileName;
 };

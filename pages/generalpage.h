@@ -12,8 +12,8 @@ public:
     CGeneralPage(QWidget* parent, CAdapterElement* adapter);
     ~CGeneralPage() override;
 
-    // With valid data it also sets the adapter's attention flag from the port state and repaints
-    // the element tree.
+    // With valid data it also sets the adapter's attention flag from the port state (and with it
+    // the adapter's image in the tree).
     void FillFields() override;
 
 protected:

@@ -338,7 +338,7 @@ void TestFirmwarePage::downloadShowsEstimatedProgressThenTheNewFirmware()
     fakekavo::queue("DownloadFirmware", {KAVO_OK, {}});
     page->OnDownload();
     QVERIFY(m_adapter->m_bDownloading);
-    QCOMPARE(m_adapter->m_nAttention, 1);
+    QCOMPARE(m_adapter->Attention(), 1);
     QCOMPARE(m_adapter->m_nDownloadEstimate, 10000);
     QCOMPARE(BoxText(*page, kStatusLine), QStringLiteral("Download in progress"));
     QVERIFY(!page->GetDlgItem(kBrowse)->isEnabled());
@@ -361,7 +361,7 @@ void TestFirmwarePage::downloadShowsEstimatedProgressThenTheNewFirmware()
     QueueFirmwareVersion("2.20A1");
     fakekavo::releaseDownloads();
     QTRY_VERIFY(m_adapter->m_pDownloadThread->HasFinished());
-    QTRY_COMPARE(m_adapter->m_nAttention, 0);  // the job's end, on this thread
+    QTRY_COMPARE(m_adapter->Attention(), 0);  // the job's end, on this thread
     QVERIFY(page->Timers().Fire(timer));
     QCOMPARE(Bar(*page)->value(), 100);
     QCOMPARE(BoxText(*page, kStatusLine), QStringLiteral("Download complete"));
@@ -460,7 +460,7 @@ void TestFirmwarePage::rebuiltPageReportsADownloadThatEnded()
     QVERIFY(!Bar(*page)->isHidden());
     QVERIFY(!page->GetDlgItem(kBrowse)->isEnabled());
     QVERIFY(!page->GetDlgItem(kDownload)->isEnabled());
-    QCOMPARE(m_adapter->m_nAttention, 1);
+    QCOMPARE(m_adapter->Attention(), 1);
     QVERIFY(page->Timers().Fire(PageTimerId(m_adapter.get(), CFirmwarePage::kTimerConstant)));
     QCOMPARE(BoxText(*page, kStatusLine), QStringLiteral("Download complete"));
     QVERIFY(page->GetDlgItem(kBrowse)->isEnabled());

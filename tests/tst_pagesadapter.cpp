@@ -250,16 +250,20 @@ void TestPagesAdapter::attentionRule()
     QFETCH(int, attentionAfter);
     QFETCH(bool, redrawn);
     RedrawCountingTree tree;
-    CAdapterElement adapter(nullptr);
+    tree.ResetTree(QStringLiteral("Discovered Elements"));
+    const HTREEITEM item = tree.InsertAdapter(tree.InsertHost(QStringLiteral("alpha"), false, 0), QStringLiteral("a"), 0);
+    CAdapterElement& adapter = *static_cast<CAdapterElement*>(tree.ItemElement(item));
     FillValid(adapter);
     ApplyState(adapter, state);
-    adapter.m_pImageUpdater = &tree;
     adapter.m_nPortState = portState;
-    adapter.m_nAttention = attentionBefore;
+    adapter.SetAttention(attentionBefore);
+    tree.m_nRedraws = 0;
 
     const CGeneralPage page(nullptr, &adapter);  // the constructor's fill already applies the rule
-    QCOMPARE(adapter.m_nAttention, attentionAfter);
+    QCOMPARE(adapter.Attention(), attentionAfter);
     QCOMPARE(tree.m_nRedraws > 0, redrawn);
+    // The item's image goes with the flag.
+    QCOMPARE(tree.ItemImageId(item), attentionAfter > 0 ? 206 : 205);
 }
 
 void TestPagesAdapter::timersPerPageAndElement()

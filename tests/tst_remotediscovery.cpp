@@ -427,10 +427,10 @@ void TestRemoteDiscovery::nameServerInitiatorStaysOnlineWhenItsPagesRefresh()
                 shown = discovery.ElementOf<CAdapterElement>(item);
         }
         QVERIFY(shown);
-        QCOMPARE(shown->m_nAttention, 0);
+        QCOMPARE(shown->Attention(), 0);
         QCOMPARE(shown->RefreshPortAttributes(shown->m_wwnPort), KAVO_OK);
         QCOMPARE(shown->m_nPortState, std::uint32_t{KAVO_PORT_STATE_OPERATIONAL});
-        QCOMPARE(shown->m_nAttention, 0);
+        QCOMPARE(shown->Attention(), 0);
         QCOMPARE(shown->m_nSupportedCos, std::uint32_t{4});  // class 3, from GCS_ID
     }
     Kavo_ExitLib();
