@@ -16,11 +16,6 @@
 
 namespace {
 
-constexpr int kFileNameBox = 1015;
-constexpr int kBrowseButton = 1072;
-constexpr int kDownloadButton = 1021;
-constexpr int kProgressBar = 1074;
-constexpr int kStatusLine = 1075;
 const QString kLastDirectoryValue = QStringLiteral("LastFWDir");
 
 struct FileFilter
@@ -65,15 +60,15 @@ void CFirmwarePage::FillFields()
 void CFirmwarePage::DoDataExchange(platform::CDataExchange& dx)
 {
     CAdapterPage::DoDataExchange(dx);
-    dx.Text(kFileNameBox, m_strFileName);
+    dx.Text(ids::IDC_FIRMWARE_FILE_NAME, m_strFileName);
 }
 
 bool CFirmwarePage::OnInitDialog()
 {
     CTabPage::OnInitDialog();
-    if (auto* browse = qobject_cast<QPushButton*>(GetDlgItem(kBrowseButton)))
+    if (auto* browse = qobject_cast<QPushButton*>(GetDlgItem(ids::IDC_FIRMWARE_BROWSE)))
         QObject::connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
-    if (auto* download = qobject_cast<QPushButton*>(GetDlgItem(kDownloadButton)))
+    if (auto* download = qobject_cast<QPushButton*>(GetDlgItem(ids::IDC_FIRMWARE_DOWNLOAD)))
         QObject::connect(download, &QPushButton::clicked, this, [this] { OnDownload(); });
 
     m_strFileName = m_pAdapter->m_szFirmwarePath;
@@ -221,19 +216,19 @@ void CFirmwarePage::StartProgressTimer()
 
 void CFirmwarePage::SetButtonsEnabled(bool browse, bool download)
 {
-    if (QWidget* button = GetDlgItem(kBrowseButton))
+    if (QWidget* button = GetDlgItem(ids::IDC_FIRMWARE_BROWSE))
         button->setEnabled(browse);
-    if (QWidget* button = GetDlgItem(kDownloadButton))
+    if (QWidget* button = GetDlgItem(ids::IDC_FIRMWARE_DOWNLOAD))
         button->setEnabled(download);
 }
 
 void CFirmwarePage::SetStatusLine(const QString& text)
 {
-    if (QWidget* line = GetDlgItem(kStatusLine))
+    if (QWidget* line = GetDlgItem(ids::IDC_FIRMWARE_STATUS))
         platform::SetControlText(line, text);
 }
 
 QProgressBar* CFirmwarePage::ProgressBar() const
 {
-    return qobject_cast<QProgressBar*>(GetDlgItem(kProgressBar));
+    return qobject_cast<QProgressBar*>(GetDlgItem(ids::IDC_FIRMWARE_PROGRESS));
 }

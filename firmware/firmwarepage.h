@@ -16,7 +16,7 @@ QStringList FirmwareFileNameFilters();
 class CFirmwarePage : public CAdapterPage
 {
 public:
-    static constexpr int kTemplateId = 143;
+    static constexpr int kTemplateId = ids::IDD_FIRMWARE;
     static constexpr std::uint32_t kTimerConstant = 5;
     static constexpr int kProgressPeriodMs = 500;
 

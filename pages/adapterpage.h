@@ -6,6 +6,7 @@
 #include "model/pagefields.h"
 #include "model/valueformatter.h"
 #include "pages/tabpage.h"
+#include "resources/controlids.h"
 
 class CAdapterElement;
 

@@ -6,7 +6,7 @@
 class CDetailsPage : public CAdapterPage
 {
 public:
-    static constexpr int kTemplateId = 142;
+    static constexpr int kTemplateId = ids::IDD_DETAILS;
     static constexpr std::uint32_t kTimerConstant = 2;
 
     CDetailsPage(QWidget* parent, CAdapterElement* adapter);

@@ -6,7 +6,7 @@
 class CGeneralPage : public CAdapterPage
 {
 public:
-    static constexpr int kTemplateId = 134;
+    static constexpr int kTemplateId = ids::IDD_GENERAL;
     static constexpr std::uint32_t kTimerConstant = 1;
 
     CGeneralPage(QWidget* parent, CAdapterElement* adapter);

@@ -6,7 +6,7 @@
 class CPortStatisticsPage : public CAdapterPage
 {
 public:
-    static constexpr int kTemplateId = 145;
+    static constexpr int kTemplateId = ids::IDD_PORT_STATISTICS;
     static constexpr std::uint32_t kTimerConstant = 4;
 
     CPortStatisticsPage(QWidget* parent, CAdapterElement* adapter);

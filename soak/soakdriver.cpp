@@ -6,7 +6,9 @@
 #include "model/element.h"
 #include "model/hbatreectrl.h"
 #include "pages/tabpage.h"
+#include "platform/dataexchange.h"
 #include "resources/commandids.h"
+#include "resources/controlids.h"
 #include "resources/stringids.h"
 #include "resources/stringtable.h"
 
@@ -29,8 +31,12 @@ constexpr int kFinalWaitMs = 180000;
 // a sanitizer build: a close that takes longer than this has hung.
 constexpr int kLongestCloseMs = 30000;
 constexpr int kReopenOneIn = 1500;
-const char* const kBrowseButton = "ctl1072";
-const char* const kDownloadButton = "ctl1021";
+
+// A button of the Firmware page shown in the frame.
+QPushButton* FirmwareButton(const CMainFrame& frame, int controlId)
+{
+    return frame.m_pTabbedWnd->findChild<QPushButton*>(platform::ControlObjectName(controlId));
+}
 
 CAdapterElement* CurrentAdapter(const CMainFrame& frame)
 {
@@ -269,7 +275,7 @@ bool SoakDriver::ShowFirmwarePage()
 
 void SoakDriver::Browse()
 {
-    QPushButton* button = ShowFirmwarePage() ? m_frame->m_pTabbedWnd->findChild<QPushButton*>(kBrowseButton) : nullptr;
+    QPushButton* button = ShowFirmwarePage() ? FirmwareButton(*m_frame, ids::IDC_FIRMWARE_BROWSE) : nullptr;
     if (!button || !button->isEnabled()) {
         m_stats.CountAction(QStringLiteral("disabled.browse"));
         return;
@@ -283,8 +289,7 @@ void SoakDriver::Browse()
 
 void SoakDriver::Download()
 {
-    QPushButton* button =
-        ShowFirmwarePage() ? m_frame->m_pTabbedWnd->findChild<QPushButton*>(kDownloadButton) : nullptr;
+    QPushButton* button = ShowFirmwarePage() ? FirmwareButton(*m_frame, ids::IDC_FIRMWARE_DOWNLOAD) : nullptr;
     if (!button || !button->isEnabled()) {
         m_stats.CountAction(QStringLiteral("disabled.download"));
         return;

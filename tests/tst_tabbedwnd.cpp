@@ -276,7 +276,7 @@ void TestTabbedWnd::tabChangeRefillsThePageWhateverItsCaption()
                     {KAVO_OK, fakekavo::ListBuilder(1).text(KAVO_HBA_SERIAL_NUMBER, "SN-AFTER").bytes()});
     pages.container.SelectPage(1);
     QVERIFY(pages.adapter.m_bHbaValid);
-    QCOMPARE(BoxText(*pages.container.Page(1), 1052), QStringLiteral("SN-AFTER"));
+    QCOMPARE(BoxText(*pages.container.Page(1), ids::IDC_DETAILS_SERIAL_NUMBER), QStringLiteral("SN-AFTER"));
 }
 
 // Pages the container deletes by itself (not through the frame) take the adapter's links to them
@@ -298,7 +298,7 @@ void TestTabbedWnd::pagesTheContainerDeletesLeaveNoLinksBehind()
                     {KAVO_OK, fakekavo::ListBuilder(1).text(KAVO_HBA_SERIAL_NUMBER, "SN-NEW").bytes()});
     pages.container.SelectPage(0);
     QCOMPARE(fakekavo::callCount("GetHBAAttributes"), 1);
-    QCOMPARE(BoxText(*pages.container.Page(0), 1052), QStringLiteral("SN-NEW"));
+    QCOMPARE(BoxText(*pages.container.Page(0), ids::IDC_DETAILS_SERIAL_NUMBER), QStringLiteral("SN-NEW"));
 }
 
 void TestTabbedWnd::shownPageFillsTheDisplayArea()
