@@ -1,5 +1,7 @@
-// What each adapter page shows for an adapter element, by control id.
+// What each page shows for its element, by control id, and under which labels: those of the
+// page's form.
 #include "model/pagefields.h"
+#include "pageform.h"
 #include "resources/controlids.h"
 
 #include <QTest>
@@ -42,6 +44,8 @@ void FillValid(CAdapterElement& a)
 
 }  // namespace
 
+Q_DECLARE_METATYPE(PageFields)
+
 class TestPageFields : public QObject
 {
     Q_OBJECT
@@ -59,6 +63,8 @@ private slots:
     void statisticsInFullAndBlankWhenUnsupported();
     void numbersNotAvailableAreBlank_data();
     void numbersNotAvailableAreBlank();
+    void labelsAreThoseOfTheForms_data();
+    void labelsAreThoseOfTheForms();
 
 private:
     CValueFormatter m_formatter;
@@ -241,6 +247,70 @@ void TestPageFields::numbersNotAvailableAreBlank()
     for (std::uint32_t* field : {&a.m_nPorts, &a.m_nDeviceId, &a.m_nPortFcId, &a.m_nMaxFrameSize, &a.m_nDiscoveredPorts})
         *field = 0xFFFFFFFFu;
     QCOMPARE(textOf(), QString());
+}
+
+void TestPageFields::labelsAreThoseOfTheForms_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<PageFields>("fields");
+    QTest::addColumn<QList<int>>("boundByPage");  // labelled controls the page fills without a field
+    CAdapterElement adapter(nullptr);
+    FillValid(adapter);
+    const CRootElement root(nullptr);
+    const CHostElement host(nullptr);
+    const CFabricElement fabric(nullptr);
+    const CTargetElement target(nullptr);
+    const CLunElement lun(nullptr);
+    QTest::newRow("summary") << "pages/summarypage.ui" << SummaryPageFields(root, true) << QList<int>{};
+    QTest::newRow("host") << "pages/hostpage.ui" << HostPageFields(host) << QList<int>{};
+    QTest::newRow("fabric") << "pages/fabricpage.ui" << FabricPageFields(fabric) << QList<int>{};
+    QTest::newRow("general") << "pages/generalpage.ui" << GeneralPageFields(adapter, m_formatter) << QList<int>{};
+    QTest::newRow("details") << "pages/detailspage.ui" << DetailsPageFields(adapter, m_formatter) << QList<int>{};
+    QTest::newRow("port attributes, by fabric")
+        << "pages/portattributespage.ui" << PortAttributesPageFields(adapter, m_formatter) << QList<int>{};
+    adapter.m_bGroupByHost = true;
+    QTest::newRow("port attributes, by host")
+        << "pages/portattributespage.ui" << PortAttributesPageFields(adapter, m_formatter) << QList<int>{};
+    QTest::newRow("port statistics") << "pages/portstatisticspage.ui" << PortStatisticsPageFields(adapter)
+                                     << QList<int>{};
+    QTest::newRow("firmware") << "firmware/firmwarepage.ui" << FirmwarePageFields(adapter)
+                              << QList<int>{ids::IDC_FIRMWARE_FILE_NAME};
+    QTest::newRow("target") << "pages/targetpage.ui" << TargetPageFields(target) << QList<int>{};
+    QTest::newRow("lun") << "pages/lunpage.ui" << LunPageFields(lun) << QList<int>{};
+}
+
+// Each field's label is the one its form puts in front of its control, and a field is hidden
+// where the form hides its control; every labelled control the form shows is a field.
+// velmora-cli prints the fields' labels, the window the forms'.
+void TestPageFields::labelsAreThoseOfTheForms()
+{
+    QFETCH(QString, form);
+    QFETCH(PageFields, fields);
+    QFETCH(QList<int>, boundByPage);
+    const PageForm read = ReadPageForm(QStringLiteral(":/forms/") + form);
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QVERIFY(!read.labels.isEmpty());
+
+    QSet<int> fieldIds;
+    for (const PageField& field : fields) {
+        const auto label = read.labels.constFind(field.controlId);
+        QVERIFY2(label != read.labels.constEnd(),
+                 qPrintable(QStringLiteral("no label of the form names control %1").arg(field.controlId)));
+        if (label->ownControlId != 0) {
+            // The one label the page writes itself: "Fabric Name:" or "Host Name:".
+            QCOMPARE(label->ownControlId, ids::IDC_PORT_GROUP_NAME_LABEL);
+        } else {
+            QCOMPARE(field.label, label->text);
+        }
+        QCOMPARE(field.hidden, read.hiddenControls.contains(field.controlId));
+        QCOMPARE(label->hidden, field.hidden);
+        fieldIds.insert(field.controlId);
+    }
+    for (auto label = read.labels.constBegin(); label != read.labels.constEnd(); ++label) {
+        const int id = label.key();
+        if (!fieldIds.contains(id) && !read.hiddenControls.contains(id) && !boundByPage.contains(id))
+            QFAIL(qPrintable(QStringLiteral("control %1 (\"%2\") of the form is no field").arg(id).arg(label->text)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPageFields)
