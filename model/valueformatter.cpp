@@ -1,6 +1,7 @@
 #include "model/valueformatter.h"
 
 #include "kavoapi.h"
+#include "kavobytes.h"
 #include "kavospeeds.h"
 
 #include "resources/stringids.h"
@@ -141,7 +142,7 @@ QString CValueFormatter::FormatLun(std::span<const std::uint8_t, 8> lun) const
 {
     QString text;
     for (std::size_t word = 0; word < 4; ++word) {
-        const unsigned value = lun[2 * word] | (unsigned{lun[2 * word + 1]} << 8);
+        const unsigned value = kavo::loadLe<std::uint16_t>(&lun[2 * word]);
         if (word > 0)
             text += QLatin1Char(' ');
         text += QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();

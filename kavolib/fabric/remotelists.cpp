@@ -2,10 +2,10 @@
 
 #include "common/attributelistwriter.h"
 #include "common/identitytexts.h"
-#include "common/lebytes.h"
 #include "common/utf8text.h"
 #include "common/wwnnumbers.h"
 #include "fabric/fcgs/fdmicodes.h"
+#include "kavobytes.h"
 
 #include <QList>
 #include <QStringList>

@@ -2,6 +2,7 @@
 
 #include "common/regularfile.h"
 #include "fcbsg.h"
+#include "kavobytes.h"
 #include "sysfsformats.h"
 
 #include <QFile>
@@ -59,8 +60,7 @@ bool refusesKind(int error)
 
 std::uint32_t bigEndianWord(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
-    return std::uint32_t{bytes[offset]} << 24 | std::uint32_t{bytes[offset + 1]} << 16 |
-           std::uint32_t{bytes[offset + 2]} << 8 | std::uint32_t{bytes[offset + 3]};
+    return loadBe<std::uint32_t>(&bytes[offset]);
 }
 
 FcBsgRequest makeRequest(std::uint32_t msgcode, std::uint32_t address, std::span<const std::uint8_t> ctIu)

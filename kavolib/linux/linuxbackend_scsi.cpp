@@ -2,9 +2,9 @@
 // target role, their logical units the SCSI devices the midlayer made of them.
 #include "linuxbackend.h"
 
-#include "common/lebytes.h"
 #include "common/scsilayout.h"
 #include "common/utf8text.h"
+#include "kavobytes.h"
 #include "scsicommands.h"
 
 #include <QFile>
