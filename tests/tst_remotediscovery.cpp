@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 
+using namespace kavo::fabric;
 using namespace kavo::linux_fc;
 using kavo::AdapterSpec;
 using kavo::Topology;

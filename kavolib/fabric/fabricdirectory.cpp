@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 namespace ns = fcgs::ns;
 namespace fdmi = fcgs::fdmi;
@@ -550,4 +550,4 @@ FabricDirectory queryNameServer(CtTransport& transport, const LocalPortId& via, 
     return QuerySet(transport, via, localPorts, budget, outstanding, &fdmi).run();
 }
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 namespace {
 
@@ -180,4 +180,4 @@ std::size_t FabricEmulator::fabricCount() const
     return m_model->fabricCount();
 }
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

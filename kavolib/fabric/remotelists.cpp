@@ -12,7 +12,7 @@
 
 #include <span>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 namespace fdmi = fcgs::fdmi;
 
@@ -271,4 +271,4 @@ std::vector<RemoteAdapter> remoteAdapters(const FabricDirectory& directory, cons
     return adapters;
 }
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

@@ -119,7 +119,7 @@ QString LinuxBackend::osDeviceName(const TargetLun& lun) const
     return {};
 }
 
-std::vector<KavoFcpScsiEntry> LinuxBackend::mappingEntries(const LocalPortId& port, std::size_t named) const
+std::vector<KavoFcpScsiEntry> LinuxBackend::mappingEntries(const fabric::LocalPortId& port, std::size_t named) const
 {
     std::vector<KavoFcpScsiEntry> entries;
     for (const RemotePort& remote : listRemotePorts(*m_sysfs, m_layout, port.hostNumber)) {

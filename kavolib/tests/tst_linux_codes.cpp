@@ -9,6 +9,7 @@
 
 #include <optional>
 
+using namespace kavo;
 using namespace kavo::linux_fc;
 
 Q_DECLARE_METATYPE(std::optional<std::uint32_t>)
