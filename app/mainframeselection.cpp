@@ -12,13 +12,13 @@
 
 namespace {
 
-// Adds the page; on refusal the container has released it, so the element's link goes too.
+// Adds the page and links the adapter to it. A page the container refuses is released at once,
+// and its link reads null with it.
 template <class Page>
-void AddLinkedPage(CTabbedWnd& container, Page* page, Page*& link)
+void AddLinkedPage(CTabbedWnd& container, Page* page, QPointer<Page>& link)
 {
     link = page;
-    if (container.AddPage(page) < 0)
-        link = nullptr;
+    container.AddPage(page);
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ void CMainFrame::BuildAdapterPages(CAdapterElement& adapter)
 {
     m_pTreeCtrl->UpdateAdapterImage(&adapter);
     // The reads made for the selection must not change the item's colour or icon.
-    const std::int32_t attention = adapter.m_nAttention;
+    const std::int32_t attention = adapter.Attention();
     adapter.RefreshHbaAttributes(adapter.m_wwnPort);
     adapter.RefreshPortAttributes(adapter.m_wwnPort);
     adapter.RefreshPortStatistics(adapter.m_wwnPort);
@@ -108,19 +108,12 @@ void CMainFrame::BuildAdapterPages(CAdapterElement& adapter)
     AddLinkedPage(pages, new CPortAttributesPage(&pages, &adapter), adapter.m_pPortAttributesPage);
     AddLinkedPage(pages, new CPortStatisticsPage(&pages, &adapter), adapter.m_pPortStatisticsPage);
     AddLinkedPage(pages, new CFirmwarePage(&pages, &adapter), adapter.m_pFirmwarePage);
-    adapter.m_nAttention = attention;
+    adapter.SetAttention(attention);
 }
 
 void CMainFrame::RemovePages()
 {
     // The adapter's links to its pages end with the pages.
-    if (CAdapterElement* adapter = m_pCurrentElement ? m_pCurrentElement->m_pAdapter : nullptr) {
-        adapter->m_pGeneralPage = nullptr;
-        adapter->m_pDetailsPage = nullptr;
-        adapter->m_pPortAttributesPage = nullptr;
-        adapter->m_pPortStatisticsPage = nullptr;
-        adapter->m_pFirmwarePage = nullptr;
-    }
     if (m_pTabbedWnd)
         m_pTabbedWnd->RemoveAllPages();
 }

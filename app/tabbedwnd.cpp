@@ -1,11 +1,7 @@
 #include "app/tabbedwnd.h"
 
-#include "firmware/firmwarepage.h"
 #include "model/element.h"
-#include "pages/detailspage.h"
-#include "pages/generalpage.h"
-#include "pages/portattributespage.h"
-#include "pages/portstatisticspage.h"
+#include "pages/adapterpage.h"
 #include "pages/tabpage.h"
 
 #include <QKeyEvent>
@@ -134,7 +130,7 @@ void CTabbedWnd::ShowSelectedPage()
     setFocus(Qt::OtherFocusReason);
 }
 
-void CTabbedWnd::RefreshAdapterPage(const CTabPage& page)
+void CTabbedWnd::RefreshAdapterPage(CTabPage& page)
 {
     CElement* element = m_pFrame ? m_pFrame->CurrentElement() : nullptr;
     CAdapterElement* adapter = element ? element->m_pAdapter : nullptr;
@@ -144,17 +140,10 @@ void CTabbedWnd::RefreshAdapterPage(const CTabPage& page)
     adapter->RefreshPortAttributes(adapter->m_wwnPort);
     adapter->RefreshPortStatistics(adapter->m_wwnPort);
 
-    const QString caption = page.windowTitle();
-    if (caption == QLatin1String("General") && adapter->m_pGeneralPage)
-        adapter->m_pGeneralPage->FillFields();
-    else if (caption == QLatin1String("Details") && adapter->m_pDetailsPage)
-        adapter->m_pDetailsPage->FillFields();
-    else if (caption == QLatin1String("Port Attributes") && adapter->m_pPortAttributesPage)
-        adapter->m_pPortAttributesPage->FillFields();
-    else if (caption == QLatin1String("Port Statistics") && adapter->m_pPortStatisticsPage)
-        adapter->m_pPortStatisticsPage->FillFields();
-    else if (caption == QLatin1String("Firmware") && adapter->m_pFirmwarePage)
-        adapter->m_pFirmwarePage->FillFields();
+    // The page of the chosen tab refills itself, whatever its caption; a page of another
+    // element was not read again, so it keeps what it shows.
+    if (auto* adapterPage = dynamic_cast<CAdapterPage*>(&page); adapterPage && adapterPage->Adapter() == adapter)
+        adapterPage->FillFields();
 }
 
 QRect CTabbedWnd::DisplayArea() const

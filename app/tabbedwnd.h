@@ -68,7 +68,7 @@ private:
 
     void OnSelChanging();
     void ShowSelectedPage();
-    void RefreshAdapterPage(const CTabPage& page);
+    void RefreshAdapterPage(CTabPage& page);
     void LayOutTabBar();
     void PlaceSelectedPage();
     bool HandleTabKey(const QKeyEvent& key);

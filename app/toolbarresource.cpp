@@ -1,5 +1,7 @@
 #include "app/toolbarresource.h"
 
+#include "kavobytes.h"
+
 namespace {
 
 constexpr int kFileHeaderSize = 14;
@@ -8,23 +10,23 @@ constexpr int kMinInfoHeaderSize = 40;
 // The four table colours the mapping replaces, 0xRRGGBB, in mapping order.
 constexpr std::array<std::uint32_t, 4> kMappedColours = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF};
 
-// Little-endian values assembled byte by byte; the callers have checked the sizes.
-std::uint32_t LittleEndian(const QByteArray& data, int offset, int bytes)
+// Little-endian, as the bitmap's headers; 0 past the end (the callers have checked the sizes).
+template <typename T>
+T LoadLe(const QByteArray& data, int offset)
 {
-    std::uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(data.at(offset + i));
-    return value;
+    if (offset < 0 || data.size() - offset < qsizetype(sizeof(T)))
+        return 0;
+    return kavo::loadLe<T>(reinterpret_cast<const std::uint8_t*>(data.constData() + offset));
 }
 
 std::uint16_t Word(const QByteArray& data, int offset)
 {
-    return static_cast<std::uint16_t>(LittleEndian(data, offset, 2));
+    return LoadLe<std::uint16_t>(data, offset);
 }
 
 std::uint32_t DoubleWord(const QByteArray& data, int offset)
 {
-    return LittleEndian(data, offset, 4);
+    return LoadLe<std::uint32_t>(data, offset);
 }
 
 }  // namespace

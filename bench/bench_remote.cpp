@@ -32,6 +32,7 @@
 #include <mutex>
 #include <thread>
 
+using namespace kavo::fabric;
 using namespace kavo::linux_fc;
 
 namespace {

@@ -1,22 +1,11 @@
 #include "discovery/scsiresponses.h"
 
+#include "kavobytes.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
-
-std::uint32_t ReadU32At(std::span<const std::uint8_t> bytes, std::size_t offset)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = 4; i-- > 0;)
-        value = (value << 8) | bytes[offset + i];
-    return value;
-}
-
-std::uint64_t ReadU64At(std::span<const std::uint8_t> bytes, std::size_t offset)
-{
-    return ReadU32At(bytes, offset) | (std::uint64_t{ReadU32At(bytes, offset + 4)} << 32);
-}
 
 QString LatinField(std::span<const std::uint8_t> response, std::size_t offset, std::size_t width)
 {
@@ -31,7 +20,7 @@ QString LatinField(std::span<const std::uint8_t> response, std::size_t offset, s
 
 std::uint32_t MappingCount(std::span<const std::uint8_t> buffer)
 {
-    return buffer.size() < KAVO_FCP_MAPPING_SIZE(0) ? 0 : ReadU32At(buffer, 0);
+    return buffer.size() < KAVO_FCP_MAPPING_SIZE(0) ? 0 : kavo::loadLe<std::uint32_t>(&buffer[0]);
 }
 
 std::vector<KavoFcpScsiEntry> MappingEntries(std::span<const std::uint8_t> buffer)
@@ -56,12 +45,12 @@ std::optional<Capacity> ParseReadCapacity(std::span<const std::uint8_t> response
 {
     if (response.size() < KAVO_READCAP_BLOCK_LENGTH_OFFSET + 4)
         return std::nullopt;
-    Capacity capacity{ReadU32At(response, KAVO_READCAP_BLOCKS_OFFSET),
-                      ReadU32At(response, KAVO_READCAP_BLOCK_LENGTH_OFFSET)};
+    Capacity capacity{kavo::loadLe<std::uint32_t>(&response[KAVO_READCAP_BLOCKS_OFFSET]),
+                      kavo::loadLe<std::uint32_t>(&response[KAVO_READCAP_BLOCK_LENGTH_OFFSET])};
     if (capacity.blocks == 0xFFFFFFFFu) {
         if (response.size() < KAVO_READCAP_BLOCKS64_OFFSET + 8)
             return std::nullopt;
-        capacity.blocks = ReadU64At(response, KAVO_READCAP_BLOCKS64_OFFSET);
+        capacity.blocks = kavo::loadLe<std::uint64_t>(&response[KAVO_READCAP_BLOCKS64_OFFSET]);
     }
     return capacity;
 }
@@ -70,7 +59,7 @@ std::optional<std::uint32_t> ReportLunsListLength(std::span<const std::uint8_t> 
 {
     if (response.size() < 4)
         return std::nullopt;
-    return ReadU32At(response, 0);
+    return kavo::loadLe<std::uint32_t>(&response[0]);
 }
 
 std::vector<Bytes8> ReportLunsEntries(std::span<const std::uint8_t> response)
@@ -89,11 +78,10 @@ std::vector<Bytes8> ReportLunsEntries(std::span<const std::uint8_t> response)
 
 std::int16_t ReportedLunNumber(const Bytes8& entry)
 {
-    return static_cast<std::int16_t>(entry[KAVO_REPORTLUNS_NUMBER_OFFSET]
-                                     | (entry[KAVO_REPORTLUNS_NUMBER_OFFSET + 1] << 8));
+    return kavo::loadLe<std::int16_t>(&entry[KAVO_REPORTLUNS_NUMBER_OFFSET]);
 }
 
 std::uint64_t ReportedFcpLun(const Bytes8& entry)
 {
-    return std::uint64_t{entry[0]} | (std::uint64_t{entry[1]} << 8);
+    return kavo::loadLe<std::uint16_t>(entry.data());
 }

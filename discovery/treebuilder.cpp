@@ -82,23 +82,14 @@ ServerAttributes ReadServerAttributes(WWN adapterWwn)
 
 namespace {
 
-// Records whether a read asked for the adapter's image to be updated.
-struct ImageUpdateRecorder : CAdapterImageUpdater
-{
-    bool asked = false;
-    void UpdateAdapterImage(CAdapterElement*) override { asked = true; }
-};
-
 // The three attribute reads of one adapter, made into a scratch element off the GUI thread; the
-// GUI thread copies them into the tree's element.
+// GUI thread copies them into the tree's element, whose image follows the attention copied.
 struct AdapterRead
 {
-    ImageUpdateRecorder recorder;
     CAdapterElement scratch{nullptr};
 };
 
-// One record's progress through the tree builder. Not moved once its reads began: the scratch
-// element points at its recorder.
+// One record's progress through the tree builder.
 struct RecordWork
 {
     AdapterRecord record{};
@@ -198,7 +189,6 @@ void PlaceGroupAndAdapter(CDiscoveryContext& context, RecordWork& work, const Tr
 
 void ReadAdapterAttributes(const CDiscoveryContext& context, AdapterRead& read)
 {
-    read.scratch.m_pImageUpdater = &read.recorder;
     read.scratch.m_bGroupByHost = context.m_bSortByHost;
     read.scratch.m_strHostName = context.m_strGroupName;
     read.scratch.RefreshHbaAttributes(context.m_adapterWwn);
@@ -270,11 +260,8 @@ TreeWork FinishOnTree(CDiscoveryContext& context, const RecordWork& work, bool n
 {
     return [&context, &work, nothingQueued, localHost = context.m_strLocalHostName,
             userSelected = bool(context.m_bUserSelected)](CElementTree& tree) {
-        if (work.adapterRead) {
+        if (work.adapterRead)
             work.adapter->CopyAttributeSetsFrom(work.adapterRead->scratch);
-            if (work.adapterRead->recorder.asked)
-                tree.UpdateAdapterImage(work.adapter);
-        }
         InsertTargets(tree, work.adapterItem, work.targets, context.m_nExpandDepth);
         if (work.groupAdded)
             SortGroups(tree, work.groupItem, localHost);

@@ -3,7 +3,6 @@
 // their jobs) link without it.
 #include "firmware/firmwaredownloadshared.h"
 #include "kavoapi.h"
-#include "model/adapterimageupdater.h"
 #include "model/element.h"
 
 bool CFirmwareDownloadThread::Start()
@@ -25,8 +24,6 @@ void CFirmwareDownloadThread::Body(const std::shared_ptr<Shared>& shared)
         CAdapterElement* adapter = shared->adapter;
         if (!adapter)
             return;
-        adapter->m_nAttention = 0;
-        if (adapter->m_pImageUpdater)
-            adapter->m_pImageUpdater->UpdateAdapterImage(adapter);
+        adapter->SetAttention(0);
     });
 }

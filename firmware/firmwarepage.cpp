@@ -3,7 +3,6 @@
 #include "firmware/downloadprogress.h"
 #include "firmware/firmwaredownloadthread.h"
 #include "kavoapi.h"
-#include "model/adapterimageupdater.h"
 #include "model/element.h"
 #include "pages/pagehelpers.h"
 #include "platform/clock.h"
@@ -17,11 +16,6 @@
 
 namespace {
 
-constexpr int kFileNameBox = 1015;
-constexpr int kBrowseButton = 1072;
-constexpr int kDownloadButton = 1021;
-constexpr int kProgressBar = 1074;
-constexpr int kStatusLine = 1075;
 const QString kLastDirectoryValue = QStringLiteral("LastFWDir");
 
 struct FileFilter
@@ -66,22 +60,22 @@ void CFirmwarePage::FillFields()
 void CFirmwarePage::DoDataExchange(platform::CDataExchange& dx)
 {
     CAdapterPage::DoDataExchange(dx);
-    dx.Text(kFileNameBox, m_strFileName);
+    dx.Text(ids::IDC_FIRMWARE_FILE_NAME, m_strFileName);
 }
 
 bool CFirmwarePage::OnInitDialog()
 {
     CTabPage::OnInitDialog();
-    if (auto* browse = qobject_cast<QPushButton*>(GetDlgItem(kBrowseButton)))
+    if (auto* browse = qobject_cast<QPushButton*>(GetDlgItem(ids::IDC_FIRMWARE_BROWSE)))
         QObject::connect(browse, &QPushButton::clicked, this, [this] { OnBrowse(); });
-    if (auto* download = qobject_cast<QPushButton*>(GetDlgItem(kDownloadButton)))
+    if (auto* download = qobject_cast<QPushButton*>(GetDlgItem(ids::IDC_FIRMWARE_DOWNLOAD)))
         QObject::connect(download, &QPushButton::clicked, this, [this] { OnDownload(); });
 
     m_strFileName = m_pAdapter->m_szFirmwarePath;
     UpdateData(false);
     SetButtonsEnabled(true, m_pAdapter->m_bFirmwareReady);
     if (!m_pAdapter->m_bDownloading) {
-        m_pAdapter->m_nAttention = 0;
+        m_pAdapter->SetAttention(0);
         if (QProgressBar* bar = ProgressBar()) {
             bar->setRange(0, 100);
             bar->setValue(0);
@@ -89,11 +83,10 @@ bool CFirmwarePage::OnInitDialog()
         }
     } else {
         // A download started from an earlier page of this adapter: follow it from here.
-        m_pAdapter->m_nAttention = 1;
+        m_pAdapter->SetAttention(1);
         StartProgressTimer();
         SetButtonsEnabled(false, false);
     }
-    UpdateAdapterImage();
     SetStatusLine(QString());
     return true;
 }
@@ -173,8 +166,7 @@ void CFirmwarePage::OnDownload()
     if (QProgressBar* bar = ProgressBar())
         bar->show();
     SetButtonsEnabled(false, false);
-    m_pAdapter->m_nAttention = 1;
-    UpdateAdapterImage();
+    m_pAdapter->SetAttention(1);
     m_pAdapter->m_bDownloading = true;
     FillFields();  // the current firmware is unknown until the download ends
     job.Resume();
@@ -224,25 +216,19 @@ void CFirmwarePage::StartProgressTimer()
 
 void CFirmwarePage::SetButtonsEnabled(bool browse, bool download)
 {
-    if (QWidget* button = GetDlgItem(kBrowseButton))
+    if (QWidget* button = GetDlgItem(ids::IDC_FIRMWARE_BROWSE))
         button->setEnabled(browse);
-    if (QWidget* button = GetDlgItem(kDownloadButton))
+    if (QWidget* button = GetDlgItem(ids::IDC_FIRMWARE_DOWNLOAD))
         button->setEnabled(download);
 }
 
 void CFirmwarePage::SetStatusLine(const QString& text)
 {
-    if (QWidget* line = GetDlgItem(kStatusLine))
+    if (QWidget* line = GetDlgItem(ids::IDC_FIRMWARE_STATUS))
         platform::SetControlText(line, text);
 }
 
 QProgressBar* CFirmwarePage::ProgressBar() const
 {
-    return qobject_cast<QProgressBar*>(GetDlgItem(kProgressBar));
-}
-
-void CFirmwarePage::UpdateAdapterImage()
-{
-    if (m_pAdapter->m_pImageUpdater)
-        m_pAdapter->m_pImageUpdater->UpdateAdapterImage(m_pAdapter);
+    return qobject_cast<QProgressBar*>(GetDlgItem(ids::IDC_FIRMWARE_PROGRESS));
 }

@@ -16,7 +16,7 @@ QStringList FirmwareFileNameFilters();
 class CFirmwarePage : public CAdapterPage
 {
 public:
-    static constexpr int kTemplateId = 143;
+    static constexpr int kTemplateId = ids::IDD_FIRMWARE;
     static constexpr std::uint32_t kTimerConstant = 5;
     static constexpr int kProgressPeriodMs = 500;
 
@@ -25,7 +25,7 @@ public:
 
     // The four current-firmware texts ("Unavailable" while the HBA set is invalid or a download
     // runs) and, once the window exists, every text of the page on screen.
-    void FillFields();
+    void FillFields() override;
     void OnBrowse();
     void OnDownload();
 
@@ -44,7 +44,6 @@ private:
     void SetButtonsEnabled(bool browse, bool download);
     void SetStatusLine(const QString& text);
     QProgressBar* ProgressBar() const;
-    void UpdateAdapterImage();
 
     QString m_strFileName;
 };

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 
+using namespace kavo::fabric;
 using namespace kavo::linux_fc;
 using namespace linuxtest;
 

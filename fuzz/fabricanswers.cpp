@@ -16,7 +16,7 @@
 namespace {
 
 using namespace kavo;
-using namespace kavo::linux_fc;
+using namespace kavo::fabric;
 
 WwnBytes Wwn(std::uint8_t host, std::uint8_t port, std::uint8_t kind = 0x10)
 {

@@ -2,6 +2,7 @@
 // read as the backend reads one (UTF-8, trimmed), to every parser of those texts. A number is
 // taken only in the form the kernel prints and printed again gives itself, a value is in its
 // range, a name or code is one the transport has.
+#include "kavoapi.h"
 #include "linux/fccodes.h"
 #include "linux/sysfsformats.h"
 #include "fuzzcheck.h"
@@ -114,20 +115,22 @@ void CheckNames(const QString& text)
 void CheckCodes(const QString& text)
 {
     if (const auto type = portTypeCode(text))
-        Promise(*type == kPortTypeUnknown || *type == kPortTypeOther || *type == kPortTypeNotPresent ||
-                    *type == kPortTypeNPort || *type == kPortTypeNLPort || *type == kPortTypeLPort || *type == kPortTypePtp,
+        Promise(*type == KAVO_PORT_TYPE_UNKNOWN || *type == KAVO_PORT_TYPE_OTHER ||
+                    *type == KAVO_PORT_TYPE_NOT_PRESENT || *type == KAVO_PORT_TYPE_NPORT ||
+                    *type == KAVO_PORT_TYPE_NLPORT || *type == KAVO_PORT_TYPE_LPORT || *type == KAVO_PORT_TYPE_PTP,
                 "a port type is one of the list's");
     if (const auto state = portStateCode(text))
-        Promise(*state >= kPortStateUnknown && *state <= kPortStateLoopback, "a port state is one of the list's");
-    constexpr std::uint32_t kEverySpeed = 0x7FFF;
+        Promise(*state >= KAVO_PORT_STATE_UNKNOWN && *state <= KAVO_PORT_STATE_LOOPBACK,
+                "a port state is one of the list's");
+    constexpr std::uint32_t kEverySpeed = KAVO_SPEED_ALL_BITS;
     if (const auto speed = speedCode(text))
-        Promise(*speed == kSpeedUnknown || *speed == kSpeedNotEstablished ||
+        Promise(*speed == KAVO_SPEED_NOT_REPORTED || *speed == KAVO_SPEED_NOT_ESTABLISHED ||
                     ((*speed & (*speed - 1)) == 0 && (*speed & ~kEverySpeed) == 0),
                 "a speed is one speed, unknown or not negotiated");
     if (const auto speeds = supportedSpeedMask(text))
         Promise((*speeds & ~kEverySpeed) == 0, "supported speeds are speed bits");
     if (const auto classes = classMask(text))
-        Promise((*classes & ~0x7u) == 0, "classes are classes 1 to 3");
+        Promise((*classes & ~std::uint32_t{KAVO_COS_ALL_CLASSES}) == 0, "classes are classes 1 to 3");
 }
 
 }  // namespace

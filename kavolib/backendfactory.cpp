@@ -36,7 +36,7 @@ QString whyNoFcAdapters(const linux_fc::LinuxBackendConfig& config)
 
 struct FabricChoice
 {
-    std::shared_ptr<linux_fc::CtTransport> fabric;  // null: the bsg nodes
+    std::shared_ptr<fabric::CtTransport> fabric;     // null: the bsg nodes
     QString error;                                   // why the file named gives no fabric
 };
 
@@ -44,12 +44,12 @@ struct FabricChoice
 // differently built fabric answers it: KAVO_FABRIC_LATENCY_MS (0 to 5000) and
 // KAVO_FABRIC_GHAT_LAYOUT ("with-identifier", the default, or "without-identifier"). A value
 // outside those leaves the default and says why, one line each.
-linux_fc::FabricEmulatorOptions fabricOptionsFromEnvironment(QString& error)
+fabric::FabricEmulatorOptions fabricOptionsFromEnvironment(QString& error)
 {
     const auto tell = [&error](const QString& problem) {
         error += (error.isEmpty() ? QString() : QStringLiteral("\nkavoapi: ")) + problem;
     };
-    linux_fc::FabricEmulatorOptions options;
+    fabric::FabricEmulatorOptions options;
     const QString latency = qEnvironmentVariable("KAVO_FABRIC_LATENCY_MS");
     if (!latency.isEmpty()) {
         bool ok = false;
@@ -76,11 +76,11 @@ FabricChoice fabricFromEnvironment()
     if (path.isEmpty())
         return {};
     QString optionsError;
-    const linux_fc::FabricEmulatorOptions options = fabricOptionsFromEnvironment(optionsError);
+    const fabric::FabricEmulatorOptions options = fabricOptionsFromEnvironment(optionsError);
     LoadResult loaded = loadTopologyFile(path, defaultLocalHostName());
     if (loaded.topology)
-        return {std::make_shared<linux_fc::FabricEmulator>(std::move(*loaded.topology), options), optionsError};
-    return {std::make_shared<linux_fc::FabricEmulator>(Topology{}),
+        return {std::make_shared<fabric::FabricEmulator>(std::move(*loaded.topology), options), optionsError};
+    return {std::make_shared<fabric::FabricEmulator>(Topology{}),
             QStringLiteral("no fabric answers from KAVO_FABRIC_TOPOLOGY: %1").arg(loaded.error)};
 }
 

@@ -128,7 +128,57 @@ enum {
     KAVO_STAT_FCP_PACKET_ABORTS = 0x416
 };
 
-enum { KAVO_PORT_STATE_OPERATIONAL = 2, KAVO_PORT_STATE_LINK_DOWN = 6 };
+/* The codes of the port list's values: the SNIA HBA API's port types (0x305) and port states
+ * (0x306), the FC transport's speed bits (0x30A a mask of them, 0x30B one of them; 10 Gbit/s is
+ * 0x4, below 4 Gbit/s's 0x8) with 5 for a link whose speed was not negotiated, and the classes of
+ * service (0x307). kavospeeds.h gives each speed bit its rate. */
+enum {
+    KAVO_PORT_TYPE_UNKNOWN = 1,
+    KAVO_PORT_TYPE_OTHER = 2,
+    KAVO_PORT_TYPE_NOT_PRESENT = 3,
+    KAVO_PORT_TYPE_NPORT = 5,  /* attached to a fabric */
+    KAVO_PORT_TYPE_NLPORT = 6, /* public loop */
+    KAVO_PORT_TYPE_FLPORT = 7,
+    KAVO_PORT_TYPE_FPORT = 8,
+    KAVO_PORT_TYPE_EPORT = 9,
+    KAVO_PORT_TYPE_GPORT = 10,
+    KAVO_PORT_TYPE_LPORT = 20, /* private loop */
+    KAVO_PORT_TYPE_PTP = 21    /* point to point */
+};
+
+enum {
+    KAVO_PORT_STATE_UNKNOWN = 1,
+    KAVO_PORT_STATE_OPERATIONAL = 2,
+    KAVO_PORT_STATE_USER_OFFLINE = 3,
+    KAVO_PORT_STATE_BYPASSED = 4,
+    KAVO_PORT_STATE_DIAGNOSTICS = 5,
+    KAVO_PORT_STATE_LINK_DOWN = 6,
+    KAVO_PORT_STATE_ERROR = 7,
+    KAVO_PORT_STATE_LOOPBACK = 8
+};
+
+enum {
+    KAVO_SPEED_NOT_REPORTED = 0,
+    KAVO_SPEED_1G = 0x1,
+    KAVO_SPEED_2G = 0x2,
+    KAVO_SPEED_10G = 0x4,
+    KAVO_SPEED_NOT_ESTABLISHED = 5,
+    KAVO_SPEED_4G = 0x8,
+    KAVO_SPEED_8G = 0x10,
+    KAVO_SPEED_16G = 0x20,
+    KAVO_SPEED_32G = 0x40,
+    KAVO_SPEED_20G = 0x80,
+    KAVO_SPEED_40G = 0x100,
+    KAVO_SPEED_50G = 0x200,
+    KAVO_SPEED_100G = 0x400,
+    KAVO_SPEED_25G = 0x800,
+    KAVO_SPEED_64G = 0x1000,
+    KAVO_SPEED_128G = 0x2000,
+    KAVO_SPEED_256G = 0x4000,
+    KAVO_SPEED_ALL_BITS = 0x7FFF
+};
+
+enum { KAVO_COS_CLASS_1 = 0x1, KAVO_COS_CLASS_2 = 0x2, KAVO_COS_CLASS_3 = 0x4, KAVO_COS_ALL_CLASSES = 0x7 };
 
 /* One (target, LUN) mapping of an adapter: the SNIA HBA API's HBA_FCPSCSIENTRY layout. A target
  * the adapter reaches but of which no logical unit is visible (zoned, not yet mapped) has one

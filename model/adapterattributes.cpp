@@ -129,9 +129,7 @@ void StorePortState(CAdapterElement& adapter, std::span<const std::uint8_t> valu
     if (!state)
         return;
     adapter.m_nPortState = *state;
-    adapter.m_nAttention = *state == KAVO_PORT_STATE_OPERATIONAL ? 0 : 1;
-    if (adapter.m_pImageUpdater)
-        adapter.m_pImageUpdater->UpdateAdapterImage(&adapter);
+    adapter.SetAttention(*state == KAVO_PORT_STATE_OPERATIONAL ? 0 : 1);
 }
 
 // A map or the classes count as read once a list carried them whole, as the boot BIOS flag does.
@@ -248,7 +246,6 @@ std::int32_t CAdapterElement::StorePortStatistics(std::span<const std::uint8_t> 
 
 void CAdapterElement::CopyAttributeSetsFrom(const CAdapterElement& source)
 {
-    m_nAttention = source.m_nAttention;
     m_bGroupByHost = source.m_bGroupByHost;
 
     m_bHbaValid = source.m_bHbaValid;
@@ -298,4 +295,5 @@ void CAdapterElement::CopyAttributeSetsFrom(const CAdapterElement& source)
     m_bStatsValid = source.m_bStatsValid;
     m_anStats = source.m_anStats;
     m_nFcpPacketAborts = source.m_nFcpPacketAborts;
+    SetAttention(source.m_nAttention);
 }

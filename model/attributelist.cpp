@@ -1,29 +1,19 @@
 #include "model/attributelist.h"
 
+#include "kavobytes.h"
+
 #include <algorithm>
-
-namespace {
-
-std::uint32_t littleEndian(std::span<const std::uint8_t> bytes)
-{
-    std::uint32_t value = 0;
-    for (std::size_t i = bytes.size(); i-- > 0;)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-
-}  // namespace
 
 AttributeList ParseAttributeList(std::span<const std::uint8_t> buffer)
 {
     AttributeList list;
     if (buffer.size() < 4)
         return list;
-    list.count = littleEndian(buffer.first(4));
+    list.count = kavo::loadLe<std::uint32_t>(buffer.data());
     std::size_t offset = 4;
     while (list.entries.size() < list.count && buffer.size() - offset >= 4) {
-        const auto tag = static_cast<std::uint16_t>(littleEndian(buffer.subspan(offset, 2)));
-        const std::size_t length = littleEndian(buffer.subspan(offset + 2, 2));
+        const auto tag = kavo::loadLe<std::uint16_t>(&buffer[offset]);
+        const std::size_t length = kavo::loadLe<std::uint16_t>(&buffer[offset + 2]);
         offset += 4;
         if (buffer.size() - offset < length)
             break;  // the value runs past the buffer: nothing from here on is trustworthy
@@ -37,14 +27,14 @@ std::optional<std::uint32_t> ReadU32(std::span<const std::uint8_t> value)
 {
     if (value.size() < 4)
         return std::nullopt;
-    return littleEndian(value.first(4));
+    return kavo::loadLe<std::uint32_t>(value.data());
 }
 
 std::optional<std::uint64_t> ReadU64(std::span<const std::uint8_t> value)
 {
     if (value.size() < 8)
         return std::nullopt;
-    return std::uint64_t{littleEndian(value.first(4))} | (std::uint64_t{littleEndian(value.subspan(4, 4))} << 32);
+    return kavo::loadLe<std::uint64_t>(value.data());
 }
 
 std::optional<WWN> ReadWwn(std::span<const std::uint8_t> value)

@@ -1,6 +1,7 @@
 #include "model/element.h"
 
 #include "firmware/firmwaredownloadthread.h"
+#include "model/adapterimageupdater.h"
 
 #include <array>
 
@@ -28,3 +29,12 @@ CAdapterElement::CAdapterElement(HTREEITEM hItem) : CElement(hItem) {}
 
 // The download job stops its own thread when it is deleted.
 CAdapterElement::~CAdapterElement() = default;
+
+// Here rather than beside the reads, so that programs which only hold elements link without the
+// library.
+void CAdapterElement::SetAttention(std::int32_t attention)
+{
+    m_nAttention = attention;
+    if (m_pImageUpdater)
+        m_pImageUpdater->UpdateAdapterImage(this);
+}

@@ -6,6 +6,7 @@
 #include "kavotypes.h"
 #include "model/treeitem.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -44,10 +45,16 @@ public:
     CElement(const CElement&) = delete;
     CElement& operator=(const CElement&) = delete;
 
-    std::int32_t m_nKind = 0;        // set by the tree's insert operation
-    std::int32_t m_nAttention = 0;   // adapters only: above 0 means the port needs attention
+    // Adapters only: above 0 the port needs attention (greyed image, red text). It changes
+    // through CAdapterElement::SetAttention alone, which keeps the item's image in step.
+    std::int32_t Attention() const { return m_nAttention; }
+
+    std::int32_t m_nKind = 0;               // set by the tree's insert operation
     CAdapterElement* m_pAdapter = nullptr;  // the adapter element itself for adapters
     HTREEITEM m_hItem;
+
+protected:
+    std::int32_t m_nAttention = 0;
 };
 
 class CRootElement : public CElement
@@ -114,9 +121,14 @@ public:
 
     // Copies the three attribute sets with their validity flags, the attention flag, the grouping
     // flag and the host name: what a first read fills, done off the GUI thread on a scratch element.
+    // The attention is set last, through SetAttention.
     void CopyAttributeSetsFrom(const CAdapterElement& source);
 
-    // Told when a port attribute read changes the attention flag; set by the tree on insertion.
+    // The one way the attention flag changes: stores it, then has the image updater (the tree
+    // that holds the adapter) update the adapter's image from it and repaint.
+    void SetAttention(std::int32_t attention);
+
+    // Told whenever the attention flag is set; set by the tree on insertion.
     CAdapterImageUpdater* m_pImageUpdater = nullptr;
 
     // HBA attribute set.
@@ -186,11 +198,13 @@ public:
     bool m_bFirmwareReady = false;
     bool m_bDownloading = false;
     std::unique_ptr<CFirmwareDownloadThread> m_pDownloadThread;  // the last download job, owned
-    CGeneralPage* m_pGeneralPage = nullptr;
-    CDetailsPage* m_pDetailsPage = nullptr;
-    CPortAttributesPage* m_pPortAttributesPage = nullptr;
-    CPortStatisticsPage* m_pPortStatisticsPage = nullptr;
-    CFirmwarePage* m_pFirmwarePage = nullptr;
+    // The adapter's pages while they exist, set by the frame that builds them. Not owned: the
+    // page container deletes the pages, and each link reads null from then on, whoever deleted it.
+    QPointer<CGeneralPage> m_pGeneralPage;
+    QPointer<CDetailsPage> m_pDetailsPage;
+    QPointer<CPortAttributesPage> m_pPortAttributesPage;
+    QPointer<CPortStatisticsPage> m_pPortStatisticsPage;
+    QPointer<CFirmwarePage> m_pFirmwarePage;
 };
 
 class CTargetElement : public CElement

@@ -124,7 +124,7 @@ void CHBATreeCtrl::UpdateAdapterImage(CAdapterElement* adapter)
 {
     if (!adapter || !OwnsItem(adapter->m_hItem) || ItemElement(adapter->m_hItem) != adapter)
         return;
-    SetItemImage(adapter->m_hItem, adapter->m_nAttention <= 0 ? m_nImgAdapter : m_nImgAdapterAttention);
+    SetItemImage(adapter->m_hItem, adapter->Attention() <= 0 ? m_nImgAdapter : m_nImgAdapterAttention);
     RedrawTree();
 }
 

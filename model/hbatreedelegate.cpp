@@ -27,7 +27,7 @@ void CHBATreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
         return;
     const bool focusedTree = option->widget && option->widget->hasFocus();
     const bool selected = option->state.testFlag(QStyle::State_Selected);
-    const QColor colour = CHBATreeCtrl::ItemTextColour(element->m_nAttention, selected && focusedTree);
+    const QColor colour = CHBATreeCtrl::ItemTextColour(element->Attention(), selected && focusedTree);
     if (colour.isValid()) {
         option->palette.setColor(QPalette::Text, colour);
         option->palette.setColor(QPalette::HighlightedText, colour);

@@ -345,7 +345,7 @@ QCborMap TreeAsJson(const CElementTree& tree, bool groupedByHost, const CValueFo
 QCborMap AdapterAsJson(const CAdapterElement& adapter, const CValueFormatter& formatter)
 {
     return {{QStringLiteral("kind"), QStringLiteral("adapter")},
-            {QStringLiteral("needsAttention"), adapter.m_nAttention > 0},
+            {QStringLiteral("needsAttention"), adapter.Attention() > 0},
             {QStringLiteral("hba"), HbaJson(adapter)},
             {QStringLiteral("port"), PortJson(adapter, formatter)},
             {QStringLiteral("statistics"), StatisticsJson(adapter)}};

@@ -1,6 +1,8 @@
 #include "model/valueformatter.h"
 
 #include "kavoapi.h"
+#include "kavobytes.h"
+#include "kavospeeds.h"
 
 #include "resources/stringids.h"
 #include "resources/stringtable.h"
@@ -55,61 +57,51 @@ constexpr CodeText kStatusTexts[] = {
     {255, ids::IDS_IO_BUFFER_OVERFLOW},
 };
 
+// Unknown (1) and codes without a row read "Unknown".
 constexpr CodeText kPortTypeTexts[] = {
-    {2, ids::IDS_PORTTYPE_OTHER},
-    {3, ids::IDS_PORTTYPE_NOT_PRESENT},
-    {5, ids::IDS_PORTTYPE_FABRIC},
-    {6, ids::IDS_PORTTYPE_PUBLIC_LOOP},
-    {7, ids::IDS_PORTTYPE_PUBLIC_LOOP},
-    {8, ids::IDS_PORTTYPE_FABRIC_PORT},
-    {9, ids::IDS_PORTTYPE_FABRIC_EXPANSION_PORT},
-    {10, ids::IDS_PORTTYPE_GENERIC_FABRIC_PORT},
-    {20, ids::IDS_PORTTYPE_PRIVATE_LOOP},
-    {21, ids::IDS_PORTTYPE_POINT_TO_POINT},
+    {KAVO_PORT_TYPE_OTHER, ids::IDS_PORTTYPE_OTHER},
+    {KAVO_PORT_TYPE_NOT_PRESENT, ids::IDS_PORTTYPE_NOT_PRESENT},
+    {KAVO_PORT_TYPE_NPORT, ids::IDS_PORTTYPE_FABRIC},
+    {KAVO_PORT_TYPE_NLPORT, ids::IDS_PORTTYPE_PUBLIC_LOOP},
+    {KAVO_PORT_TYPE_FLPORT, ids::IDS_PORTTYPE_PUBLIC_LOOP},
+    {KAVO_PORT_TYPE_FPORT, ids::IDS_PORTTYPE_FABRIC_PORT},
+    {KAVO_PORT_TYPE_EPORT, ids::IDS_PORTTYPE_FABRIC_EXPANSION_PORT},
+    {KAVO_PORT_TYPE_GPORT, ids::IDS_PORTTYPE_GENERIC_FABRIC_PORT},
+    {KAVO_PORT_TYPE_LPORT, ids::IDS_PORTTYPE_PRIVATE_LOOP},
+    {KAVO_PORT_TYPE_PTP, ids::IDS_PORTTYPE_POINT_TO_POINT},
 };
 
 constexpr CodeText kPortStateTexts[] = {
-    {2, ids::IDS_STATE_OPERATIONAL},
-    {3, ids::IDS_STATE_USER_OFFLINE},
-    {4, ids::IDS_STATE_BYPASSED},
-    {5, ids::IDS_STATE_DIAGNOSTICS},
-    {6, ids::IDS_STATE_LINK_DOWN},
-    {7, ids::IDS_STATE_PORT_ERROR},
-    {8, ids::IDS_STATE_LOOPBACK},
+    {KAVO_PORT_STATE_OPERATIONAL, ids::IDS_STATE_OPERATIONAL},
+    {KAVO_PORT_STATE_USER_OFFLINE, ids::IDS_STATE_USER_OFFLINE},
+    {KAVO_PORT_STATE_BYPASSED, ids::IDS_STATE_BYPASSED},
+    {KAVO_PORT_STATE_DIAGNOSTICS, ids::IDS_STATE_DIAGNOSTICS},
+    {KAVO_PORT_STATE_LINK_DOWN, ids::IDS_STATE_LINK_DOWN},
+    {KAVO_PORT_STATE_ERROR, ids::IDS_STATE_PORT_ERROR},
+    {KAVO_PORT_STATE_LOOPBACK, ids::IDS_STATE_LOOPBACK},
 };
 
+// The codes below 8 that have texts of their own; 3, 6 and 7 read "Unknown".
 constexpr CodeText kPortSpeedTexts[] = {
-    {0, ids::IDS_SPEED_NOT_REPORTED},
-    {1, ids::IDS_SPEED_1G},
-    {2, ids::IDS_SPEED_2G},
-    {4, ids::IDS_SPEED_10G},
-    {5, ids::IDS_SPEED_NOT_ESTABLISHED},
+    {KAVO_SPEED_NOT_REPORTED, ids::IDS_SPEED_NOT_REPORTED},
+    {KAVO_SPEED_1G, ids::IDS_SPEED_1G},
+    {KAVO_SPEED_2G, ids::IDS_SPEED_2G},
+    {KAVO_SPEED_10G, ids::IDS_SPEED_10G},
+    {KAVO_SPEED_NOT_ESTABLISHED, ids::IDS_SPEED_NOT_ESTABLISHED},
 };
 
-// Speeds past 2 Gb/s as adapters report them: one bit each (the FC transport's and the HBA API's
-// values), so a port's supported speeds come as several bits. Ascending by speed.
-struct SpeedBit
-{
-    std::uint32_t bit;
-    int gigabits;
-};
-
-constexpr SpeedBit kSpeedBits[] = {
-    {0x1, 1},     {0x2, 2},     {0x8, 4},     {0x10, 8},     {0x4, 10},     {0x20, 16},
-    {0x80, 20},   {0x800, 25},  {0x40, 32},   {0x100, 40},   {0x200, 50},   {0x1000, 64},
-    {0x400, 100}, {0x2000, 128}, {0x4000, 256},
-};
-constexpr std::uint32_t kAllSpeedBits = 0x7FFF;
-constexpr std::uint32_t kBitsPastTheTable = kAllSpeedBits & ~std::uint32_t{0x7};
+// Speeds past 2 Gb/s as adapters report them: one bit each, so a port's supported speeds come as
+// several bits. A code with such a bit is read as a mask of speed bits.
+constexpr std::uint32_t kBitsPastTheTable = KAVO_SPEED_ALL_BITS & ~std::uint32_t{0x7};
 
 // "2, 4, 8 GBit/sec." for a mask with a speed bit the table above does not name; empty otherwise,
 // so that the codes below 8 keep their table texts ("Unknown" for 3, 6 and 7 included).
 QString SpeedBitsText(std::uint32_t code)
 {
-    if ((code & ~kAllSpeedBits) != 0 || (code & kBitsPastTheTable) == 0)
+    if ((code & ~std::uint32_t{KAVO_SPEED_ALL_BITS}) != 0 || (code & kBitsPastTheTable) == 0)
         return {};
     QStringList speeds;
-    for (const SpeedBit& speed : kSpeedBits) {
+    for (const kavo::SpeedRate& speed : kavo::kSpeedRates) {
         if (code & speed.bit)
             speeds << QString::number(speed.gigabits);
     }
@@ -150,7 +142,7 @@ QString CValueFormatter::FormatLun(std::span<const std::uint8_t, 8> lun) const
 {
     QString text;
     for (std::size_t word = 0; word < 4; ++word) {
-        const unsigned value = lun[2 * word] | (unsigned{lun[2 * word + 1]} << 8);
+        const unsigned value = kavo::loadLe<std::uint16_t>(&lun[2 * word]);
         if (word > 0)
             text += QLatin1Char(' ');
         text += QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
@@ -179,11 +171,15 @@ std::vector<int> CValueFormatter::PortSpeedGigabits(std::uint32_t code)
     std::vector<int> speeds;
     if (SpeedBitsText(code).isEmpty()) {
         // The codes below 8 that the table names: 1, 2 and 10 Gbit/s.
-        if (code == 1 || code == 2 || code == 4)
-            speeds.push_back(code == 4 ? 10 : static_cast<int>(code));
+        if (code == KAVO_SPEED_1G || code == KAVO_SPEED_2G || code == KAVO_SPEED_10G) {
+            for (const kavo::SpeedRate& speed : kavo::kSpeedRates) {
+                if (speed.bit == code)
+                    speeds.push_back(speed.gigabits);
+            }
+        }
         return speeds;
     }
-    for (const SpeedBit& speed : kSpeedBits) {
+    for (const kavo::SpeedRate& speed : kavo::kSpeedRates) {
         if (code & speed.bit)
             speeds.push_back(speed.gigabits);
     }
@@ -192,9 +188,11 @@ std::vector<int> CValueFormatter::PortSpeedGigabits(std::uint32_t code)
 
 QString CValueFormatter::FormatCos(std::uint32_t mask) const
 {
-    if (mask > 7)
+    if (mask > KAVO_COS_ALL_CLASSES)
         return StringTable::Load(ids::IDS_NOT_SUPPORTED) + QLatin1Char('.');
-    constexpr CodeText kClasses[] = {{0x1, ids::IDS_CLASS_1}, {0x2, ids::IDS_CLASS_2}, {0x4, ids::IDS_CLASS_3}};
+    constexpr CodeText kClasses[] = {{KAVO_COS_CLASS_1, ids::IDS_CLASS_1},
+                                     {KAVO_COS_CLASS_2, ids::IDS_CLASS_2},
+                                     {KAVO_COS_CLASS_3, ids::IDS_CLASS_3}};
     QString text;
     for (const CodeText& cls : kClasses) {
         if ((mask & cls.code) == 0)

@@ -6,14 +6,13 @@
 class CDetailsPage : public CAdapterPage
 {
 public:
-    static constexpr int kTemplateId = 142;
+    static constexpr int kTemplateId = ids::IDD_DETAILS;
     static constexpr std::uint32_t kTimerConstant = 2;
 
     CDetailsPage(QWidget* parent, CAdapterElement* adapter);
     ~CDetailsPage() override;
 
-    // Recomputes the texts and, once the window exists, shows them.
-    void FillFields();
+    void FillFields() override;
 
 protected:
     bool OnInitDialog() override;

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int kHostFixedFontPoints = 9;
-constexpr int kHostLocationBoxes[] = {1006, 1007};
+constexpr int kHostLocationBoxes[] = {ids::IDC_HOST_FIRMWARE_LOCATION, ids::IDC_HOST_DRIVER_LOCATION};
 
 }  // namespace
 

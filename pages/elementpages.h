@@ -5,6 +5,7 @@
 
 #include "model/pagefields.h"
 #include "pages/tabpage.h"
+#include "resources/controlids.h"
 
 #include <QFont>
 
@@ -29,7 +30,7 @@ protected:
 class CSummaryPage : public CFieldsPage
 {
 public:
-    static constexpr int kTemplateId = 132;
+    static constexpr int kTemplateId = ids::IDD_SUMMARY;
     // groupByHost: the tree is grouped by host name (else by fabric) at the moment of selection.
     CSummaryPage(QWidget* parent, CRootElement* root, bool groupByHost);
     ~CSummaryPage() override;
@@ -45,7 +46,7 @@ private:
 class CHostPage : public CFieldsPage
 {
 public:
-    static constexpr int kTemplateId = 133;
+    static constexpr int kTemplateId = ids::IDD_HOST;
     CHostPage(QWidget* parent, CHostElement* host);
     ~CHostPage() override;
 
@@ -60,7 +61,7 @@ private:
 class CFabricPage : public CFieldsPage
 {
 public:
-    static constexpr int kTemplateId = 211;
+    static constexpr int kTemplateId = ids::IDD_FABRIC;
     CFabricPage(QWidget* parent, CFabricElement* fabric);
     ~CFabricPage() override;
 
@@ -71,7 +72,7 @@ private:
 class CTargetPage : public CFieldsPage
 {
 public:
-    static constexpr int kTemplateId = 146;
+    static constexpr int kTemplateId = ids::IDD_TARGET;
     CTargetPage(QWidget* parent, CTargetElement* target);
     ~CTargetPage() override;
 
@@ -82,7 +83,7 @@ private:
 class CLunPage : public CFieldsPage
 {
 public:
-    static constexpr int kTemplateId = 214;
+    static constexpr int kTemplateId = ids::IDD_LUN;
     CLunPage(QWidget* parent, CLunElement* lun);
     ~CLunPage() override;
 

@@ -1,7 +1,7 @@
 #include "pages/generalpage.h"
 
 #include "kavoapi.h"
-#include "model/elementtree.h"
+#include "model/element.h"
 #include "pages/pagehelpers.h"
 
 CGeneralPage::CGeneralPage(QWidget* parent, CAdapterElement* adapter)
@@ -15,12 +15,8 @@ CGeneralPage::~CGeneralPage() = default;
 void CGeneralPage::FillFields()
 {
     m_fields = GeneralPageFields(*m_pAdapter, m_formatter);
-    if (HbaAttributesShown(*m_pAdapter)) {
-        m_pAdapter->m_nAttention = m_pAdapter->m_nPortState == KAVO_PORT_STATE_OPERATIONAL ? 0 : 1;
-        // The tree that holds the adapter is the one that updates its image.
-        if (auto* tree = dynamic_cast<CElementTree*>(m_pAdapter->m_pImageUpdater))
-            tree->RedrawTree();
-    }
+    if (HbaAttributesShown(*m_pAdapter))
+        m_pAdapter->SetAttention(m_pAdapter->m_nPortState == KAVO_PORT_STATE_OPERATIONAL ? 0 : 1);
     UpdateData(false);
 }
 

@@ -6,15 +6,15 @@
 class CGeneralPage : public CAdapterPage
 {
 public:
-    static constexpr int kTemplateId = 134;
+    static constexpr int kTemplateId = ids::IDD_GENERAL;
     static constexpr std::uint32_t kTimerConstant = 1;
 
     CGeneralPage(QWidget* parent, CAdapterElement* adapter);
     ~CGeneralPage() override;
 
-    // Recomputes the texts and, once the window exists, shows them. With valid data it also sets
-    // the adapter's attention flag from the port state and repaints the element tree.
-    void FillFields();
+    // With valid data it also sets the adapter's attention flag from the port state (and with it
+    // the adapter's image in the tree).
+    void FillFields() override;
 
 protected:
     bool OnInitDialog() override;

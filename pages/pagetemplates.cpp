@@ -1,5 +1,6 @@
 #include "pages/pagetemplates.h"
 
+#include "resources/controlids.h"
 #include "ui_detailspage.h"
 #include "ui_fabricpage.h"
 #include "ui_firmwarepage.h"
@@ -26,16 +27,16 @@ void Setup(QWidget* page)
 }
 
 constexpr PageTemplate kTemplates[] = {
-    {132, Setup<Ui::SummaryPage>},
-    {133, Setup<Ui::HostPage>},
-    {134, Setup<Ui::GeneralPage>},
-    {142, Setup<Ui::DetailsPage>},
-    {143, Setup<Ui::FirmwarePage>},
-    {144, Setup<Ui::PortAttributesPage>},
-    {145, Setup<Ui::PortStatisticsPage>},
-    {146, Setup<Ui::TargetPage>},
-    {211, Setup<Ui::FabricPage>},
-    {214, Setup<Ui::LunPage>},
+    {ids::IDD_SUMMARY, Setup<Ui::SummaryPage>},
+    {ids::IDD_HOST, Setup<Ui::HostPage>},
+    {ids::IDD_GENERAL, Setup<Ui::GeneralPage>},
+    {ids::IDD_DETAILS, Setup<Ui::DetailsPage>},
+    {ids::IDD_FIRMWARE, Setup<Ui::FirmwarePage>},
+    {ids::IDD_PORT_ATTRIBUTES, Setup<Ui::PortAttributesPage>},
+    {ids::IDD_PORT_STATISTICS, Setup<Ui::PortStatisticsPage>},
+    {ids::IDD_TARGET, Setup<Ui::TargetPage>},
+    {ids::IDD_FABRIC, Setup<Ui::FabricPage>},
+    {ids::IDD_LUN, Setup<Ui::LunPage>},
 };
 
 }  // namespace

@@ -6,10 +6,6 @@
 
 namespace {
 
-constexpr int kBoxFc4Types = 1022;
-constexpr int kBoxOsDeviceName = 1026;
-constexpr int kBoxGroupName = 1028;
-constexpr int kLabelGroupName = 1078;
 constexpr int kFixedFontPoints = 10;
 // The FC-4 map is four lines of eight "XX " groups.
 constexpr int kFc4Columns = 24;
@@ -35,8 +31,8 @@ void CPortAttributesPage::DoDataExchange(platform::CDataExchange& dx)
 {
     CAdapterPage::DoDataExchange(dx);
     for (PageField& field : m_fields) {
-        if (field.controlId == kBoxGroupName)
-            dx.Text(kLabelGroupName, field.label);
+        if (field.controlId == ids::IDC_PORT_GROUP_NAME)
+            dx.Text(ids::IDC_PORT_GROUP_NAME_LABEL, field.label);
     }
 }
 
@@ -44,11 +40,11 @@ bool CPortAttributesPage::OnInitDialog()
 {
     CTabPage::OnInitDialog();
     m_fixedFont = FixedWidthFont(kFixedFontPoints);
-    for (int id : {kBoxFc4Types, kBoxOsDeviceName}) {
+    for (int id : {ids::IDC_PORT_FC4_TYPES, ids::IDC_PORT_OS_DEVICE_NAME}) {
         if (QWidget* box = GetDlgItem(id))
             box->setFont(m_fixedFont);
     }
-    FitTextBox(qobject_cast<QPlainTextEdit*>(GetDlgItem(kBoxFc4Types)), kFc4Columns, kFc4Lines);
+    FitTextBox(qobject_cast<QPlainTextEdit*>(GetDlgItem(ids::IDC_PORT_FC4_TYPES)), kFc4Columns, kFc4Lines);
     m_nTimerId = StartRefreshTimer(Timers(), m_pAdapter, kTimerConstant);
     FillFields();
     return true;

@@ -9,14 +9,13 @@
 class CPortAttributesPage : public CAdapterPage
 {
 public:
-    static constexpr int kTemplateId = 144;
+    static constexpr int kTemplateId = ids::IDD_PORT_ATTRIBUTES;
     static constexpr std::uint32_t kTimerConstant = 3;
 
     CPortAttributesPage(QWidget* parent, CAdapterElement* adapter);
     ~CPortAttributesPage() override;
 
-    // Recomputes the texts and, once the window exists, shows them.
-    void FillFields();
+    void FillFields() override;
 
 protected:
     void DoDataExchange(platform::CDataExchange& dx) override;
@@ -24,5 +23,5 @@ protected:
     void OnTimer(std::uint32_t timerId) override;
 
 private:
-    QFont m_fixedFont;  // boxes 1022 and 1026
+    QFont m_fixedFont;  // the FC-4 types and OS device name boxes
 };

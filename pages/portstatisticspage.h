@@ -6,14 +6,13 @@
 class CPortStatisticsPage : public CAdapterPage
 {
 public:
-    static constexpr int kTemplateId = 145;
+    static constexpr int kTemplateId = ids::IDD_PORT_STATISTICS;
     static constexpr std::uint32_t kTimerConstant = 4;
 
     CPortStatisticsPage(QWidget* parent, CAdapterElement* adapter);
     ~CPortStatisticsPage() override;
 
-    // Recomputes the texts and, once the window exists, shows them.
-    void FillFields();
+    void FillFields() override;
 
 protected:
     bool OnInitDialog() override;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-using kavo::linux_fc::CtExchange;
+using kavo::fabric::CtExchange;
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr std::size_t kPreambleBytes = 16;
 
 }  // namespace
 
-FabricFaults::FabricFaults(std::shared_ptr<kavo::linux_fc::CtTransport> fabric, double rate, std::uint64_t seed)
+FabricFaults::FabricFaults(std::shared_ptr<kavo::fabric::CtTransport> fabric, double rate, std::uint64_t seed)
     : m_fabric(std::move(fabric)), m_rate(rate), m_random(seed)
 {
 }
@@ -51,7 +51,7 @@ FabricFaults::Draw FabricFaults::draw()
     return d;
 }
 
-CtExchange FabricFaults::exchange(const kavo::linux_fc::LocalPortId& port, std::uint32_t wellKnownAddress,
+CtExchange FabricFaults::exchange(const kavo::fabric::LocalPortId& port, std::uint32_t wellKnownAddress,
                                   std::span<const std::uint8_t> request, std::span<std::uint8_t> response,
                                   std::chrono::milliseconds timeout)
 {

@@ -13,17 +13,17 @@
 #include <mutex>
 #include <random>
 
-class FabricFaults : public kavo::linux_fc::CtTransport
+class FabricFaults : public kavo::fabric::CtTransport
 {
 public:
     enum class Fault { None, Reject, Timeout, Busy, FlipByte, CutShort, NotACtIu, ClaimPastRoom, Count };
 
     // rate: the chance that a request meets a fault, shared evenly by the kinds of fault.
-    FabricFaults(std::shared_ptr<kavo::linux_fc::CtTransport> fabric, double rate, std::uint64_t seed);
+    FabricFaults(std::shared_ptr<kavo::fabric::CtTransport> fabric, double rate, std::uint64_t seed);
 
-    kavo::linux_fc::CtExchange exchange(const kavo::linux_fc::LocalPortId& port, std::uint32_t wellKnownAddress,
-                                        std::span<const std::uint8_t> request, std::span<std::uint8_t> response,
-                                        std::chrono::milliseconds timeout) override;
+    kavo::fabric::CtExchange exchange(const kavo::fabric::LocalPortId& port, std::uint32_t wellKnownAddress,
+                                      std::span<const std::uint8_t> request, std::span<std::uint8_t> response,
+                                      std::chrono::milliseconds timeout) override;
 
     // Requests by what was done to them.
     std::array<std::uint64_t, static_cast<std::size_t>(Fault::Count)> counts() const;
@@ -38,7 +38,7 @@ private:
     };
     Draw draw();
 
-    const std::shared_ptr<kavo::linux_fc::CtTransport> m_fabric;
+    const std::shared_ptr<kavo::fabric::CtTransport> m_fabric;
     const double m_rate;
     mutable std::mutex m_mutex;  // guards the generator and the counts
     std::mt19937_64 m_random;

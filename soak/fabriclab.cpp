@@ -31,9 +31,9 @@ const kavo::TargetSpec* FindTarget(const kavo::Topology& topology, const kavo::W
 
 // Odd seeds have the fabric lay GHAT's answers out without the HBA Identifier, so that runs with
 // several seeds read both layouts.
-kavo::linux_fc::FabricEmulatorOptions EmulatorOptions(std::uint64_t seed)
+kavo::fabric::FabricEmulatorOptions EmulatorOptions(std::uint64_t seed)
 {
-    kavo::linux_fc::FabricEmulatorOptions options;
+    kavo::fabric::FabricEmulatorOptions options;
     if (seed % 2 == 1)
         options.ghatLayout = kavo::fcgs::fdmi::GhatLayout::WithoutIdentifier;
     return options;
@@ -44,7 +44,7 @@ kavo::linux_fc::FabricEmulatorOptions EmulatorOptions(std::uint64_t seed)
 FabricLab::FabricLab(const kavo::Topology& topology, double faultRate, std::uint64_t seed)
     : m_hostName(topology.localHost),
       m_fabric(std::make_shared<FabricFaults>(
-          std::make_shared<kavo::linux_fc::FabricEmulator>(topology, EmulatorOptions(seed)), faultRate, seed))
+          std::make_shared<kavo::fabric::FabricEmulator>(topology, EmulatorOptions(seed)), faultRate, seed))
 {
     AddLocalHost(topology);
 }

@@ -1,11 +1,14 @@
 #include "soakdriver.h"
 
 #include "firmware/firmwaredownloadthread.h"
+#include "firmware/firmwarepage.h"
 #include "kavoapi.h"
 #include "model/element.h"
 #include "model/hbatreectrl.h"
 #include "pages/tabpage.h"
+#include "platform/dataexchange.h"
 #include "resources/commandids.h"
+#include "resources/controlids.h"
 #include "resources/stringids.h"
 #include "resources/stringtable.h"
 
@@ -28,8 +31,12 @@ constexpr int kFinalWaitMs = 180000;
 // a sanitizer build: a close that takes longer than this has hung.
 constexpr int kLongestCloseMs = 30000;
 constexpr int kReopenOneIn = 1500;
-const char* const kBrowseButton = "ctl1072";
-const char* const kDownloadButton = "ctl1021";
+
+// A button of the Firmware page shown in the frame.
+QPushButton* FirmwareButton(const CMainFrame& frame, int controlId)
+{
+    return frame.m_pTabbedWnd->findChild<QPushButton*>(platform::ControlObjectName(controlId));
+}
 
 CAdapterElement* CurrentAdapter(const CMainFrame& frame)
 {
@@ -255,10 +262,12 @@ bool SoakDriver::ShowFirmwarePage()
     CAdapterElement* adapter = CurrentAdapter(*m_frame);
     if (!adapter || !m_frame->m_pTabbedWnd)
         return false;
+    if (!adapter->m_pFirmwarePage)
+        return false;
     for (int i = 0; i < m_frame->m_pTabbedWnd->PageCount(); ++i) {
-        if (m_frame->m_pTabbedWnd->Page(i)->windowTitle() == QLatin1StringView("Firmware")) {
+        if (m_frame->m_pTabbedWnd->Page(i) == adapter->m_pFirmwarePage) {
             m_frame->m_pTabbedWnd->SelectPage(i);
-            return adapter->m_pFirmwarePage != nullptr;
+            return true;
         }
     }
     return false;
@@ -266,7 +275,7 @@ bool SoakDriver::ShowFirmwarePage()
 
 void SoakDriver::Browse()
 {
-    QPushButton* button = ShowFirmwarePage() ? m_frame->m_pTabbedWnd->findChild<QPushButton*>(kBrowseButton) : nullptr;
+    QPushButton* button = ShowFirmwarePage() ? FirmwareButton(*m_frame, ids::IDC_FIRMWARE_BROWSE) : nullptr;
     if (!button || !button->isEnabled()) {
         m_stats.CountAction(QStringLiteral("disabled.browse"));
         return;
@@ -280,8 +289,7 @@ void SoakDriver::Browse()
 
 void SoakDriver::Download()
 {
-    QPushButton* button =
-        ShowFirmwarePage() ? m_frame->m_pTabbedWnd->findChild<QPushButton*>(kDownloadButton) : nullptr;
+    QPushButton* button = ShowFirmwarePage() ? FirmwareButton(*m_frame, ids::IDC_FIRMWARE_DOWNLOAD) : nullptr;
     if (!button || !button->isEnabled()) {
         m_stats.CountAction(QStringLiteral("disabled.download"));
         return;

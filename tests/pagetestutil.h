@@ -3,6 +3,7 @@
 
 #include "pages/tabpage.h"
 #include "platform/dataexchange.h"
+#include "resources/controlids.h"
 
 #include <QList>
 #include <QPair>

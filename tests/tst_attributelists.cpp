@@ -37,7 +37,7 @@ struct RecordingUpdater : CAdapterImageUpdater
     void UpdateAdapterImage(CAdapterElement* adapter) override
     {
         ++updates;
-        attentionSeen = adapter->m_nAttention;
+        attentionSeen = adapter->Attention();
         speedSeen = adapter->m_nSpeed;
     }
 };
@@ -387,11 +387,11 @@ void TestAttributeLists::portStateSetsAttentionDuringTheWalk()
                     {KAVO_OK, ListBuilder(2).u32(0x306, static_cast<std::uint32_t>(state)).u32(0x30B, 4).bytes()});
     RecordingUpdater updater;
     CAdapterElement adapter(nullptr);
+    adapter.SetAttention(1 - attention);  // before the updater: only the read's update counts
     adapter.m_pImageUpdater = &updater;
-    adapter.m_nAttention = 1 - attention;
     QCOMPARE(adapter.RefreshPortAttributes(kWwn), 0);
     QCOMPARE(adapter.m_nPortState, static_cast<std::uint32_t>(state));
-    QCOMPARE(adapter.m_nAttention, attention);
+    QCOMPARE(adapter.Attention(), attention);
     QCOMPARE(updater.updates, 1);
     QCOMPARE(updater.attentionSeen, attention);
     QCOMPARE(updater.speedSeen, 0u);  // entries after the state are stored after the update

@@ -71,7 +71,7 @@ void TestElements::baseFieldsForEveryKind()
     };
     for (const auto& element : elements) {
         QCOMPARE(element->m_hItem, item);
-        QCOMPARE(element->m_nAttention, 0);
+        QCOMPARE(element->Attention(), 0);
         QCOMPARE(element->m_pAdapter, nullptr);  // only the tree's insertion links an adapter to itself
         QCOMPARE(element->m_nKind, 0);           // and sets the kind
     }
@@ -129,8 +129,8 @@ void TestElements::adapterStartsInvalidAndEmpty()
     QCOMPARE(adapter.m_nPortState, 0u);
     QCOMPARE(adapter.m_bBootBiosEnabled, 0u);
     QCOMPARE(adapter.m_pDownloadThread.get(), nullptr);
-    QCOMPARE(adapter.m_pGeneralPage, nullptr);
-    QCOMPARE(adapter.m_pFirmwarePage, nullptr);
+    QVERIFY(adapter.m_pGeneralPage.isNull());
+    QVERIFY(adapter.m_pFirmwarePage.isNull());
 }
 
 void TestElements::adapterReleasesItsDownloadJob()

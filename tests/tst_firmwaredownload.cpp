@@ -152,7 +152,8 @@ void TestFirmwareDownload::downloadChangesTheFirmwareAndClearsAttention()
     const QString image = StagedImage();
     QVERIFY(!image.isEmpty());
 
-    adapter.m_nAttention = 1;
+    adapter.SetAttention(1);
+    updater.updates = 0;  // from here on only the download's end counts
     adapter.m_pDownloadThread = std::make_unique<CFirmwareDownloadThread>(&adapter, PortWwn(), image);
     CFirmwareDownloadThread& job = *adapter.m_pDownloadThread;
     QVERIFY(job.Start());
@@ -163,7 +164,7 @@ void TestFirmwareDownload::downloadChangesTheFirmwareAndClearsAttention()
     QTRY_VERIFY_WITH_TIMEOUT(job.HasFinished(), 20000);
     QCOMPARE(job.Status(), int(KAVO_OK));
     QTRY_COMPARE(updater.updates, 1);
-    QCOMPARE(adapter.m_nAttention, 0);
+    QCOMPARE(adapter.Attention(), 0);
     adapter.RefreshHbaAttributes(PortWwn());
     QCOMPARE(adapter.m_strFirmwareVersion, QStringLiteral("2.20A1"));
     QVERIFY(adapter.m_strFirmwareVersion != before);
@@ -177,7 +178,8 @@ void TestFirmwareDownload::jobReleasedWhileRunningLeavesTheAdapterAlone()
     adapter.m_pImageUpdater = &updater;
     const QString image = StagedImage();
     QVERIFY(!image.isEmpty());
-    adapter.m_nAttention = 1;
+    adapter.SetAttention(1);
+    updater.updates = 0;
     auto job = std::make_unique<CFirmwareDownloadThread>(&adapter, PortWwn(), image);
     QVERIFY(job->Start());
     job->Resume();
@@ -191,7 +193,7 @@ void TestFirmwareDownload::jobReleasedWhileRunningLeavesTheAdapterAlone()
     closer.join();
     QTest::qWait(50);
     QCOMPARE(updater.updates, 0);
-    QCOMPARE(adapter.m_nAttention, 1);
+    QCOMPARE(adapter.Attention(), 1);
 }
 
 void TestFirmwareDownload::jobThatCannotStartHasFinished_data()

@@ -26,12 +26,6 @@
 
 namespace {
 
-constexpr int kFileNameBox = 1015;
-constexpr int kBrowse = 1072;
-constexpr int kDownload = 1021;
-constexpr int kStatusLine = 1075;
-constexpr int kProgress = 1074;
-
 struct Recorded
 {
     QList<platform::MessageBoxRequest> messages;
@@ -142,7 +136,7 @@ private:
     void BrowseTo(CFirmwarePage& page, const QString& path);
     QProgressBar* Bar(const CFirmwarePage& page) const
     {
-        return qobject_cast<QProgressBar*>(page.GetDlgItem(kProgress));
+        return qobject_cast<QProgressBar*>(page.GetDlgItem(ids::IDC_FIRMWARE_PROGRESS));
     }
 
     QWidget m_parent;
@@ -228,14 +222,14 @@ void TestFirmwarePage::cancelLeavesNoImageReady()
     m_adapter->m_bFirmwareReady = true;
     auto page = MakePage();
     QVERIFY(page);
-    QVERIFY(page->GetDlgItem(kDownload)->isEnabled());
+    QVERIFY(page->GetDlgItem(ids::IDC_FIRMWARE_DOWNLOAD)->isEnabled());
 
     m_chosen.clear();
     page->OnBrowse();
     QVERIFY(!m_adapter->m_bFirmwareReady);
-    QVERIFY(!page->GetDlgItem(kDownload)->isEnabled());
-    QCOMPARE(BoxText(*page, kFileNameBox), QStringLiteral("/srv/fw/old.awc"));
-    QCOMPARE(BoxText(*page, kStatusLine), QString());
+    QVERIFY(!page->GetDlgItem(ids::IDC_FIRMWARE_DOWNLOAD)->isEnabled());
+    QCOMPARE(BoxText(*page, ids::IDC_FIRMWARE_FILE_NAME), QStringLiteral("/srv/fw/old.awc"));
+    QCOMPARE(BoxText(*page, ids::IDC_FIRMWARE_STATUS), QString());
     QVERIFY(Bar(*page)->isHidden());
     QCOMPARE(LastDirectory(), QStringLiteral("<none>"));
     QCOMPARE(fakekavo::callCount("VerifyFirmware"), 0);
@@ -284,8 +278,8 @@ void TestFirmwarePage::browseOutcomes()
     const bool ok = message.isEmpty();
     QCOMPARE(fakekavo::callCount("SendHBAFile"), sends);
     QCOMPARE(m_adapter->m_bFirmwareReady, ok);
-    QCOMPARE(page->GetDlgItem(kDownload)->isEnabled(), ok);
-    QCOMPARE(BoxText(*page, kFileNameBox), ok ? chosen : QString());
+    QCOMPARE(page->GetDlgItem(ids::IDC_FIRMWARE_DOWNLOAD)->isEnabled(), ok);
+    QCOMPARE(BoxText(*page, ids::IDC_FIRMWARE_FILE_NAME), ok ? chosen : QString());
     QCOMPARE(m_adapter->m_szFirmwarePath, ok ? chosen : QString());
     QCOMPARE(LastDirectory(), lastDirectory);
     if (ok) {
@@ -321,9 +315,9 @@ void TestFirmwarePage::fifoChosenByBrowseEndsInTheUsualMessage()
     QCOMPARE(m_recorded.messages.first().caption, QStringLiteral("Firmware Download"));
     QCOMPARE(m_recorded.messages.first().icon, QMessageBox::Critical);
     QVERIFY(!m_adapter->m_bFirmwareReady);
-    QVERIFY(!page->GetDlgItem(kDownload)->isEnabled());
-    QVERIFY(page->GetDlgItem(kBrowse)->isEnabled());
-    QCOMPARE(BoxText(*page, kFileNameBox), QString());
+    QVERIFY(!page->GetDlgItem(ids::IDC_FIRMWARE_DOWNLOAD)->isEnabled());
+    QVERIFY(page->GetDlgItem(ids::IDC_FIRMWARE_BROWSE)->isEnabled());
+    QCOMPARE(BoxText(*page, ids::IDC_FIRMWARE_FILE_NAME), QString());
     QCOMPARE(LastDirectory(), QStringLiteral("<none>"));
 }
 
@@ -338,11 +332,11 @@ void TestFirmwarePage::downloadShowsEstimatedProgressThenTheNewFirmware()
     fakekavo::queue("DownloadFirmware", {KAVO_OK, {}});
     page->OnDownload();
     QVERIFY(m_adapter->m_bDownloading);
-    QCOMPARE(m_adapter->m_nAttention, 1);
+    QCOMPARE(m_adapter->Attention(), 1);
     QCOMPARE(m_adapter->m_nDownloadEstimate, 10000);
-    QCOMPARE(BoxText(*page, kStatusLine), QStringLiteral("Download in progress"));
-    QVERIFY(!page->GetDlgItem(kBrowse)->isEnabled());
-    QVERIFY(!page->GetDlgItem(kDownload)->isEnabled());
+    QCOMPARE(BoxText(*page, ids::IDC_FIRMWARE_STATUS), QStringLiteral("Download in progress"));
+    QVERIFY(!page->GetDlgItem(ids::IDC_FIRMWARE_BROWSE)->isEnabled());
+    QVERIFY(!page->GetDlgItem(ids::IDC_FIRMWARE_DOWNLOAD)->isEnabled());
     const std::uint32_t timer = PageTimerId(m_adapter.get(), CFirmwarePage::kTimerConstant);
     QCOMPARE(page->Timers().Period(timer), std::optional<int>(500));
     // Every adapter page shows "Unavailable" meanwhile, and its re-reads ask the library nothing.
@@ -350,7 +344,7 @@ void TestFirmwarePage::downloadShowsEstimatedProgressThenTheNewFirmware()
     for (const PageField& field : GeneralPageFields(*m_adapter, formatter))
         QCOMPARE(field.text, QStringLiteral("Unavailable"));
     page->FillFields();
-    QCOMPARE(BoxText(*page, 1019), QStringLiteral("Unavailable"));
+    QCOMPARE(BoxText(*page, ids::IDC_FIRMWARE_VERSION), QStringLiteral("Unavailable"));
 
     for (const auto& [advanceMs, position] : {std::pair{5000, 50}, {5000, 99}, {60000, 99}}) {
         m_clock->advance(advanceMs);
@@ -361,15 +355,15 @@ void TestFirmwarePage::downloadShowsEstimatedProgressThenTheNewFirmware()
     QueueFirmwareVersion("2.20A1");
     fakekavo::releaseDownloads();
     QTRY_VERIFY(m_adapter->m_pDownloadThread->HasFinished());
-    QTRY_COMPARE(m_adapter->m_nAttention, 0);  // the job's end, on this thread
+    QTRY_COMPARE(m_adapter->Attention(), 0);  // the job's end, on this thread
     QVERIFY(page->Timers().Fire(timer));
     QCOMPARE(Bar(*page)->value(), 100);
-    QCOMPARE(BoxText(*page, kStatusLine), QStringLiteral("Download complete"));
-    QCOMPARE(BoxText(*page, 1019), QStringLiteral("2.20A1"));
+    QCOMPARE(BoxText(*page, ids::IDC_FIRMWARE_STATUS), QStringLiteral("Download complete"));
+    QCOMPARE(BoxText(*page, ids::IDC_FIRMWARE_VERSION), QStringLiteral("2.20A1"));
     QVERIFY(!m_adapter->m_bDownloading);
     QVERIFY(!page->Timers().Period(timer));
-    QVERIFY(page->GetDlgItem(kBrowse)->isEnabled());
-    QVERIFY(page->GetDlgItem(kDownload)->isEnabled());
+    QVERIFY(page->GetDlgItem(ids::IDC_FIRMWARE_BROWSE)->isEnabled());
+    QVERIFY(page->GetDlgItem(ids::IDC_FIRMWARE_DOWNLOAD)->isEnabled());
 
     // The same image again, without browsing.
     fakekavo::queue("DownloadFirmware", {KAVO_OK, {}});
@@ -388,11 +382,11 @@ void TestFirmwarePage::failedDownloadKeepsTheImageReady()
     page->OnDownload();
     QTRY_VERIFY(m_adapter->m_pDownloadThread->HasFinished());
     QVERIFY(page->Timers().Fire(page->TimerId()));
-    QCOMPARE(BoxText(*page, kStatusLine),
+    QCOMPARE(BoxText(*page, ids::IDC_FIRMWARE_STATUS),
              QStringLiteral("Download failed: ") + CValueFormatter().FormatStatus(KAVO_ERR_SEND_SOFTWARE));
     QCOMPARE(Bar(*page)->value(), 100);
     QVERIFY(m_adapter->m_bFirmwareReady);
-    QVERIFY(page->GetDlgItem(kDownload)->isEnabled());
+    QVERIFY(page->GetDlgItem(ids::IDC_FIRMWARE_DOWNLOAD)->isEnabled());
 }
 
 void TestFirmwarePage::currentFirmwareUnavailableWhileDownloading_data()
@@ -412,12 +406,15 @@ void TestFirmwarePage::currentFirmwareUnavailableWhileDownloading()
     m_adapter->m_strOperationalFwName = QStringLiteral("OP210A0");
     m_adapter->m_strSli1FwName = QStringLiteral("S1210A0");
     m_adapter->m_strSli2FwName = QStringLiteral("S2210A0");
-    const Texts before{{1019, QStringLiteral("2.10A0")},
-                       {1020, QStringLiteral("OP210A0")},
-                       {1017, QStringLiteral("S1210A0")},
-                       {1018, QStringLiteral("S2210A0")}};
+    const Texts before{{ids::IDC_FIRMWARE_VERSION, QStringLiteral("2.10A0")},
+                       {ids::IDC_FIRMWARE_OPERATIONAL_NAME, QStringLiteral("OP210A0")},
+                       {ids::IDC_FIRMWARE_SLI1_NAME, QStringLiteral("S1210A0")},
+                       {ids::IDC_FIRMWARE_SLI2_NAME, QStringLiteral("S2210A0")}};
     const QString unavailable = QStringLiteral("Unavailable");
-    const Texts during{{1019, unavailable}, {1020, unavailable}, {1017, unavailable}, {1018, unavailable}};
+    const Texts during{{ids::IDC_FIRMWARE_VERSION, unavailable},
+                       {ids::IDC_FIRMWARE_OPERATIONAL_NAME, unavailable},
+                       {ids::IDC_FIRMWARE_SLI1_NAME, unavailable},
+                       {ids::IDC_FIRMWARE_SLI2_NAME, unavailable}};
     auto page = MakePage();
     QVERIFY(page);
     CompareTexts(*page, before);
@@ -437,7 +434,7 @@ void TestFirmwarePage::currentFirmwareUnavailableWhileDownloading()
     QTRY_VERIFY(m_adapter->m_pDownloadThread->HasFinished());
     QVERIFY(page->Timers().Fire(page->TimerId()));
     QVERIFY(!m_adapter->m_bDownloading);
-    QCOMPARE(BoxText(*page, 1019), versionAfter);
+    QCOMPARE(BoxText(*page, ids::IDC_FIRMWARE_VERSION), versionAfter);
     QCOMPARE(fakekavo::callCount("GetHBAAttributes"), status == KAVO_OK ? 1 : 0);
 }
 
@@ -458,13 +455,13 @@ void TestFirmwarePage::rebuiltPageReportsADownloadThatEnded()
     page = MakePage();  // the user comes back
     QVERIFY(page);
     QVERIFY(!Bar(*page)->isHidden());
-    QVERIFY(!page->GetDlgItem(kBrowse)->isEnabled());
-    QVERIFY(!page->GetDlgItem(kDownload)->isEnabled());
-    QCOMPARE(m_adapter->m_nAttention, 1);
+    QVERIFY(!page->GetDlgItem(ids::IDC_FIRMWARE_BROWSE)->isEnabled());
+    QVERIFY(!page->GetDlgItem(ids::IDC_FIRMWARE_DOWNLOAD)->isEnabled());
+    QCOMPARE(m_adapter->Attention(), 1);
     QVERIFY(page->Timers().Fire(PageTimerId(m_adapter.get(), CFirmwarePage::kTimerConstant)));
-    QCOMPARE(BoxText(*page, kStatusLine), QStringLiteral("Download complete"));
-    QVERIFY(page->GetDlgItem(kBrowse)->isEnabled());
-    QVERIFY(page->GetDlgItem(kDownload)->isEnabled());
+    QCOMPARE(BoxText(*page, ids::IDC_FIRMWARE_STATUS), QStringLiteral("Download complete"));
+    QVERIFY(page->GetDlgItem(ids::IDC_FIRMWARE_BROWSE)->isEnabled());
+    QVERIFY(page->GetDlgItem(ids::IDC_FIRMWARE_DOWNLOAD)->isEnabled());
 }
 
 void TestFirmwarePage::bigImageEstimate()
@@ -490,7 +487,7 @@ void TestFirmwarePage::unusableSettingsAreSilent()
     QCOMPARE(m_recorded.dialogs.first().directory, QString());  // the dialog's own default
     QVERIFY(m_recorded.messages.isEmpty());                     // the folder it cannot keep is dropped
     QVERIFY(m_adapter->m_bFirmwareReady);
-    QVERIFY(page->GetDlgItem(kDownload)->isEnabled());
+    QVERIFY(page->GetDlgItem(ids::IDC_FIRMWARE_DOWNLOAD)->isEnabled());
 }
 
 QTEST_MAIN(TestFirmwarePage)

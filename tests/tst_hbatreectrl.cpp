@@ -421,7 +421,7 @@ void TestHbaTreeCtrl::elementOfEachKind()
     QVERIFY(element);
     QCOMPARE(element->m_nKind, kind);
     QCOMPARE(element->m_hItem, item);
-    QCOMPARE(element->m_nAttention, 0);
+    QCOMPARE(element->Attention(), 0);
     switch (kind) {
     case kindFabric: QVERIFY(dynamic_cast<CFabricElement*>(element)); break;
     case kindHost: QVERIFY(dynamic_cast<CHostElement*>(element)); break;
@@ -620,14 +620,14 @@ void TestHbaTreeCtrl::updateAdapterImage()
     HTREEITEM sibling = tree.InsertAdapter(host, "b", 0);
     auto* adapter = static_cast<CAdapterElement*>(tree.ItemElement(item));
 
-    adapter->m_nAttention = attention;
-    // The element reports through the updater the tree gave it.
-    adapter->m_pImageUpdater->UpdateAdapterImage(adapter);
+    // The element reports through the updater the tree gave it, whenever its attention is set.
+    adapter->SetAttention(attention);
     QCOMPARE(tree.ItemImageId(item), imageId);
     QCOMPARE(tree.ItemImageId(sibling), 205);
 
     // And back: the image follows the present state, not the history.
-    adapter->m_nAttention = attention > 0 ? 0 : 1;
+    adapter->SetAttention(attention > 0 ? 0 : 1);
+    QCOMPARE(tree.ItemImageId(item), attention > 0 ? 205 : 206);
     tree.UpdateAdapterImage(adapter);
     QCOMPARE(tree.ItemImageId(item), attention > 0 ? 205 : 206);
 }
@@ -641,14 +641,16 @@ void TestHbaTreeCtrl::updateAdapterImageIgnoresOthers()
     other.ResetTree(kRootText);
     HTREEITEM otherItem = other.InsertAdapter(other.InsertHost("h", false, 0), "a", 0);
     auto* otherAdapter = static_cast<CAdapterElement*>(other.ItemElement(otherItem));
-    otherAdapter->m_nAttention = 1;
+    // Its attention set while no tree hears of it, so that its own image stays the normal one.
+    otherAdapter->m_pImageUpdater = nullptr;
+    otherAdapter->SetAttention(1);
 
     tree.UpdateAdapterImage(nullptr);
     tree.UpdateAdapterImage(otherAdapter);
     QCOMPARE(other.ItemImageId(otherItem), 205);
     // An element that names an item of this tree but is not that item's element.
     CAdapterElement stray(item);
-    stray.m_nAttention = 1;
+    stray.SetAttention(1);
     tree.UpdateAdapterImage(&stray);
     QCOMPARE(tree.ItemImageId(item), 205);
 }
@@ -908,8 +910,7 @@ void TestHbaTreeCtrl::manualExpandCollapse()
     HTREEITEM host = tree.InsertHost("host", false, 1);
     HTREEITEM adapter = tree.InsertAdapter(host, "adapter", 0);
     tree.InsertTarget(adapter, "target", true, 0);
-    static_cast<CAdapterElement*>(tree.ItemElement(adapter))->m_nAttention = 1;
-    tree.UpdateAdapterImage(static_cast<CAdapterElement*>(tree.ItemElement(adapter)));
+    static_cast<CAdapterElement*>(tree.ItemElement(adapter))->SetAttention(1);
     tree.show();
     QVERIFY(QTest::qWaitForWindowExposed(&tree));
     const QList<HTREEITEM> items = allItems(tree);
@@ -1081,7 +1082,7 @@ void TestHbaTreeCtrl::textColourFollowsAttentionAtPaintTime()
         tree->SelectItem(state.selected ? item : tree->RootItem());
         (state.focused ? static_cast<QWidget*>(tree) : otherPane)->setFocus();
         QCOMPARE(tree->hasFocus(), state.focused);
-        adapter->m_nAttention = state.attention;
+        adapter->SetAttention(state.attention);
         tree->RedrawTree();
         const QImage image = tree->viewport()->grab().toImage();
         for (const QColor& colour : {red, green, cyan}) {
@@ -1156,8 +1157,7 @@ void TestHbaTreeCtrl::heldItemsEnterInOneBatch()
     for (HTREEITEM item : {adapter, target, lun, newHost, newAdapter})
         QVERIFY(tree.ItemElement(item));
     auto* element = static_cast<CAdapterElement*>(tree.ItemElement(adapter));
-    element->m_nAttention = 1;
-    tree.UpdateAdapterImage(element);
+    element->SetAttention(1);
     QCOMPARE(tree.ItemImageId(adapter), 206);
     QCOMPARE(inserted.count(), 0);
     QCOMPARE(tree.HeldItemCount(), std::size_t{2});  // the adapter under "shown", and "new"

@@ -255,8 +255,9 @@ void TestMainFrame::pageSetsByKind()
     QCOMPARE(f.Tabs(), kAdapterTabs);
     auto* adapter = static_cast<CAdapterElement*>(f.frame.m_pCurrentElement);
     QCOMPARE(adapter->m_nKind, int(kindAdapter));
-    QVERIFY(adapter->m_pGeneralPage && adapter->m_pDetailsPage && adapter->m_pPortAttributesPage &&
-            adapter->m_pPortStatisticsPage && adapter->m_pFirmwarePage);
+    QVERIFY(!adapter->m_pGeneralPage.isNull() && !adapter->m_pDetailsPage.isNull() &&
+            !adapter->m_pPortAttributesPage.isNull() && !adapter->m_pPortStatisticsPage.isNull() &&
+            !adapter->m_pFirmwarePage.isNull());
     QCOMPARE(static_cast<QWidget*>(adapter->m_pGeneralPage), static_cast<QWidget*>(f.frame.m_pTabbedWnd->Page(0)));
     QCOMPARE(static_cast<QWidget*>(adapter->m_pFirmwarePage), static_cast<QWidget*>(f.frame.m_pTabbedWnd->Page(4)));
     // Leaving the adapter drops its links to the pages that go.

@@ -327,14 +327,17 @@ void TestMainFrameView::adapterItemColours()
     shown.Fill(1);
     CHBATreeCtrl& tree = *shown.frame.m_pTreeCtrl;
     const HTREEITEM item = FindItem(tree, QStringLiteral("adapter 0.0"));
-    tree.ItemElement(item)->m_nAttention = 1;
+    tree.ItemElement(item)->m_pAdapter->SetAttention(1);
     QCOMPARE(CHBATreeCtrl::ItemTextColour(1, false), QColor(255, 0, 0));
     QCOMPARE(CHBATreeCtrl::ItemTextColour(1, true), QColor(0, 255, 255));
     QCOMPARE(CHBATreeCtrl::ItemTextColour(2, false), QColor(0, 144, 0));
     QCOMPARE(CHBATreeCtrl::ItemTextColour(2, true), QColor(255, 111, 255));
-    // Selecting an adapter keeps its attention as it was, whatever the reads for the pages found.
+    // Selecting an adapter keeps its attention as it was, whatever the reads for the pages found,
+    // and its image with it.
+    QCOMPARE(tree.ItemImageId(item), 206);
     tree.SelectItem(item);
-    QCOMPARE(tree.ItemElement(item)->m_nAttention, 1);
+    QCOMPARE(tree.ItemElement(item)->Attention(), 1);
+    QCOMPARE(tree.ItemImageId(item), 206);
 }
 
 void TestMainFrameView::reselectionKeepsTheScrollPositionWhenOnlyTheRootWasSelected()

@@ -1,5 +1,8 @@
-// What each adapter page shows for an adapter element, by control id.
+// What each page shows for its element, by control id, and under which labels: those of the
+// page's form.
 #include "model/pagefields.h"
+#include "pageform.h"
+#include "resources/controlids.h"
 
 #include <QTest>
 
@@ -41,6 +44,8 @@ void FillValid(CAdapterElement& a)
 
 }  // namespace
 
+Q_DECLARE_METATYPE(PageFields)
+
 class TestPageFields : public QObject
 {
     Q_OBJECT
@@ -58,6 +63,8 @@ private slots:
     void statisticsInFullAndBlankWhenUnsupported();
     void numbersNotAvailableAreBlank_data();
     void numbersNotAvailableAreBlank();
+    void labelsAreThoseOfTheForms_data();
+    void labelsAreThoseOfTheForms();
 
 private:
     CValueFormatter m_formatter;
@@ -92,7 +99,8 @@ void TestPageFields::validityRules()
     for (const PageFields& fields : {GeneralPageFields(a, m_formatter), DetailsPageFields(a, m_formatter),
                                      PortAttributesPageFields(a, m_formatter), FirmwarePageFields(a)}) {
         for (const PageField& field : fields) {
-            const bool expectUnavailable = !hbaPagesShow && !(field.controlId == 1025 || field.controlId == 1027);
+            const bool expectUnavailable = !hbaPagesShow && !(field.controlId == ids::IDC_PORT_MAX_FRAME_SIZE ||
+                                                              field.controlId == ids::IDC_PORT_DISCOVERED_PORTS);
             QCOMPARE(field.text == unavailable, expectUnavailable);
         }
     }
@@ -106,26 +114,27 @@ void TestPageFields::generalAndDetailsTexts()
     FillValid(a);
     const PageFields general = GeneralPageFields(a, m_formatter);
     QCOMPARE(general.size(), std::size_t{8});
-    QCOMPARE(TextOf(general, 1009), QStringLiteral("KV-8000"));
-    QCOMPARE(TextOf(general, 1010), QStringLiteral("20.00.00.00.C9.2A.3B.4C"));
-    QCOMPARE(TextOf(general, 1014), QStringLiteral("Operational"));
-    QCOMPARE(TextOf(general, 1015), QString());
+    QCOMPARE(TextOf(general, ids::IDC_GENERAL_MODEL), QStringLiteral("KV-8000"));
+    QCOMPARE(TextOf(general, ids::IDC_GENERAL_NODE_WWN), QStringLiteral("20.00.00.00.C9.2A.3B.4C"));
+    QCOMPARE(TextOf(general, ids::IDC_GENERAL_LINK_STATUS), QStringLiteral("Operational"));
+    QCOMPARE(TextOf(general, ids::IDC_GENERAL_OTHER_STATUS), QString());
     const PageFields details = DetailsPageFields(a, m_formatter);
     QCOMPARE(details.size(), std::size_t{12});
-    QCOMPARE(TextOf(details, 1048), QStringLiteral("00-11-22-33-44-55"));
-    QCOMPARE(TextOf(details, 1045), QStringLiteral("2"));
+    QCOMPARE(TextOf(details, ids::IDC_DETAILS_IEEE_ADDRESS), QStringLiteral("00-11-22-33-44-55"));
+    QCOMPARE(TextOf(details, ids::IDC_DETAILS_PORTS), QStringLiteral("2"));
     // No address read (all zeros) is blank, as a boot BIOS state not reported is.
     a.m_abIeeeAddress = {};
     a.m_bBootBiosReported = false;
     const PageFields unread = DetailsPageFields(a, m_formatter);
-    QCOMPARE(TextOf(unread, 1048), QString());
-    QCOMPARE(TextOf(unread, 1079), QString());
+    QCOMPARE(TextOf(unread, ids::IDC_DETAILS_IEEE_ADDRESS), QString());
+    QCOMPARE(TextOf(unread, ids::IDC_DETAILS_BOOT_BIOS), QString());
     // Only the six bytes shown count, as in the JSON.
     a.m_abIeeeAddress[7] = 1;
-    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), 1048), QString());
+    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), ids::IDC_DETAILS_IEEE_ADDRESS), QString());
     a.m_abIeeeAddress[5] = 1;
-    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), 1048), QStringLiteral("00-00-00-00-00-01"));
-    QCOMPARE(TextOf(FirmwarePageFields(a), 1019), QStringLiteral("2.10a3"));
+    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), ids::IDC_DETAILS_IEEE_ADDRESS),
+             QStringLiteral("00-00-00-00-00-01"));
+    QCOMPARE(TextOf(FirmwarePageFields(a), ids::IDC_FIRMWARE_VERSION), QStringLiteral("2.10a3"));
 }
 
 void TestPageFields::deviceIdDigits_data()
@@ -145,7 +154,7 @@ void TestPageFields::deviceIdDigits()
     CAdapterElement a(nullptr);
     FillValid(a);
     a.m_nDeviceId = deviceId;
-    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), 1047), text);
+    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), ids::IDC_DETAILS_DEVICE_ID), text);
 }
 
 void TestPageFields::bootBios()
@@ -153,11 +162,11 @@ void TestPageFields::bootBios()
     CAdapterElement a(nullptr);
     FillValid(a);
     // Claimed neither way until a list says.
-    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), 1079), QString());
+    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), ids::IDC_DETAILS_BOOT_BIOS), QString());
     a.m_bBootBiosReported = true;
-    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), 1079), QStringLiteral("DISABLED"));
+    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), ids::IDC_DETAILS_BOOT_BIOS), QStringLiteral("DISABLED"));
     a.m_bBootBiosEnabled = 1;
-    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), 1079), QStringLiteral("ENABLED"));
+    QCOMPARE(TextOf(DetailsPageFields(a, m_formatter), ids::IDC_DETAILS_BOOT_BIOS), QStringLiteral("ENABLED"));
 }
 
 void TestPageFields::portAttributesGroupingLabel_data()
@@ -179,8 +188,8 @@ void TestPageFields::portAttributesGroupingLabel()
     a.m_bGroupByHost = groupByHost;
     const PageFields fields = PortAttributesPageFields(a, m_formatter);
     QCOMPARE(fields.size(), std::size_t{14});
-    QCOMPARE(LabelOf(fields, 1028), label);
-    QCOMPARE(TextOf(fields, 1028), text);
+    QCOMPARE(LabelOf(fields, ids::IDC_PORT_GROUP_NAME), label);
+    QCOMPARE(TextOf(fields, ids::IDC_PORT_GROUP_NAME), text);
 }
 
 void TestPageFields::portAttributesUnavailable()
@@ -190,10 +199,10 @@ void TestPageFields::portAttributesUnavailable()
     a.m_bHbaValid = false;
     a.m_bPortValid = true;  // the page goes by the HBA set
     const PageFields fields = PortAttributesPageFields(a, m_formatter);
-    QCOMPARE(TextOf(fields, 1025), QStringLiteral("0"));
-    QCOMPARE(TextOf(fields, 1027), QStringLiteral("0"));
-    QCOMPARE(LabelOf(fields, 1028), QStringLiteral("Unavailable"));
-    QCOMPARE(TextOf(fields, 1030), QStringLiteral("Unavailable"));
+    QCOMPARE(TextOf(fields, ids::IDC_PORT_MAX_FRAME_SIZE), QStringLiteral("0"));
+    QCOMPARE(TextOf(fields, ids::IDC_PORT_DISCOVERED_PORTS), QStringLiteral("0"));
+    QCOMPARE(LabelOf(fields, ids::IDC_PORT_GROUP_NAME), QStringLiteral("Unavailable"));
+    QCOMPARE(TextOf(fields, ids::IDC_PORT_PORT_WWN), QStringLiteral("Unavailable"));
 }
 
 void TestPageFields::statisticsInFullAndBlankWhenUnsupported()
@@ -204,10 +213,10 @@ void TestPageFields::statisticsInFullAndBlankWhenUnsupported()
     a.m_anStats[0x410 - 0x401] = ~0ull;
     const PageFields fields = PortStatisticsPageFields(a);
     QCOMPARE(fields.size(), std::size_t{21});
-    QCOMPARE(TextOf(fields, 1016), QStringLiteral("5000000000"));
-    QCOMPARE(TextOf(fields, 1020), QString());
-    QCOMPARE(TextOf(fields, 1015), QStringLiteral("0"));
-    QCOMPARE(LabelOf(fields, 1036), QStringLiteral("Seconds Since Last Reset:"));
+    QCOMPARE(TextOf(fields, ids::IDC_STATS_TX_WORDS), QStringLiteral("5000000000"));
+    QCOMPARE(TextOf(fields, ids::IDC_STATS_LINK_FAILURES), QString());
+    QCOMPARE(TextOf(fields, ids::IDC_STATS_TX_FRAMES), QStringLiteral("0"));
+    QCOMPARE(LabelOf(fields, ids::IDC_STATS_SECONDS_SINCE_RESET), QStringLiteral("Seconds Since Last Reset:"));
 }
 
 void TestPageFields::numbersNotAvailableAreBlank_data()
@@ -215,11 +224,11 @@ void TestPageFields::numbersNotAvailableAreBlank_data()
     QTest::addColumn<int>("controlId");
     QTest::addColumn<bool>("details");  // else the Port Attributes page
     QTest::addColumn<QString>("readText");  // the text of the value FillValid and this test set
-    QTest::newRow("ports") << 1045 << true << "2";
-    QTest::newRow("device id") << 1047 << true << "001A";
-    QTest::newRow("FC ID") << 1018 << false << "10200";
-    QTest::newRow("max frame size") << 1025 << false << "2048";
-    QTest::newRow("discovered ports") << 1027 << false << "7";
+    QTest::newRow("ports") << ids::IDC_DETAILS_PORTS << true << "2";
+    QTest::newRow("device id") << ids::IDC_DETAILS_DEVICE_ID << true << "001A";
+    QTest::newRow("FC ID") << ids::IDC_PORT_FC_ID << false << "10200";
+    QTest::newRow("max frame size") << ids::IDC_PORT_MAX_FRAME_SIZE << false << "2048";
+    QTest::newRow("discovered ports") << ids::IDC_PORT_DISCOVERED_PORTS << false << "7";
 }
 
 // All 32 bits set is the library's "not available": blank, as an unsupported counter.
@@ -238,6 +247,70 @@ void TestPageFields::numbersNotAvailableAreBlank()
     for (std::uint32_t* field : {&a.m_nPorts, &a.m_nDeviceId, &a.m_nPortFcId, &a.m_nMaxFrameSize, &a.m_nDiscoveredPorts})
         *field = 0xFFFFFFFFu;
     QCOMPARE(textOf(), QString());
+}
+
+void TestPageFields::labelsAreThoseOfTheForms_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<PageFields>("fields");
+    QTest::addColumn<QList<int>>("boundByPage");  // labelled controls the page fills without a field
+    CAdapterElement adapter(nullptr);
+    FillValid(adapter);
+    const CRootElement root(nullptr);
+    const CHostElement host(nullptr);
+    const CFabricElement fabric(nullptr);
+    const CTargetElement target(nullptr);
+    const CLunElement lun(nullptr);
+    QTest::newRow("summary") << "pages/summarypage.ui" << SummaryPageFields(root, true) << QList<int>{};
+    QTest::newRow("host") << "pages/hostpage.ui" << HostPageFields(host) << QList<int>{};
+    QTest::newRow("fabric") << "pages/fabricpage.ui" << FabricPageFields(fabric) << QList<int>{};
+    QTest::newRow("general") << "pages/generalpage.ui" << GeneralPageFields(adapter, m_formatter) << QList<int>{};
+    QTest::newRow("details") << "pages/detailspage.ui" << DetailsPageFields(adapter, m_formatter) << QList<int>{};
+    QTest::newRow("port attributes, by fabric")
+        << "pages/portattributespage.ui" << PortAttributesPageFields(adapter, m_formatter) << QList<int>{};
+    adapter.m_bGroupByHost = true;
+    QTest::newRow("port attributes, by host")
+        << "pages/portattributespage.ui" << PortAttributesPageFields(adapter, m_formatter) << QList<int>{};
+    QTest::newRow("port statistics") << "pages/portstatisticspage.ui" << PortStatisticsPageFields(adapter)
+                                     << QList<int>{};
+    QTest::newRow("firmware") << "firmware/firmwarepage.ui" << FirmwarePageFields(adapter)
+                              << QList<int>{ids::IDC_FIRMWARE_FILE_NAME};
+    QTest::newRow("target") << "pages/targetpage.ui" << TargetPageFields(target) << QList<int>{};
+    QTest::newRow("lun") << "pages/lunpage.ui" << LunPageFields(lun) << QList<int>{};
+}
+
+// Each field's label is the one its form puts in front of its control, and a field is hidden
+// where the form hides its control; every labelled control the form shows is a field.
+// velmora-cli prints the fields' labels, the window the forms'.
+void TestPageFields::labelsAreThoseOfTheForms()
+{
+    QFETCH(QString, form);
+    QFETCH(PageFields, fields);
+    QFETCH(QList<int>, boundByPage);
+    const PageForm read = ReadPageForm(QStringLiteral(":/forms/") + form);
+    QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+    QVERIFY(!read.labels.isEmpty());
+
+    QSet<int> fieldIds;
+    for (const PageField& field : fields) {
+        const auto label = read.labels.constFind(field.controlId);
+        QVERIFY2(label != read.labels.constEnd(),
+                 qPrintable(QStringLiteral("no label of the form names control %1").arg(field.controlId)));
+        if (label->ownControlId != 0) {
+            // The one label the page writes itself: "Fabric Name:" or "Host Name:".
+            QCOMPARE(label->ownControlId, ids::IDC_PORT_GROUP_NAME_LABEL);
+        } else {
+            QCOMPARE(field.label, label->text);
+        }
+        QCOMPARE(field.hidden, read.hiddenControls.contains(field.controlId));
+        QCOMPARE(label->hidden, field.hidden);
+        fieldIds.insert(field.controlId);
+    }
+    for (auto label = read.labels.constBegin(); label != read.labels.constEnd(); ++label) {
+        const int id = label.key();
+        if (!fieldIds.contains(id) && !read.hiddenControls.contains(id) && !boundByPage.contains(id))
+            QFAIL(qPrintable(QStringLiteral("control %1 (\"%2\") of the form is no field").arg(id).arg(label->text)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPageFields)

@@ -151,38 +151,84 @@ void TestPagesAdapter::fillRules_data()
     QTest::addColumn<Texts>("texts");
     const QString u = kUnavailable;
 
-    const Texts generalValid = {{1009, "KV-8000"}, {1005, "8 Gb FC adapter"}, {1010, "20.00.00.00.C9.2A.3B.4C"},
-                                {1012, "2.10a3"},  {1013, "kavofc"},          {1014, "Operational"},
-                                {1015, ""}};
-    const Texts generalUnavailable = {{1009, u}, {1005, u}, {1010, u}, {1011, u}, {1012, u}, {1013, u}, {1014, u}};
+    const Texts generalValid = {{ids::IDC_GENERAL_MODEL, "KV-8000"},
+                                {ids::IDC_GENERAL_DESCRIPTION, "8 Gb FC adapter"},
+                                {ids::IDC_GENERAL_NODE_WWN, "20.00.00.00.C9.2A.3B.4C"},
+                                {ids::IDC_GENERAL_FIRMWARE_VERSION, "2.10a3"},
+                                {ids::IDC_GENERAL_DRIVER_NAME, "kavofc"},
+                                {ids::IDC_GENERAL_LINK_STATUS, "Operational"},
+                                {ids::IDC_GENERAL_OTHER_STATUS, ""}};
+    const Texts generalUnavailable = {
+        {ids::IDC_GENERAL_MODEL, u},          {ids::IDC_GENERAL_DESCRIPTION, u},      {ids::IDC_GENERAL_NODE_WWN, u},
+        {ids::IDC_GENERAL_DRIVER_VERSION, u}, {ids::IDC_GENERAL_FIRMWARE_VERSION, u}, {ids::IDC_GENERAL_DRIVER_NAME, u},
+        {ids::IDC_GENERAL_LINK_STATUS, u}};
     QTest::newRow("general valid") << Page::General << State::Valid << generalValid;
     QTest::newRow("general, statistics invalid") << Page::General << State::StatsInvalid << generalValid;
     QTest::newRow("general, HBA invalid") << Page::General << State::HbaInvalid << generalUnavailable;
     QTest::newRow("general, downloading") << Page::General << State::Downloading << generalUnavailable;
 
-    const Texts detailsValid = {{1044, "20.00.00.00.C9.2A.3B.4C"}, {1052, "SN1234"}, {1045, "2"}, {1047, "001A"},
-                                {1048, "00-11-22-33-44-55"},       {1079, "DISABLED"}, {1055, ""}};
-    const Texts detailsUnavailable = {{1044, u}, {1058, u}, {1056, u}, {1046, u}, {1053, u}, {1051, u},
-                                      {1055, u}, {1052, u}, {1045, u}, {1047, u}, {1048, u}, {1079, u}};
+    const Texts detailsValid = {{ids::IDC_DETAILS_NODE_WWN, "20.00.00.00.C9.2A.3B.4C"},
+                                {ids::IDC_DETAILS_SERIAL_NUMBER, "SN1234"},
+                                {ids::IDC_DETAILS_PORTS, "2"},
+                                {ids::IDC_DETAILS_DEVICE_ID, "001A"},
+                                {ids::IDC_DETAILS_IEEE_ADDRESS, "00-11-22-33-44-55"},
+                                {ids::IDC_DETAILS_BOOT_BIOS, "DISABLED"},
+                                {ids::IDC_DETAILS_OPTION_ROM_VERSION, ""}};
+    const Texts detailsUnavailable = {{ids::IDC_DETAILS_NODE_WWN, u},
+                                      {ids::IDC_DETAILS_NODE_SYMBOLIC_NAME, u},
+                                      {ids::IDC_DETAILS_DESCRIPTION, u},
+                                      {ids::IDC_DETAILS_DRIVER_NAME, u},
+                                      {ids::IDC_DETAILS_DRIVER_VERSION, u},
+                                      {ids::IDC_DETAILS_HARDWARE_VERSION, u},
+                                      {ids::IDC_DETAILS_OPTION_ROM_VERSION, u},
+                                      {ids::IDC_DETAILS_SERIAL_NUMBER, u},
+                                      {ids::IDC_DETAILS_PORTS, u},
+                                      {ids::IDC_DETAILS_DEVICE_ID, u},
+                                      {ids::IDC_DETAILS_IEEE_ADDRESS, u},
+                                      {ids::IDC_DETAILS_BOOT_BIOS, u}};
     QTest::newRow("details valid") << Page::Details << State::Valid << detailsValid;
     QTest::newRow("details, HBA invalid") << Page::Details << State::HbaInvalid << detailsUnavailable;
     QTest::newRow("details, downloading") << Page::Details << State::Downloading << detailsUnavailable;
 
-    const Texts portValid = {{1030, "10.00.00.00.C9.2A.3B.4C"}, {1018, "10A00"}, {1020, "Operational"},
-                             {1022, "00 00 01 00 00 00 00 00 \r\n00 00 00 00 00 00 00 00 \r\n"
-                                    "00 00 00 00 00 00 00 00 \r\n00 00 00 00 00 00 00 00 "},
-                             {1025, "2048"}, {1027, "7"}, {1078, "Host Name:"}, {1028, "alpha"}};
-    const Texts portUnavailable = {{1029, u}, {1030, u}, {1017, u}, {1018, u}, {1019, u}, {1020, u}, {1021, u},
-                                   {1022, u}, {1023, u}, {1024, u}, {1025, "0"}, {1026, u}, {1027, "0"},
-                                   {1078, u}, {1028, u}};
+    const Texts portValid = {{ids::IDC_PORT_PORT_WWN, "10.00.00.00.C9.2A.3B.4C"},
+                             {ids::IDC_PORT_FC_ID, "10A00"},
+                             {ids::IDC_PORT_STATE, "Operational"},
+                             {ids::IDC_PORT_FC4_TYPES, "00 00 01 00 00 00 00 00 \r\n00 00 00 00 00 00 00 00 \r\n"
+                                                       "00 00 00 00 00 00 00 00 \r\n00 00 00 00 00 00 00 00 "},
+                             {ids::IDC_PORT_MAX_FRAME_SIZE, "2048"},
+                             {ids::IDC_PORT_DISCOVERED_PORTS, "7"},
+                             {ids::IDC_PORT_GROUP_NAME_LABEL, "Host Name:"},
+                             {ids::IDC_PORT_GROUP_NAME, "alpha"}};
+    const Texts portUnavailable = {{ids::IDC_PORT_NODE_WWN, u},
+                                   {ids::IDC_PORT_PORT_WWN, u},
+                                   {ids::IDC_PORT_SYMBOLIC_NAME, u},
+                                   {ids::IDC_PORT_FC_ID, u},
+                                   {ids::IDC_PORT_TYPE, u},
+                                   {ids::IDC_PORT_STATE, u},
+                                   {ids::IDC_PORT_SUPPORTED_COS, u},
+                                   {ids::IDC_PORT_FC4_TYPES, u},
+                                   {ids::IDC_PORT_SUPPORTED_SPEED, u},
+                                   {ids::IDC_PORT_SPEED, u},
+                                   {ids::IDC_PORT_MAX_FRAME_SIZE, "0"},
+                                   {ids::IDC_PORT_OS_DEVICE_NAME, u},
+                                   {ids::IDC_PORT_DISCOVERED_PORTS, "0"},
+                                   {ids::IDC_PORT_GROUP_NAME_LABEL, u},
+                                   {ids::IDC_PORT_GROUP_NAME, u}};
     QTest::newRow("port attributes valid") << Page::PortAttributes << State::Valid << portValid;
     // The page follows the HBA set: a failed port read leaves the previous port values shown.
     QTest::newRow("port attributes, port set invalid") << Page::PortAttributes << State::PortInvalid << portValid;
     QTest::newRow("port attributes, HBA invalid") << Page::PortAttributes << State::HbaInvalid << portUnavailable;
     QTest::newRow("port attributes, downloading") << Page::PortAttributes << State::Downloading << portUnavailable;
 
-    const Texts statsValid = {{1036, "12345"}, {1016, "5000000000"}, {1015, ""}, {1025, "0"}};
-    const Texts statsUnavailable = {{1036, u}, {1016, u}, {1015, u}, {1025, u}, {1034, u}};
+    const Texts statsValid = {{ids::IDC_STATS_SECONDS_SINCE_RESET, "12345"},
+                              {ids::IDC_STATS_TX_WORDS, "5000000000"},
+                              {ids::IDC_STATS_TX_FRAMES, ""},
+                              {ids::IDC_STATS_RX_FRAMES, "0"}};
+    const Texts statsUnavailable = {{ids::IDC_STATS_SECONDS_SINCE_RESET, u},
+                                    {ids::IDC_STATS_TX_WORDS, u},
+                                    {ids::IDC_STATS_TX_FRAMES, u},
+                                    {ids::IDC_STATS_RX_FRAMES, u},
+                                    {ids::IDC_STATS_INVALID_CRCS, u}};
     QTest::newRow("statistics valid") << Page::PortStatistics << State::Valid << statsValid;
     QTest::newRow("statistics, HBA invalid") << Page::PortStatistics << State::HbaInvalid << statsValid;
     QTest::newRow("statistics invalid") << Page::PortStatistics << State::StatsInvalid << statsUnavailable;
@@ -225,7 +271,7 @@ void TestPagesAdapter::groupingLabel()
     QVERIFY(page.EnsureCreated());
     adapter.m_bGroupByHost = groupByHost;
     page.FillFields();
-    CompareTexts(page, {{1078, label}, {1028, text}});
+    CompareTexts(page, {{ids::IDC_PORT_GROUP_NAME_LABEL, label}, {ids::IDC_PORT_GROUP_NAME, text}});
 }
 
 void TestPagesAdapter::attentionRule_data()
@@ -250,16 +296,20 @@ void TestPagesAdapter::attentionRule()
     QFETCH(int, attentionAfter);
     QFETCH(bool, redrawn);
     RedrawCountingTree tree;
-    CAdapterElement adapter(nullptr);
+    tree.ResetTree(QStringLiteral("Discovered Elements"));
+    const HTREEITEM item = tree.InsertAdapter(tree.InsertHost(QStringLiteral("alpha"), false, 0), QStringLiteral("a"), 0);
+    CAdapterElement& adapter = *static_cast<CAdapterElement*>(tree.ItemElement(item));
     FillValid(adapter);
     ApplyState(adapter, state);
-    adapter.m_pImageUpdater = &tree;
     adapter.m_nPortState = portState;
-    adapter.m_nAttention = attentionBefore;
+    adapter.SetAttention(attentionBefore);
+    tree.m_nRedraws = 0;
 
     const CGeneralPage page(nullptr, &adapter);  // the constructor's fill already applies the rule
-    QCOMPARE(adapter.m_nAttention, attentionAfter);
+    QCOMPARE(adapter.Attention(), attentionAfter);
     QCOMPARE(tree.m_nRedraws > 0, redrawn);
+    // The item's image goes with the flag.
+    QCOMPARE(tree.ItemImageId(item), attentionAfter > 0 ? 206 : 205);
 }
 
 void TestPagesAdapter::timersPerPageAndElement()
@@ -295,17 +345,25 @@ void TestPagesAdapter::refreshTick_data()
     QTest::addColumn<Texts>("texts");
     const QString u = kUnavailable;
     QTest::newRow("general") << Page::General << false << Ops{"GetHBAAttributes", "GetPortAttributes"}
-                             << Texts{{1009, "KV-9000"}, {1005, "16 Gb"}, {1014, "Link down"}};
+                             << Texts{{ids::IDC_GENERAL_MODEL, "KV-9000"},
+                                      {ids::IDC_GENERAL_DESCRIPTION, "16 Gb"},
+                                      {ids::IDC_GENERAL_LINK_STATUS, "Link down"}};
     QTest::newRow("details") << Page::Details << false << Ops{"GetHBAAttributes"}
-                             << Texts{{1056, "16 Gb"}, {1052, "SN1234"}};
+                             << Texts{{ids::IDC_DETAILS_DESCRIPTION, "16 Gb"},
+                                      {ids::IDC_DETAILS_SERIAL_NUMBER, "SN1234"}};
     QTest::newRow("port attributes") << Page::PortAttributes << false << Ops{"GetPortAttributes"}
-                                     << Texts{{1020, "Link down"}, {1025, "1024"}};
+                                     << Texts{{ids::IDC_PORT_STATE, "Link down"},
+                                              {ids::IDC_PORT_MAX_FRAME_SIZE, "1024"}};
     QTest::newRow("port statistics") << Page::PortStatistics << false << Ops{"GetPortStatistics"}
-                                     << Texts{{1016, "6000000000"}, {1036, "12345"}};
-    QTest::newRow("general, downloading") << Page::General << true << Ops{} << Texts{{1009, u}, {1014, u}};
-    QTest::newRow("details, downloading") << Page::Details << true << Ops{} << Texts{{1056, u}};
-    QTest::newRow("port attributes, downloading") << Page::PortAttributes << true << Ops{} << Texts{{1020, u}};
-    QTest::newRow("port statistics, downloading") << Page::PortStatistics << true << Ops{} << Texts{{1016, u}};
+                                     << Texts{{ids::IDC_STATS_TX_WORDS, "6000000000"},
+                                              {ids::IDC_STATS_SECONDS_SINCE_RESET, "12345"}};
+    QTest::newRow("general, downloading")
+        << Page::General << true << Ops{} << Texts{{ids::IDC_GENERAL_MODEL, u}, {ids::IDC_GENERAL_LINK_STATUS, u}};
+    QTest::newRow("details, downloading") << Page::Details << true << Ops{} << Texts{{ids::IDC_DETAILS_DESCRIPTION, u}};
+    QTest::newRow("port attributes, downloading")
+        << Page::PortAttributes << true << Ops{} << Texts{{ids::IDC_PORT_STATE, u}};
+    QTest::newRow("port statistics, downloading")
+        << Page::PortStatistics << true << Ops{} << Texts{{ids::IDC_STATS_TX_WORDS, u}};
 }
 
 void TestPagesAdapter::refreshTick()
@@ -338,15 +396,15 @@ void TestPagesAdapter::failedHbaReadShowsUnavailableOnTheNextTick()
     FillValid(adapter);
     CDetailsPage page(nullptr, &adapter);
     QVERIFY(page.EnsureCreated());
-    QCOMPARE(BoxText(page, 1052), QStringLiteral("SN1234"));
+    QCOMPARE(BoxText(page, ids::IDC_DETAILS_SERIAL_NUMBER), QStringLiteral("SN1234"));
     // No answers queued: both tries of the read fail.
     QVERIFY(page.Timers().Fire(page.TimerId()));
     QCOMPARE(fakekavo::callCount("GetHBAAttributes"), 2);
-    QCOMPARE(BoxText(page, 1052), kUnavailable);
+    QCOMPARE(BoxText(page, ids::IDC_DETAILS_SERIAL_NUMBER), kUnavailable);
 
     fakekavo::queue("GetHBAAttributes", HbaList("KV-9000", "16 Gb"));
     QVERIFY(page.Timers().Fire(page.TimerId()));
-    QCOMPARE(BoxText(page, 1052), QStringLiteral("SN1234"));  // kept from before, valid again
+    QCOMPARE(BoxText(page, ids::IDC_DETAILS_SERIAL_NUMBER), QStringLiteral("SN1234"));  // kept from before, valid again
 }
 
 QTEST_MAIN(TestPagesAdapter)

@@ -19,10 +19,8 @@ Q_DECLARE_METATYPE(std::uintptr_t)
 
 namespace {
 
-constexpr int kFabricTemplate = 211;
-constexpr int kLunTemplate = 214;
-constexpr int kLunBox = 1088;
-constexpr int kHierLunBox = 1089;
+constexpr int kFabricTemplate = ids::IDD_FABRIC;
+constexpr int kLunTemplate = ids::IDD_LUN;
 
 // A page on the LUN template that binds two texts and counts its initialisations.
 class ProbePage : public CTabPage
@@ -40,8 +38,8 @@ protected:
     void DoDataExchange(platform::CDataExchange& dx) override
     {
         CTabPage::DoDataExchange(dx);
-        dx.Text(kLunBox, m_strLun);
-        dx.Text(kHierLunBox, m_strHierLun);
+        dx.Text(ids::IDC_LUN_NUMBER, m_strLun);
+        dx.Text(ids::IDC_LUN_HIERARCHICAL, m_strHierLun);
     }
     bool OnInitDialog() override
     {
@@ -80,11 +78,11 @@ void TestPagesBase::createdOnceFromTheTemplate()
     QWidget container;
     ProbePage page(&container);
     QVERIFY(!page.IsCreated());
-    QCOMPARE(page.GetDlgItem(kLunBox), nullptr);
+    QCOMPARE(page.GetDlgItem(ids::IDC_LUN_NUMBER), nullptr);
     QVERIFY(page.EnsureCreated());
     QVERIFY(page.IsCreated());
     QCOMPARE(page.windowTitle(), QStringLiteral("LUN Attributes"));
-    QCOMPARE(BoxText(page, kLunBox), QStringLiteral("0001 0000 0000 0000"));
+    QCOMPARE(BoxText(page, ids::IDC_LUN_NUMBER), QStringLiteral("0001 0000 0000 0000"));
     QVERIFY(page.EnsureCreated());
     QCOMPARE(page.m_nInits, 1);
     QCOMPARE(page.parentWidget(), &container);
@@ -105,11 +103,12 @@ void TestPagesBase::updateDataPushesAndReadsBack()
     ProbePage page(nullptr);
     QVERIFY(page.EnsureCreated());
     page.m_strHierLun = QStringLiteral("2");
-    QCOMPARE(BoxText(page, kHierLunBox), QStringLiteral("1"));  // texts reach the boxes only through UpdateData
+    QCOMPARE(BoxText(page, ids::IDC_LUN_HIERARCHICAL),
+             QStringLiteral("1"));  // texts reach the boxes only through UpdateData
     QVERIFY(page.UpdateData(false));
-    QCOMPARE(BoxText(page, kHierLunBox), QStringLiteral("2"));
+    QCOMPARE(BoxText(page, ids::IDC_LUN_HIERARCHICAL), QStringLiteral("2"));
 
-    qobject_cast<QLineEdit*>(page.GetDlgItem(kLunBox))->setText(QStringLiteral("typed"));
+    qobject_cast<QLineEdit*>(page.GetDlgItem(ids::IDC_LUN_NUMBER))->setText(QStringLiteral("typed"));
     QVERIFY(page.UpdateData(true));
     QCOMPARE(page.m_strLun, QStringLiteral("typed"));
 }
@@ -152,12 +151,12 @@ void TestPagesBase::enterAndEscapeLeaveThePageOpen()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
-    QWidget* box = page->GetDlgItem(kLunBox);
+    QWidget* box = page->GetDlgItem(ids::IDC_LUN_NUMBER);
     box->setFocus();
     QTest::keyClick(box, static_cast<Qt::Key>(key));
     QVERIFY(dialog.isVisible());
     QVERIFY(page->isVisible());
-    QCOMPARE(BoxText(*page, kLunBox), QStringLiteral("0001 0000 0000 0000"));
+    QCOMPARE(BoxText(*page, ids::IDC_LUN_NUMBER), QStringLiteral("0001 0000 0000 0000"));
     QCOMPARE(page->m_nOk, oks);
     QCOMPARE(page->m_nCancel, cancels);
 }

@@ -1,6 +1,8 @@
 // The pages of the root, host, fabric, target and LUN elements, and the templates of every page:
-// captions, labels, hidden, disabled and read-only controls, fonts, layout.
+// captions, a labelled control for each field, hidden, disabled and read-only controls, fonts,
+// layout.
 #include "model/element.h"
+#include "model/pagefields.h"
 #include "pages/detailspage.h"
 #include "pages/elementpages.h"
 #include "pages/generalpage.h"
@@ -82,63 +84,53 @@ PageFactory SummaryFactory(bool groupByHost)
     return [groupByHost](Elements& e) { return std::make_unique<CSummaryPage>(nullptr, &e.root, groupByHost); };
 }
 
-// Every value control of a template with its label, in the template's order.
+// The fields a page binds, for the elements above.
+using FieldsOf = std::function<PageFields(const Elements&)>;
+
+// Every page with the fields it binds to its template's controls (whose labels tst_pagefields
+// holds against the forms), and what the template hides and disables.
 struct TemplateCase
 {
     const char* name;
     PageFactory factory;
     int templateId;
     QString caption;
-    QList<QPair<int, QString>> labelled;  // control id and the label in front of it
-    QList<int> hidden;                    // controls (and with them their labels) never shown
+    FieldsOf fields;
+    QList<int> hidden;  // controls (and with them their labels) never shown
     QList<int> disabled;
 };
 
 const QList<TemplateCase>& TemplateCases()
 {
+    static const CValueFormatter formatter;
+    // clang-format off
     static const QList<TemplateCase> cases = {
         {"summary", SummaryFactory(true), 132, "Discovered Elements",
-         {{1000, "Number of Fabrics:"}, {1003, "Number of Hosts:"}, {1001, "Number of Adapters:"},
-          {1002, "Number of Targets:"}},
-         {}, {}},
+         [](const Elements& e) { return SummaryPageFields(e.root, true); }, {}, {}},
         {"host", Factory<CHostPage>(&Elements::host), 133, "Host Attributes",
-         {{1004, "Name:"}, {1005, "Description:"}, {1006, "Firmware:"}, {1007, "Drivers:"}, {1009, "File Security:"}},
-         {1005, 1007, 1009, 1008},
-         {1008}},
-        {"fabric", Factory<CFabricPage>(&Elements::fabric), 211, "Fabric Attributes", {{1076, "Name:"}}, {}, {}},
+         [](const Elements& e) { return HostPageFields(e.host); },
+         {ids::IDC_HOST_DESCRIPTION, ids::IDC_HOST_DRIVER_LOCATION, ids::IDC_HOST_FILE_SECURITY,
+          ids::IDC_HOST_MODIFY_LOCATIONS},
+         {ids::IDC_HOST_MODIFY_LOCATIONS}},
+        {"fabric", Factory<CFabricPage>(&Elements::fabric), 211, "Fabric Attributes",
+         [](const Elements& e) { return FabricPageFields(e.fabric); }, {}, {}},
         {"general", Factory<CGeneralPage>(&Elements::adapter), 134, "General",
-         {{1009, "Model:"}, {1005, "Description:"}, {1010, "Node WWN:"}, {1011, "Driver Version:"},
-          {1012, "Firmware Version:"}, {1013, "Driver Name:"}, {1014, "Link Status:"}, {1015, "Other Status:"}},
-         {1015}, {}},
+         [](const Elements& e) { return GeneralPageFields(e.adapter, formatter); },
+         {ids::IDC_GENERAL_OTHER_STATUS}, {}},
         {"details", Factory<CDetailsPage>(&Elements::adapter), 142, "Details",
-         {{1044, "Node WWN:"}, {1058, "Node Symbolic Name:"}, {1056, "Description:"}, {1046, "Driver Name:"},
-          {1053, "Driver Version:"}, {1051, "Hardware Version:"}, {1055, "Option ROM Version:"},
-          {1052, "Serial Number:"}, {1045, "Ports:"}, {1047, "Device ID:"}, {1048, "IEEE Address:"},
-          {1079, "Boot BIOS:"}},
-         {}, {}},
+         [](const Elements& e) { return DetailsPageFields(e.adapter, formatter); }, {}, {}},
         {"port attributes", Factory<CPortAttributesPage>(&Elements::adapter), 144, "Port Attributes",
-         {{1029, "Node WWN:"}, {1030, "Port WWN:"}, {1017, "Port Symbolic Name:"}, {1018, "Port Fc ID:"},
-          {1019, "Port Type:"}, {1020, "Port State:"}, {1021, "Supported Class of Service:"},
-          {1022, "Supported FC4 Types:"}, {1023, "Supported Speed:"}, {1024, "Current Speed:"},
-          {1025, "Max Frame Size:"}, {1026, "OS Device Name:"}, {1027, "Discovered Ports:"}},
-         {1031}, {1031}},
+         [](const Elements& e) { return PortAttributesPageFields(e.adapter, formatter); },
+         {ids::IDC_PORT_APPLY}, {ids::IDC_PORT_APPLY}},
         {"port statistics", Factory<CPortStatisticsPage>(&Elements::adapter), 145, "Port Statistics",
-         {{1015, "Tx Frames:"}, {1025, "Rx Frames:"}, {1016, "Tx Words:"}, {1026, "Rx Words:"},
-          {1017, "Tx KB Count:"}, {1027, "Rx KB Count:"}, {1019, "Tx Sequences:"}, {1029, "Rx Sequences:"},
-          {1018, "LIP Count"}, {1028, "NOS Count:"}, {1021, "Error Frames:"}, {1031, "Dumped Frames:"},
-          {1020, "Link Failures:"}, {1030, "Loss of Sync:"}, {1022, "Loss of Signal:"},
-          {1032, "Prim Seq Prot Errs:"}, {1024, "Invalid Tx Words:"}, {1034, "Invalid CRCs:"},
-          {1023, "Ex Count Orig:"}, {1033, "Ex Count Resp:"}, {1036, "Seconds Since Last Reset:"}},
-         {1035}, {1035}},
+         [](const Elements& e) { return PortStatisticsPageFields(e.adapter); },
+         {ids::IDC_STATS_RESET}, {ids::IDC_STATS_RESET}},
         {"target", Factory<CTargetPage>(&Elements::target), 146, "Target Attributes",
-         {{1087, "Vendor ID: "}, {1088, "Product ID: "}, {1089, "Revision: "}, {1036, "FC ID:"},
-          {1037, "SCSI Bus Number:"}, {1038, "SCSI Target Number:"}, {1039, "SCSI OS LUN:"}, {1040, "Node WWN:"},
-          {1041, "Port WWN:"}, {1042, "FCP LUN:"}, {1043, "OS Device Name:"}, {1090, "Capacity: "},
-          {1091, "Block Length: "}},
-         {}, {}},
+         [](const Elements& e) { return TargetPageFields(e.target); }, {}, {}},
         {"lun", Factory<CLunPage>(&Elements::lun), 214, "LUN Attributes",
-         {{1088, "LUN:"}, {1089, "Hierarchical LUN:"}}, {}, {}},
+         [](const Elements& e) { return LunPageFields(e.lun); }, {}, {}},
     };
+    // clang-format on
     return cases;
 }
 
@@ -179,12 +171,12 @@ void TestPagesElements::templates()
     QVERIFY(page->EnsureCreated());
     QCOMPARE(page->windowTitle(), c.caption);
 
-    for (const auto& [id, labelText] : c.labelled) {
+    for (const PageField& field : c.fields(elements)) {
+        const int id = field.controlId;
         QWidget* control = page->GetDlgItem(id);
         QVERIFY2(control, qPrintable(QStringLiteral("no control %1").arg(id)));
         QLabel* label = LabelOf(*page, control);
         QVERIFY2(label, qPrintable(QStringLiteral("no label for control %1").arg(id)));
-        QCOMPARE(label->text(), labelText);
         const bool hidden = c.hidden.contains(id);
         QCOMPARE(control->isVisibleTo(page.get()), !hidden);
         QCOMPARE(label->isVisibleTo(page.get()), !hidden);
@@ -194,8 +186,11 @@ void TestPagesElements::templates()
             QVERIFY(box->isReadOnly());
     }
     for (int id : c.hidden) {
-        QVERIFY(page->GetDlgItem(id));
-        QVERIFY(!page->GetDlgItem(id)->isVisibleTo(page.get()));
+        QWidget* control = page->GetDlgItem(id);
+        QVERIFY(control);
+        QVERIFY(!control->isVisibleTo(page.get()));
+        if (const QLabel* label = LabelOf(*page, control))
+            QVERIFY(!label->isVisibleTo(page.get()));
     }
     for (int id : c.disabled)
         QVERIFY(!page->GetDlgItem(id)->isEnabled());
@@ -225,14 +220,14 @@ void TestPagesElements::tidyAtMinimumSize()
     QVERIFY(QTest::qWaitForWindowExposed(page.get()));
 
     const int counterWidth = page->fontMetrics().horizontalAdvance(QStringLiteral("18446744073709551615"));
-    for (const auto& [id, labelText] : c.labelled) {
-        QWidget* control = page->GetDlgItem(id);
+    for (const PageField& field : c.fields(elements)) {
+        QWidget* control = page->GetDlgItem(field.controlId);
         QLabel* label = LabelOf(*page, control);
         if (!control->isVisible())
             continue;
-        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(labelText));
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(field.label));
         if (qobject_cast<QLineEdit*>(control) && control->font() == page->font())
-            QVERIFY2(control->width() > counterWidth, qPrintable(labelText));
+            QVERIFY2(control->width() > counterWidth, qPrintable(field.label));
     }
     QSet<int> valueColumns;
     for (const QFormLayout* form : page->findChildren<QFormLayout*>()) {
@@ -249,22 +244,40 @@ void TestPagesElements::elementTexts_data()
 {
     QTest::addColumn<PageFactory>("factory");
     QTest::addColumn<Texts>("texts");
-    QTest::newRow("summary grouped by host")
-        << SummaryFactory(true) << Texts{{1000, kUnavailable}, {1003, "3"}, {1001, "5"}, {1002, "0"}};
-    QTest::newRow("summary grouped by fabric")
-        << SummaryFactory(false) << Texts{{1000, "2"}, {1003, kUnavailable}, {1001, "5"}, {1002, "0"}};
+    QTest::newRow("summary grouped by host") << SummaryFactory(true)
+                                             << Texts{{ids::IDC_SUMMARY_FABRICS, kUnavailable},
+                                                      {ids::IDC_SUMMARY_HOSTS, "3"},
+                                                      {ids::IDC_SUMMARY_ADAPTERS, "5"},
+                                                      {ids::IDC_SUMMARY_TARGETS, "0"}};
+    QTest::newRow("summary grouped by fabric") << SummaryFactory(false)
+                                               << Texts{{ids::IDC_SUMMARY_FABRICS, "2"},
+                                                        {ids::IDC_SUMMARY_HOSTS, kUnavailable},
+                                                        {ids::IDC_SUMMARY_ADAPTERS, "5"},
+                                                        {ids::IDC_SUMMARY_TARGETS, "0"}};
     QTest::newRow("host") << Factory<CHostPage>(&Elements::host)
-                          << Texts{{1004, "alpha"}, {1005, ""}, {1006, "/var/lib/kavo/firmware"},
-                                   {1007, "/lib/modules/kavofc"}};
+                          << Texts{{ids::IDC_HOST_NAME, "alpha"},
+                                   {ids::IDC_HOST_DESCRIPTION, ""},
+                                   {ids::IDC_HOST_FIRMWARE_LOCATION, "/var/lib/kavo/firmware"},
+                                   {ids::IDC_HOST_DRIVER_LOCATION, "/lib/modules/kavofc"}};
     QTest::newRow("fabric") << Factory<CFabricPage>(&Elements::fabric)
-                            << Texts{{1076, "10.00.00.05.1E.01.02.03"}};
+                            << Texts{{ids::IDC_FABRIC_NAME, "10.00.00.05.1E.01.02.03"}};
     QTest::newRow("target") << Factory<CTargetPage>(&Elements::target)
-                            << Texts{{1087, "OSTREL  "}, {1088, "DISK ARRAY 9"}, {1089, "0101"}, {1036, "10A00"},
-                                     {1037, "0"}, {1038, "3"}, {1039, "0"}, {1040, "20.00.00.11.22.33.44.55"},
-                                     {1041, "21.00.00.11.22.33.44.55"}, {1042, "0000 0000 0000 0000"},
-                                     {1043, "/dev/sdc"}, {1090, "34732 MB"}, {1091, "512"}};
+                            << Texts{{ids::IDC_TARGET_VENDOR_ID, "OSTREL  "},
+                                     {ids::IDC_TARGET_PRODUCT_ID, "DISK ARRAY 9"},
+                                     {ids::IDC_TARGET_REVISION, "0101"},
+                                     {ids::IDC_TARGET_FC_ID, "10A00"},
+                                     {ids::IDC_TARGET_SCSI_BUS, "0"},
+                                     {ids::IDC_TARGET_SCSI_TARGET, "3"},
+                                     {ids::IDC_TARGET_SCSI_OS_LUN, "0"},
+                                     {ids::IDC_TARGET_NODE_WWN, "20.00.00.11.22.33.44.55"},
+                                     {ids::IDC_TARGET_PORT_WWN, "21.00.00.11.22.33.44.55"},
+                                     {ids::IDC_TARGET_FCP_LUN, "0000 0000 0000 0000"},
+                                     {ids::IDC_TARGET_OS_DEVICE_NAME, "/dev/sdc"},
+                                     {ids::IDC_TARGET_CAPACITY, "34732 MB"},
+                                     {ids::IDC_TARGET_BLOCK_LENGTH, "512"}};
     QTest::newRow("lun") << Factory<CLunPage>(&Elements::lun)
-                         << Texts{{1088, "0001 0000 0000 0000"}, {1089, "Peripheral device, LUN 1"}};
+                         << Texts{{ids::IDC_LUN_NUMBER, "0001 0000 0000 0000"},
+                                  {ids::IDC_LUN_HIERARCHICAL, "Peripheral device, LUN 1"}};
 }
 
 void TestPagesElements::elementTexts()
@@ -287,10 +300,10 @@ void TestPagesElements::summaryShowsTheCountsOfItsMoment()
     elements.host.m_strName = kUnavailable;
     QVERIFY(summary.EnsureCreated());
     QVERIFY(host.EnsureCreated());
-    CompareTexts(summary, {{1001, "6"}});
-    CompareTexts(host, {{1004, "alpha"}});  // copied by the constructor
+    CompareTexts(summary, {{ids::IDC_SUMMARY_ADAPTERS, "6"}});
+    CompareTexts(host, {{ids::IDC_HOST_NAME, "alpha"}});  // copied by the constructor
     elements.root.m_nAdapters = 7;
-    CompareTexts(summary, {{1001, "6"}});
+    CompareTexts(summary, {{ids::IDC_SUMMARY_ADAPTERS, "6"}});
 }
 
 void TestPagesElements::fixedWidthBoxes_data()
@@ -298,9 +311,10 @@ void TestPagesElements::fixedWidthBoxes_data()
     QTest::addColumn<PageFactory>("factory");
     QTest::addColumn<QList<int>>("boxes");
     QTest::addColumn<int>("points");
-    QTest::newRow("port attributes") << Factory<CPortAttributesPage>(&Elements::adapter) << QList<int>{1022, 1026}
-                                     << 10;
-    QTest::newRow("host") << Factory<CHostPage>(&Elements::host) << QList<int>{1006, 1007} << 9;
+    QTest::newRow("port attributes") << Factory<CPortAttributesPage>(&Elements::adapter)
+                                     << QList<int>{ids::IDC_PORT_FC4_TYPES, ids::IDC_PORT_OS_DEVICE_NAME} << 10;
+    QTest::newRow("host") << Factory<CHostPage>(&Elements::host)
+                          << QList<int>{ids::IDC_HOST_FIRMWARE_LOCATION, ids::IDC_HOST_DRIVER_LOCATION} << 9;
 }
 
 void TestPagesElements::fixedWidthBoxes()

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 
+using namespace kavo::fabric;
 using namespace kavo::linux_fc;
 using kavo::AdapterSpec;
 using kavo::Topology;
@@ -427,10 +428,10 @@ void TestRemoteDiscovery::nameServerInitiatorStaysOnlineWhenItsPagesRefresh()
                 shown = discovery.ElementOf<CAdapterElement>(item);
         }
         QVERIFY(shown);
-        QCOMPARE(shown->m_nAttention, 0);
+        QCOMPARE(shown->Attention(), 0);
         QCOMPARE(shown->RefreshPortAttributes(shown->m_wwnPort), KAVO_OK);
         QCOMPARE(shown->m_nPortState, std::uint32_t{KAVO_PORT_STATE_OPERATIONAL});
-        QCOMPARE(shown->m_nAttention, 0);
+        QCOMPARE(shown->Attention(), 0);
         QCOMPARE(shown->m_nSupportedCos, std::uint32_t{4});  // class 3, from GCS_ID
     }
     Kavo_ExitLib();

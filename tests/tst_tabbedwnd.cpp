@@ -4,6 +4,7 @@
 #include "fakekavo.h"
 #include "firmware/firmwarepage.h"
 #include "model/element.h"
+#include "pagetestutil.h"
 #include "pages/detailspage.h"
 #include "pages/elementpages.h"
 #include "pages/generalpage.h"
@@ -104,6 +105,8 @@ private slots:
     void enterAndEscapeLeaveThePageAlone();
     void tabGoesToTheTreeLettersToTheTabs();
     void tabChangeRereadsTheAdapterAndRefillsThePage();
+    void tabChangeRefillsThePageWhateverItsCaption();
+    void pagesTheContainerDeletesLeaveNoLinksBehind();
     void shownPageFillsTheDisplayArea();
     void minimumSizeDoesNotHangOnThePages();
     void keysScrollAPageThatDoesNotFit();
@@ -262,6 +265,40 @@ void TestTabbedWnd::tabChangeRereadsTheAdapterAndRefillsThePage()
     Press(&pages.container, Qt::Key_Tab, Qt::ControlModifier);
     QVERIFY(fakekavo::calls().size() > before);
     QCOMPARE(fakekavo::callCount("GetPortStatistics") > 1, true);
+}
+
+// The page of the chosen tab refills itself: its caption plays no part.
+void TestTabbedWnd::tabChangeRefillsThePageWhateverItsCaption()
+{
+    AdapterPages pages;
+    pages.container.Page(1)->setWindowTitle(QStringLiteral("Adapter Details"));
+    fakekavo::queue("GetHBAAttributes",
+                    {KAVO_OK, fakekavo::ListBuilder(1).text(KAVO_HBA_SERIAL_NUMBER, "SN-AFTER").bytes()});
+    pages.container.SelectPage(1);
+    QVERIFY(pages.adapter.m_bHbaValid);
+    QCOMPARE(BoxText(*pages.container.Page(1), ids::IDC_DETAILS_SERIAL_NUMBER), QStringLiteral("SN-AFTER"));
+}
+
+// Pages the container deletes by itself (not through the frame) take the adapter's links to them
+// along; a later tab change refills the page it shows, not one that is gone.
+void TestTabbedWnd::pagesTheContainerDeletesLeaveNoLinksBehind()
+{
+    AdapterPages pages;
+    pages.container.RemoveAllPages();
+    QVERIFY(pages.adapter.m_pGeneralPage.isNull());
+    QVERIFY(pages.adapter.m_pDetailsPage.isNull());
+    QVERIFY(pages.adapter.m_pPortAttributesPage.isNull());
+    QVERIFY(pages.adapter.m_pPortStatisticsPage.isNull());
+    QVERIFY(pages.adapter.m_pFirmwarePage.isNull());
+
+    // A new Details page, not linked: the tab change reads the adapter and fills this page.
+    QCOMPARE(pages.container.AddPage(new CDetailsPage(&pages.container, &pages.adapter)), 0);
+    fakekavo::reset();
+    fakekavo::queue("GetHBAAttributes",
+                    {KAVO_OK, fakekavo::ListBuilder(1).text(KAVO_HBA_SERIAL_NUMBER, "SN-NEW").bytes()});
+    pages.container.SelectPage(0);
+    QCOMPARE(fakekavo::callCount("GetHBAAttributes"), 1);
+    QCOMPARE(BoxText(*pages.container.Page(0), ids::IDC_DETAILS_SERIAL_NUMBER), QStringLiteral("SN-NEW"));
 }
 
 void TestTabbedWnd::shownPageFillsTheDisplayArea()

@@ -7,6 +7,7 @@
 #include "platform/dataexchange.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
+#include "resources/controlids.h"
 #include "resources/stringids.h"
 #include "resources/stringtable.h"
 
@@ -18,13 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-constexpr int kProductLine = 1083;
-constexpr int kCopyrightLine = 1084;
-constexpr int kVersionLine = 1081;
-constexpr int kSysInfoButton = 1085;
-constexpr int kTechSupportButton = 1086;
-constexpr int kOkButton = 1;
 
 // The lines sit on the picture at these offsets, in dialog units of the template (4 per average
 // character width across, 8 per character height down).
@@ -51,27 +45,27 @@ CAboutBox::CAboutBox(QWidget* parent, SystemInfoHost* host, UrlOpener openUrl)
     auto* layout = new QVBoxLayout(this);
     QWidget* picture = BuildPicture();
     layout->addWidget(picture);
-    m_pProduct = AddLineOnPicture(picture, kProductLine, 75, QStringLiteral("Velmora Utility"));
-    m_pCopyright = AddLineOnPicture(picture, kCopyrightLine, 93,
+    m_pProduct = AddLineOnPicture(picture, ids::IDC_ABOUT_PRODUCT, 75, QStringLiteral("Velmora Utility"));
+    m_pCopyright = AddLineOnPicture(picture, ids::IDC_ABOUT_COPYRIGHT, 93,
                                     QStringLiteral("Copyright %1 2026 Ostrel").arg(QChar(169)));
-    m_pVersion = AddLineOnPicture(picture, kVersionLine, 111,
+    m_pVersion = AddLineOnPicture(picture, ids::IDC_ABOUT_VERSION, 111,
                                   QStringLiteral("Version:  %1").arg(AboutVersionText(platform::productVersion())));
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(AddButton(kTechSupportButton, QStringLiteral("Tech Support")));
+    buttons->addWidget(AddButton(ids::IDC_ABOUT_TECH_SUPPORT, QStringLiteral("Tech Support")));
     buttons->addStretch();
-    buttons->addWidget(AddButton(kSysInfoButton, QStringLiteral("Sys Info")));
+    buttons->addWidget(AddButton(ids::IDC_ABOUT_SYSTEM_INFO, QStringLiteral("Sys Info")));
     buttons->addStretch();
-    QPushButton* ok = AddButton(kOkButton, QStringLiteral("OK"));
+    QPushButton* ok = AddButton(ids::IDOK, QStringLiteral("OK"));
     ok->setDefault(true);
     buttons->addWidget(ok);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(findChild<QPushButton*>(platform::ControlObjectName(kTechSupportButton)), &QPushButton::clicked, this,
-            &CAboutBox::OnTechSupport);
-    connect(findChild<QPushButton*>(platform::ControlObjectName(kSysInfoButton)), &QPushButton::clicked, this,
-            &CAboutBox::OnSysInfo);
+    connect(findChild<QPushButton*>(platform::ControlObjectName(ids::IDC_ABOUT_TECH_SUPPORT)), &QPushButton::clicked,
+            this, &CAboutBox::OnTechSupport);
+    connect(findChild<QPushButton*>(platform::ControlObjectName(ids::IDC_ABOUT_SYSTEM_INFO)), &QPushButton::clicked,
+            this, &CAboutBox::OnSysInfo);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     ok->setFocus();
 }

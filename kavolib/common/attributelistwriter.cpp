@@ -1,6 +1,6 @@
 #include "attributelistwriter.h"
 
-#include "lebytes.h"
+#include "kavobytes.h"
 #include "utf8text.h"
 
 #include <algorithm>

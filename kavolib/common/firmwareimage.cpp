@@ -1,6 +1,6 @@
 #include "firmwareimage.h"
 
-#include "lebytes.h"
+#include "kavobytes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace kavo::linux_fc {
+namespace kavo {
 
 bool isMeaningfulText(const QString& text)
 {
@@ -63,4 +63,4 @@ QString modelFromPciIds(std::uint32_t vendor, std::uint32_t device)
     return QStringLiteral("PCI %1:%2").arg(vendor, 4, 16, QLatin1Char('0')).arg(device, 4, 16, QLatin1Char('0'));
 }
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo

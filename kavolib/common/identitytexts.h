@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace kavo::linux_fc {
+namespace kavo {
 
 // False for a text that stands for no value: empty, "(null)" (older lpfc and qla2xxx print a
 // missing name so) or "unknown".
@@ -29,4 +29,4 @@ std::optional<QString> driverVersionFromSymbolicName(const QString& symbolicName
 // The PCI ids of the adapter as a model text, "PCI 1077:2432", for an adapter that names no model.
 QString modelFromPciIds(std::uint32_t vendor, std::uint32_t device);
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo

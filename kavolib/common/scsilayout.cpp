@@ -1,7 +1,7 @@
 #include "scsilayout.h"
 
 #include "kavoapi.h"
-#include "lebytes.h"
+#include "kavobytes.h"
 
 #include <algorithm>
 
@@ -78,8 +78,7 @@ std::vector<std::uint8_t> reportLunsData(std::span<const std::uint16_t> luns)
     std::size_t at = KAVO_REPORTLUNS_HEADER_SIZE;
     for (const std::uint16_t lun : luns) {
         const std::uint64_t scsiForm = fcpLunFromNumber(lun);
-        data[at] = static_cast<std::uint8_t>(scsiForm);
-        data[at + 1] = static_cast<std::uint8_t>(scsiForm >> 8);
+        storeLe(&data[at], static_cast<std::uint16_t>(scsiForm));
         storeLe(&data[at + KAVO_REPORTLUNS_NUMBER_OFFSET], static_cast<std::int16_t>(lun));
         at += KAVO_REPORTLUNS_ENTRY_SIZE;
     }

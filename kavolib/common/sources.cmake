@@ -1,8 +1,7 @@
-# Helpers more than one room uses: attribute lists, little-endian bytes, UTF-8 texts, the SCSI
+# Helpers more than one room uses: attribute lists, UTF-8 texts, the SCSI
 # layouts, WWN numbers, drivers' identity texts, bounded file reads and the firmware image format.
 target_sources(kavosim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/attributelistwriter.h ${CMAKE_CURRENT_LIST_DIR}/attributelistwriter.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/lebytes.h
   ${CMAKE_CURRENT_LIST_DIR}/utf8text.h
   ${CMAKE_CURRENT_LIST_DIR}/scsilayout.h ${CMAKE_CURRENT_LIST_DIR}/scsilayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wwnnumbers.h ${CMAKE_CURRENT_LIST_DIR}/wwnnumbers.cpp

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 struct CtExchange
 {
@@ -40,4 +40,4 @@ public:
                                 std::chrono::milliseconds timeout) = 0;
 };
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

@@ -3,6 +3,7 @@
 #include "common/wwnnumbers.h"
 #include "fabric/fcgs/ctiu.h"
 #include "fabric/fcgs/nameserver.h"
+#include "kavobytes.h"
 #include "requestslots.h"
 
 #include <algorithm>
@@ -12,7 +13,7 @@
 #include <set>
 #include <thread>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 namespace ns = fcgs::ns;
 namespace fdmi = fcgs::fdmi;
@@ -59,14 +60,12 @@ struct Answer
 
 std::uint32_t beU32(const std::vector<std::uint8_t>& bytes, std::size_t at)
 {
-    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) | (std::uint32_t{bytes[at + 2]} << 8)
-           | std::uint32_t{bytes[at + 3]};
+    return loadBe<std::uint32_t>(&bytes[at]);
 }
 
 void putBeU32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    storeBe(&bytes[at], value);
 }
 
 // A counted list (a 4-byte count, then entries) cut to the entries that arrived whole. Returns
@@ -96,7 +95,7 @@ void trimAttributeBlock(std::vector<std::uint8_t>& bytes, std::size_t at)
     std::size_t position = at + 4;
     std::uint32_t whole = 0;
     while (whole < declared && position + 4 <= bytes.size()) {
-        const std::size_t length = (std::size_t{bytes[position + 2]} << 8) | bytes[position + 3];
+        const std::size_t length = loadBe<std::uint16_t>(&bytes[position + 2]);
         if (length < 4 || position + length > bytes.size())
             break;
         position += length;
@@ -551,4 +550,4 @@ FabricDirectory queryNameServer(CtTransport& transport, const LocalPortId& via, 
     return QuerySet(transport, via, localPorts, budget, outstanding, &fdmi).run();
 }
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

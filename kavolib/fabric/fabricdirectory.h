@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 // A port registered in FDMI, in the order of its HBA's registered port list.
 struct RegisteredPort
@@ -124,4 +124,4 @@ FabricDirectory queryNameServer(CtTransport& transport, const LocalPortId& via, 
                                 const FabricDirectory& fdmi, std::chrono::milliseconds budget = kFabricQuerySetBudget,
                                 std::size_t outstanding = kFabricRequestSlots);
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

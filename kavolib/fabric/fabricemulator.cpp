@@ -2,13 +2,14 @@
 
 #include "fabricemulator_model.h"
 #include "fabricemulator_services.h"
+#include "kavobytes.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <thread>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 namespace {
 
@@ -41,7 +42,7 @@ fcgs::CtRequestView preambleOf(std::span<const std::uint8_t> frame)
     fcgs::CtRequestView view;
     view.gsType = frame[4];
     view.gsSubtype = frame[5];
-    view.command = static_cast<std::uint16_t>(frame[8] << 8 | frame[9]);
+    view.command = loadBe<std::uint16_t>(&frame[8]);
     return view;
 }
 
@@ -147,7 +148,7 @@ void FabricEmulator::count(std::uint32_t wellKnownAddress, std::span<const std::
 {
     if (request.size() < kCommandOffset + 2)
         return;
-    const auto command = static_cast<std::uint16_t>(request[kCommandOffset] << 8 | request[kCommandOffset + 1]);
+    const auto command = loadBe<std::uint16_t>(&request[kCommandOffset]);
     std::lock_guard lock(m_mutex);
     ++m_counts[{wellKnownAddress, command}];
 }
@@ -179,4 +180,4 @@ std::size_t FabricEmulator::fabricCount() const
     return m_model->fabricCount();
 }
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

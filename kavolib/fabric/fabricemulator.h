@@ -19,7 +19,7 @@
 #include <mutex>
 #include <utility>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 class FabricModel;
 
@@ -98,4 +98,4 @@ private:
     std::map<std::pair<std::uint32_t, std::uint16_t>, std::uint64_t> m_counts;
 };
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

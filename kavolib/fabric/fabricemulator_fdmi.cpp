@@ -5,7 +5,7 @@
 
 #include <bit>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 namespace {
 
@@ -139,4 +139,4 @@ ServiceAnswer answerFdmi(const Fabric& fabric, const fcgs::CtRequestView& reques
     }
 }
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

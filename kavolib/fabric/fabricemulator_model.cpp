@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 namespace {
 
@@ -196,4 +196,4 @@ void FabricModel::registerHbas(const Topology& topology)
     }
 }
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 // One FCP port logged in to a fabric: an adapter (initiator) or a target.
 struct FabricPort
@@ -82,4 +82,4 @@ private:
     std::map<WwnBytes, std::size_t> m_fabricByAdapter;
 };
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

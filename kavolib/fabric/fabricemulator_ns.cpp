@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <bit>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 namespace {
 
@@ -122,4 +122,4 @@ ServiceAnswer answerNameServer(const Fabric& fabric, const FabricPort& asker, co
     }
 }
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 struct ServiceAnswer
 {
@@ -26,4 +26,4 @@ struct ServiceAnswer
 ServiceAnswer answerNameServer(const Fabric& fabric, const FabricPort& asker, const fcgs::CtRequestView& request);
 ServiceAnswer answerFdmi(const Fabric& fabric, const fcgs::CtRequestView& request);
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

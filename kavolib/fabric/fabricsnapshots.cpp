@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 namespace {
 
@@ -130,4 +130,4 @@ std::shared_ptr<const RemoteAdapter> FabricSnapshots::find(const WWN& portWwn) c
     return found;
 }
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

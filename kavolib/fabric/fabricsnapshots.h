@@ -17,7 +17,7 @@
 #include <optional>
 #include <set>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 struct FabricSnapshot
 {
@@ -71,4 +71,4 @@ private:
     std::uint64_t m_lastSequence = 0;
 };
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

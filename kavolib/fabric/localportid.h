@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 // What enumeration needs: a port that has no readable port name cannot be named in any call and
 // is not listed.
@@ -19,4 +19,4 @@ struct LocalPortId
     WWN portWwn{};
 };
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <thread>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 namespace {
 
@@ -82,4 +82,4 @@ std::optional<std::vector<std::uint32_t>> askFcpPortIds(CtTransport& transport, 
     return idsOf(answer->payload);
 }
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

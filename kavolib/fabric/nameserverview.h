@@ -9,11 +9,11 @@
 #include <optional>
 #include <vector>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 // GID_FT for FCP from `via`, with the query set's time-out and its one retry after a Busy answer:
 // the ids ascending, each once, as FabricDirectory::fcpPortIds holds them. None when the name
 // server gave no list (rejected, silent, unreachable, an answer that is not its CT_IU).
 std::optional<std::vector<std::uint32_t>> askFcpPortIds(CtTransport& transport, const LocalPortId& via);
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

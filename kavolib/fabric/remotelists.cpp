@@ -2,17 +2,17 @@
 
 #include "common/attributelistwriter.h"
 #include "common/identitytexts.h"
-#include "common/lebytes.h"
 #include "common/utf8text.h"
 #include "common/wwnnumbers.h"
 #include "fabric/fcgs/fdmicodes.h"
+#include "kavobytes.h"
 
 #include <QList>
 #include <QStringList>
 
 #include <span>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 namespace fdmi = fcgs::fdmi;
 
@@ -271,4 +271,4 @@ std::vector<RemoteAdapter> remoteAdapters(const FabricDirectory& directory, cons
     return adapters;
 }
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

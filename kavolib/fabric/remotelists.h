@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 struct RemoteAdapter
 {
@@ -38,4 +38,4 @@ QString remoteHostName(const std::optional<QByteArray>& fdmiHostName, const std:
 // The word after "HN:" in a symbolic name (lpfc: "... HN:dbhost02 OS:Linux"); none without one.
 std::optional<QByteArray> hostNameField(const QByteArray& symbolicName);
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

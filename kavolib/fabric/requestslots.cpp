@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 void runInSlots(std::size_t count, std::size_t outstanding, std::mutex& mutex, const std::function<std::size_t()>& limit,
                 const std::function<void(std::size_t)>& work)
@@ -42,4 +42,4 @@ void runInSlots(std::size_t count, std::size_t outstanding, std::mutex& mutex, c
         thread.join();
 }
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

@@ -8,7 +8,7 @@
 #include <functional>
 #include <mutex>
 
-namespace kavo::linux_fc {
+namespace kavo::fabric {
 
 // Calls work(i) for every i below count, at most `outstanding` of them running at once: the caller's
 // thread is one slot, the others are threads started here and ended before it returns. Before an
@@ -17,4 +17,4 @@ namespace kavo::linux_fc {
 void runInSlots(std::size_t count, std::size_t outstanding, std::mutex& mutex, const std::function<std::size_t()>& limit,
                 const std::function<void(std::size_t)>& work);
 
-}  // namespace kavo::linux_fc
+}  // namespace kavo::fabric

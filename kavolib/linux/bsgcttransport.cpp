@@ -2,6 +2,7 @@
 
 #include "common/regularfile.h"
 #include "fcbsg.h"
+#include "kavobytes.h"
 #include "sysfsformats.h"
 
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 namespace kavo::linux_fc {
+
+using Outcome = fabric::CtExchange::Outcome;
 
 namespace {
 
@@ -59,8 +62,7 @@ bool refusesKind(int error)
 
 std::uint32_t bigEndianWord(std::span<const std::uint8_t> bytes, std::size_t offset)
 {
-    return std::uint32_t{bytes[offset]} << 24 | std::uint32_t{bytes[offset + 1]} << 16 |
-           std::uint32_t{bytes[offset + 2]} << 8 | std::uint32_t{bytes[offset + 3]};
+    return loadBe<std::uint32_t>(&bytes[offset]);
 }
 
 FcBsgRequest makeRequest(std::uint32_t msgcode, std::uint32_t address, std::span<const std::uint8_t> ctIu)
@@ -136,21 +138,21 @@ std::optional<KernelError> kernelError(const BsgNodeIo::Result& result, const sg
 
 // A permission error from the driver is its verdict on the exchange (lpfc's EACCES), not ours on
 // the node; only the kernel's own check (EPERM without CAP_SYS_RAWIO) says we are not root.
-CtExchange::Outcome errorOutcome(const KernelError& error)
+Outcome errorOutcome(const KernelError& error)
 {
     if (error.number == ETIMEDOUT)
-        return CtExchange::Outcome::Timeout;
+        return Outcome::Timeout;
     if (error.number == EBUSY)  // qla2xxx while its chip resets
-        return CtExchange::Outcome::Busy;
+        return Outcome::Busy;
     if (!error.byDriver && (error.number == EPERM || error.number == EACCES))
-        return CtExchange::Outcome::AccessDenied;
-    return CtExchange::Outcome::Failed;
+        return Outcome::AccessDenied;
+    return Outcome::Failed;
 }
 
 // A driver that aborts the exchange when the kernel's timer fires reports it in its own words.
-CtExchange::Outcome lateFailureIsTimeout(CtExchange::Outcome outcome, bool timeUp)
+Outcome lateFailureIsTimeout(Outcome outcome, bool timeUp)
 {
-    return outcome == CtExchange::Outcome::Failed && timeUp ? CtExchange::Outcome::Timeout : outcome;
+    return outcome == Outcome::Failed && timeUp ? Outcome::Timeout : outcome;
 }
 
 // The payload bytes that arrived, from the residual count and the reply's own count where the
@@ -165,12 +167,12 @@ std::size_t receivedBytes(const sg_io_v4& header, const FcBsgReply& reply, std::
 }
 
 // A completed exchange, from the transport's status bytes and the CT/ELS status of the reply.
-CtExchange completedOutcome(const sg_io_v4& header, const FcBsgReply& reply, std::size_t capacity)
+fabric::CtExchange completedOutcome(const sg_io_v4& header, const FcBsgReply& reply, std::size_t capacity)
 {
     if (header.transport_status == kHostTimeOut || (header.driver_status & 0x0F) == kDriverTimeOut)
-        return {CtExchange::Outcome::Timeout, 0};
+        return {Outcome::Timeout, 0};
     if (header.transport_status != 0 || header.driver_status != 0 || header.device_status != 0)
-        return {CtExchange::Outcome::Failed, 0};
+        return {Outcome::Failed, 0};
     const std::size_t received = receivedBytes(header, reply, capacity);
     const auto status = header.response_len >= sizeof reply ? static_cast<CtElsStatus>(reply.ctels.status)
                                                              : CtElsStatus::Ok;
@@ -178,29 +180,28 @@ CtExchange completedOutcome(const sg_io_v4& header, const FcBsgReply& reply, std
     case CtElsStatus::Ok:
         // What came is the fabric's answer, even when it is too short to be a CT_IU: the reader
         // finds it malformed and skips that one item, where a failure would end the service.
-        return {CtExchange::Outcome::Answered, received};
+        return {Outcome::Answered, received};
     case CtElsStatus::Reject:
         // A CT reject comes as a CT_IU too (libfc reports it so); it is the service's answer. Without
         // one there is nothing to read it from.
         if (received >= kCtPreambleBytes)
-            return {CtExchange::Outcome::Answered, received};
-        return {CtExchange::Outcome::Rejected, 0};
+            return {Outcome::Answered, received};
+        return {Outcome::Rejected, 0};
     case CtElsStatus::PortReject:
     case CtElsStatus::FabricReject:
-        return {CtExchange::Outcome::Rejected, 0};
+        return {Outcome::Rejected, 0};
     case CtElsStatus::PortBusy:
     case CtElsStatus::FabricBusy:
-        return {CtExchange::Outcome::Busy, 0};
+        return {Outcome::Busy, 0};
     }
-    return {CtExchange::Outcome::Failed, 0};
+    return {Outcome::Failed, 0};
 }
 
 // Only an exchange the driver carried out shows the route is its way; an error may come before
 // the driver looked at the request at all.
-bool routeWorks(bool completed, CtExchange::Outcome outcome)
+bool routeWorks(bool completed, Outcome outcome)
 {
-    return completed && (outcome == CtExchange::Outcome::Answered || outcome == CtExchange::Outcome::Rejected ||
-                         outcome == CtExchange::Outcome::Busy);
+    return completed && (outcome == Outcome::Answered || outcome == Outcome::Rejected || outcome == Outcome::Busy);
 }
 
 }  // namespace
@@ -219,13 +220,13 @@ BsgCtTransport::BsgCtTransport(std::shared_ptr<const SysfsIo> sysfs, SysfsLayout
 {
 }
 
-CtExchange BsgCtTransport::exchange(const LocalPortId& port, std::uint32_t wellKnownAddress,
-                                    std::span<const std::uint8_t> request, std::span<std::uint8_t> response,
-                                    std::chrono::milliseconds timeout)
+fabric::CtExchange BsgCtTransport::exchange(const fabric::LocalPortId& port, std::uint32_t wellKnownAddress,
+                                            std::span<const std::uint8_t> request, std::span<std::uint8_t> response,
+                                            std::chrono::milliseconds timeout)
 {
     // Without a whole preamble there are no words for the driver; without room, no answer.
     if (request.size() < kCtPreambleBytes || response.empty())
-        return {CtExchange::Outcome::Failed, 0};
+        return {Outcome::Failed, 0};
     const std::uint32_t address = wellKnownAddress & 0xFFFFFF;
     const Key key{port.hostNumber, address};
     const std::optional<Memory> memory = recall(key);
@@ -242,7 +243,7 @@ CtExchange BsgCtTransport::exchange(const LocalPortId& port, std::uint32_t wellK
     // Neither route, now: what was remembered no longer holds.
     if (memory)
         forget(key);
-    return {CtExchange::Outcome::NotOffered, 0};
+    return {Outcome::NotOffered, 0};
 }
 
 std::optional<BsgCtTransport::Route> BsgCtTransport::rememberedRoute(std::uint32_t hostNumber,
@@ -252,9 +253,8 @@ std::optional<BsgCtTransport::Route> BsgCtTransport::rememberedRoute(std::uint32
     return memory ? std::optional(memory->route) : std::nullopt;
 }
 
-BsgCtTransport::Attempt BsgCtTransport::send(Route route, const LocalPortId& port, std::uint32_t address,
-                                             const std::optional<Memory>& memory,
-                                             std::span<const std::uint8_t> request,
+BsgCtTransport::Attempt BsgCtTransport::send(Route route, const fabric::LocalPortId& port, std::uint32_t address,
+                                             const std::optional<Memory>& memory, std::span<const std::uint8_t> request,
                                              std::span<std::uint8_t> response, std::chrono::milliseconds timeout)
 {
     const QString bsgDir = m_deviceDir + QStringLiteral("/bsg/");
@@ -287,15 +287,15 @@ BsgCtTransport::Attempt BsgCtTransport::sendOnNode(const QString& node, std::uin
     if (result.stage == BsgNodeIo::Result::Stage::OpenFailed) {
         if (result.error == ENOENT)  // no such node: the driver offers no bsg requests there
             return Attempt::refusal();
-        return Attempt::failure(result.error == EACCES || result.error == EPERM ? CtExchange::Outcome::AccessDenied
-                                                                                : CtExchange::Outcome::Failed);
+        return Attempt::failure(result.error == EACCES || result.error == EPERM ? Outcome::AccessDenied
+                                                                                : Outcome::Failed);
     }
     if (const auto error = kernelError(result, header, reply)) {
         if (refusesKind(error->number))
             return Attempt::refusal();
         return Attempt::failure(lateFailureIsTimeout(errorOutcome(*error), timeUp));
     }
-    CtExchange exchange = completedOutcome(header, reply, response.size());
+    fabric::CtExchange exchange = completedOutcome(header, reply, response.size());
     exchange.outcome = lateFailureIsTimeout(exchange.outcome, timeUp);
     return Attempt::completion(exchange);
 }

@@ -56,7 +56,7 @@ public:
 // The real nodes.
 std::shared_ptr<BsgNodeIo> makeSystemBsgNodeIo();
 
-class BsgCtTransport : public CtTransport
+class BsgCtTransport : public fabric::CtTransport
 {
 public:
     enum class Route {
@@ -68,9 +68,9 @@ public:
     BsgCtTransport(std::shared_ptr<const SysfsIo> sysfs, SysfsLayout layout, QString deviceDir,
                    std::shared_ptr<BsgNodeIo> nodes = {});
 
-    CtExchange exchange(const LocalPortId& port, std::uint32_t wellKnownAddress,
-                        std::span<const std::uint8_t> request, std::span<std::uint8_t> response,
-                        std::chrono::milliseconds timeout) override;
+    fabric::CtExchange exchange(const fabric::LocalPortId& port, std::uint32_t wellKnownAddress,
+                                std::span<const std::uint8_t> request, std::span<std::uint8_t> response,
+                                std::chrono::milliseconds timeout) override;
 
     // The route that last worked for the host and address, if one did.
     std::optional<Route> rememberedRoute(std::uint32_t hostNumber, std::uint32_t address) const;
@@ -86,17 +86,17 @@ private:
     {
         bool refused = false;  // the driver takes no such request here: try the other route
         bool completed = false;  // the driver carried the exchange out, whatever the fabric said
-        CtExchange exchange;
+        fabric::CtExchange exchange;
         QString remotePort;
 
-        static Attempt refusal() { return {true, false, {CtExchange::Outcome::NotOffered, 0}, {}}; }
-        static Attempt failure(CtExchange::Outcome outcome) { return {false, false, {outcome, 0}, {}}; }
-        static Attempt completion(const CtExchange& exchange) { return {false, true, exchange, {}}; }
+        static Attempt refusal() { return {true, false, {fabric::CtExchange::Outcome::NotOffered, 0}, {}}; }
+        static Attempt failure(fabric::CtExchange::Outcome outcome) { return {false, false, {outcome, 0}, {}}; }
+        static Attempt completion(const fabric::CtExchange& exchange) { return {false, true, exchange, {}}; }
     };
 
-    Attempt send(Route route, const LocalPortId& port, std::uint32_t address, const std::optional<Memory>& memory,
-                 std::span<const std::uint8_t> request, std::span<std::uint8_t> response,
-                 std::chrono::milliseconds timeout);
+    Attempt send(Route route, const fabric::LocalPortId& port, std::uint32_t address,
+                 const std::optional<Memory>& memory, std::span<const std::uint8_t> request,
+                 std::span<std::uint8_t> response, std::chrono::milliseconds timeout);
     Attempt sendOnNode(const QString& node, std::uint32_t msgcode, std::uint32_t address,
                        std::span<const std::uint8_t> request, std::span<std::uint8_t> response,
                        std::chrono::milliseconds timeout);

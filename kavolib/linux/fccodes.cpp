@@ -1,5 +1,8 @@
 #include "fccodes.h"
 
+#include "kavoapi.h"
+#include "kavospeeds.h"
+
 #include <QStringList>
 
 #include <span>
@@ -16,45 +19,41 @@ struct TextCode
 
 // The transport's fc_port_type_names. An NPIV virtual port is an N_Port logged in to a fabric.
 constexpr TextCode kPortTypes[] = {
-    {"Unknown", kPortTypeUnknown},
-    {"Other", kPortTypeOther},
-    {"Not Present", kPortTypeNotPresent},
-    {"NPort (fabric via point-to-point)", kPortTypeNPort},
-    {"NLPort (fabric via loop)", kPortTypeNLPort},
-    {"LPort (private loop)", kPortTypeLPort},
-    {"Point-To-Point (direct nport connection)", kPortTypePtp},
-    {"NPIV VPORT", kPortTypeNPort},
+    {"Unknown", KAVO_PORT_TYPE_UNKNOWN},
+    {"Other", KAVO_PORT_TYPE_OTHER},
+    {"Not Present", KAVO_PORT_TYPE_NOT_PRESENT},
+    {"NPort (fabric via point-to-point)", KAVO_PORT_TYPE_NPORT},
+    {"NLPort (fabric via loop)", KAVO_PORT_TYPE_NLPORT},
+    {"LPort (private loop)", KAVO_PORT_TYPE_LPORT},
+    {"Point-To-Point (direct nport connection)", KAVO_PORT_TYPE_PTP},
+    {"NPIV VPORT", KAVO_PORT_TYPE_NPORT},
 };
 
 // The transport's fc_port_state_names. Blocked is the transport holding I/O while the link is
 // away; Marginal is a port that still passes traffic over a degraded link; Not Present and
 // Deleted have no state of their own in the list.
 constexpr TextCode kPortStates[] = {
-    {"Unknown", kPortStateUnknown},
-    {"Not Present", kPortStateUnknown},
-    {"Online", kPortStateOnline},
-    {"Offline", kPortStateOffline},
-    {"Blocked", kPortStateLinkDown},
-    {"Bypassed", kPortStateBypassed},
-    {"Diagnostics", kPortStateDiagnostics},
-    {"Linkdown", kPortStateLinkDown},
-    {"Error", kPortStateError},
-    {"Loopback", kPortStateLoopback},
-    {"Deleted", kPortStateUnknown},
-    {"Marginal", kPortStateOnline},
-};
-
-// The transport's fc_port_speed_names.
-constexpr TextCode kSpeeds[] = {
-    {"1 Gbit", kSpeed1G},     {"2 Gbit", kSpeed2G},     {"4 Gbit", kSpeed4G},
-    {"10 Gbit", kSpeed10G},   {"8 Gbit", kSpeed8G},     {"16 Gbit", kSpeed16G},
-    {"32 Gbit", kSpeed32G},   {"20 Gbit", kSpeed20G},   {"40 Gbit", kSpeed40G},
-    {"50 Gbit", kSpeed50G},   {"100 Gbit", kSpeed100G}, {"25 Gbit", kSpeed25G},
-    {"64 Gbit", kSpeed64G},   {"128 Gbit", kSpeed128G}, {"256 Gbit", kSpeed256G},
+    {"Unknown", KAVO_PORT_STATE_UNKNOWN},
+    {"Not Present", KAVO_PORT_STATE_UNKNOWN},
+    {"Online", KAVO_PORT_STATE_OPERATIONAL},
+    {"Offline", KAVO_PORT_STATE_USER_OFFLINE},
+    {"Blocked", KAVO_PORT_STATE_LINK_DOWN},
+    {"Bypassed", KAVO_PORT_STATE_BYPASSED},
+    {"Diagnostics", KAVO_PORT_STATE_DIAGNOSTICS},
+    {"Linkdown", KAVO_PORT_STATE_LINK_DOWN},
+    {"Error", KAVO_PORT_STATE_ERROR},
+    {"Loopback", KAVO_PORT_STATE_LOOPBACK},
+    {"Deleted", KAVO_PORT_STATE_UNKNOWN},
+    {"Marginal", KAVO_PORT_STATE_OPERATIONAL},
 };
 
 constexpr TextCode kClasses[] = {
-    {"Class 1", 0x1}, {"Class 2", 0x2}, {"Class 3", 0x4}, {"Class 4", 0}, {"Class 6", 0}, {"Class F", 0},
+    {"Class 1", KAVO_COS_CLASS_1},
+    {"Class 2", KAVO_COS_CLASS_2},
+    {"Class 3", KAVO_COS_CLASS_3},
+    {"Class 4", 0},
+    {"Class 6", 0},
+    {"Class F", 0},
 };
 
 std::optional<std::uint32_t> lookup(std::span<const TextCode> table, const QString& text)
@@ -66,20 +65,34 @@ std::optional<std::uint32_t> lookup(std::span<const TextCode> table, const QStri
     return std::nullopt;
 }
 
+// The transport's fc_port_speed_names: each rate of the list's speed bits as "<rate> Gbit".
+std::optional<std::uint32_t> speedBit(const QString& name)
+{
+    if (!name.endsWith(QLatin1String(" Gbit")))
+        return std::nullopt;
+    const QStringView digits = QStringView(name).chopped(5);
+    for (const SpeedRate& rate : kSpeedRates) {
+        if (digits == QString::number(rate.gigabits))
+            return rate.bit;
+    }
+    return std::nullopt;
+}
+
 bool isUnknownText(const QString& text)
 {
     return text.compare(QLatin1String("unknown"), Qt::CaseInsensitive) == 0;
 }
 
-// A list of names joined by ", ", each found in the table, their codes or'ed.
-std::optional<std::uint32_t> combinedMask(std::span<const TextCode> table, const QString& text)
+// A list of names joined by ", ", each known to `code`, their codes or'ed.
+template <typename Code>
+std::optional<std::uint32_t> combinedMask(const QString& text, Code code)
 {
     std::uint32_t mask = 0;
     for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const auto code = lookup(table, part.trimmed());
-        if (!code)
+        const auto bits = code(part.trimmed());
+        if (!bits)
             return std::nullopt;
-        mask |= *code;
+        mask |= *bits;
     }
     return mask;
 }
@@ -99,26 +112,26 @@ std::optional<std::uint32_t> portStateCode(const QString& text)
 std::optional<std::uint32_t> speedCode(const QString& text)
 {
     if (isUnknownText(text))
-        return kSpeedUnknown;
+        return KAVO_SPEED_NOT_REPORTED;
     if (text == QLatin1String("Not Negotiated"))
-        return kSpeedNotEstablished;
-    return lookup(kSpeeds, text);
+        return KAVO_SPEED_NOT_ESTABLISHED;
+    return speedBit(text);
 }
 
 std::optional<std::uint32_t> supportedSpeedMask(const QString& text)
 {
     if (isUnknownText(text))
-        return kSpeedUnknown;
+        return KAVO_SPEED_NOT_REPORTED;
     QString names = text;
     names.remove(QLatin1String("Not Negotiated"));
-    return combinedMask(kSpeeds, names);
+    return combinedMask(names, speedBit);
 }
 
 std::optional<std::uint32_t> classMask(const QString& text)
 {
     if (text.compare(QLatin1String("unspecified"), Qt::CaseInsensitive) == 0)
         return 0;
-    return combinedMask(kClasses, text);
+    return combinedMask(text, [](const QString& name) { return lookup(kClasses, name); });
 }
 
 }  // namespace kavo::linux_fc

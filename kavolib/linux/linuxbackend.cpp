@@ -29,8 +29,9 @@ std::shared_ptr<ScsiTransport> orSgIo(std::shared_ptr<ScsiTransport> scsi)
     return scsi ? std::move(scsi) : std::make_shared<SgIoTransport>();
 }
 
-std::shared_ptr<CtTransport> orBsg(std::shared_ptr<CtTransport> fabric, std::shared_ptr<const SysfsIo> sysfs,
-                                   const SysfsLayout& layout, const QString& deviceDir)
+std::shared_ptr<fabric::CtTransport> orBsg(std::shared_ptr<fabric::CtTransport> fabric,
+                                           std::shared_ptr<const SysfsIo> sysfs, const SysfsLayout& layout,
+                                           const QString& deviceDir)
 {
     return fabric ? std::move(fabric) : std::make_shared<BsgCtTransport>(std::move(sysfs), layout, deviceDir);
 }
@@ -56,10 +57,10 @@ std::uint32_t LinuxBackend::numberOfLocalAdapters()
 
 LinuxBackend::Resolved LinuxBackend::resolve(const WWN& adapter) const
 {
-    if (std::optional<LocalPortId> port = m_localPorts.find(*m_sysfs, m_layout, adapter))
+    if (std::optional<fabric::LocalPortId> port = m_localPorts.find(*m_sysfs, m_layout, adapter))
         return {std::move(port), KAVO_OK, nullptr};
     // This library cannot reach another host's adapter: what the fabric said of it is all there is.
-    if (std::shared_ptr<const RemoteAdapter> remote = m_snapshots.find(adapter))
+    if (std::shared_ptr<const fabric::RemoteAdapter> remote = m_snapshots.find(adapter))
         return {std::nullopt, KAVO_ERR_NOT_SUPPORTED, std::move(remote)};
     return {std::nullopt, KAVO_ERR_ILLEGAL_WWN, nullptr};
 }
@@ -91,7 +92,7 @@ std::uint32_t LinuxBackend::newHandle()
     return handle;
 }
 
-void LinuxBackend::fillRecord(const LocalPortId& port, AdapterRecord& record)
+void LinuxBackend::fillRecord(const fabric::LocalPortId& port, AdapterRecord& record)
 {
     const LocalPortAttributes attributes = readPortAttributes(*m_sysfs, m_layout, port.host);
     const AdapterIdentity identity = readAdapterIdentity(*m_sysfs, m_layout, port.host);
@@ -106,28 +107,29 @@ void LinuxBackend::fillRecord(const LocalPortId& port, AdapterRecord& record)
 
 KAVO_STATUS LinuxBackend::localAdapterInfo(AdapterQuery& query, AdapterRecord& record)
 {
-    const std::vector<LocalPortId> ports = listLocalPorts(*m_sysfs, m_layout);
+    const std::vector<fabric::LocalPortId> ports = listLocalPorts(*m_sysfs, m_layout);
     if (query.nLocalIndex >= ports.size())
         return KAVO_ERR_ILLEGAL_INDEX;
-    const LocalPortId& port = ports[query.nLocalIndex];
+    const fabric::LocalPortId& port = ports[query.nLocalIndex];
     fillRecord(port, record);
     query.hAdapter = newHandle();
     query.nDiscoveredCount = static_cast<std::uint32_t>(discoverThrough(port, record.fabricWwn)->adapters.size());
     return KAVO_OK;
 }
 
-std::shared_ptr<const FabricSnapshot> LinuxBackend::discoverThrough(const LocalPortId& port, const WWN& fabric)
+std::shared_ptr<const fabric::FabricSnapshot> LinuxBackend::discoverThrough(const fabric::LocalPortId& port,
+                                                                            const WWN& fabric)
 {
     if (sameWwn(fabric, WWN{})) {  // "No Fabric Attachment": no fabric to ask
         m_snapshots.takeNothing(port.portWwn);
         return m_snapshots.takenBy(port.portWwn);
     }
     return m_snapshots.take(fabric, port.portWwn,
-                            [&](const FabricSnapshot* first) { return askFabric(port, fabric, first); });
+                            [&](const fabric::FabricSnapshot* first) { return askFabric(port, fabric, first); });
 }
 
-std::optional<FabricSnapshot> LinuxBackend::askFabric(const LocalPortId& port, const WWN& fabric,
-                                                      const FabricSnapshot* first) const
+std::optional<fabric::FabricSnapshot> LinuxBackend::askFabric(const fabric::LocalPortId& port, const WWN& fabric,
+                                                              const fabric::FabricSnapshot* first) const
 {
     // Another port of the pass: the name server answers each port by its zones, and when it shows
     // this one the ports it showed the first, everything it would say is the same. Where the first
@@ -135,20 +137,21 @@ std::optional<FabricSnapshot> LinuxBackend::askFabric(const LocalPortId& port, c
     if (first && (!first->fcpPortIds || askFcpPortIds(*m_fabric, port) == first->fcpPortIds))
         return std::nullopt;
     std::vector<WWN> localPorts;
-    for (const LocalPortId& local : listLocalPorts(*m_sysfs, m_layout))
+    for (const fabric::LocalPortId& local : listLocalPorts(*m_sysfs, m_layout))
         localPorts.push_back(local.portWwn);
     // FDMI answers fabric-wide: a second port of the fabric asks only the name server.
-    FabricDirectory directory = first && first->fdmi ? queryNameServer(*m_fabric, port, localPorts, *first->fdmi)
-                                                     : queryFabric(*m_fabric, port, localPorts);
-    FabricSnapshot snapshot;
+    fabric::FabricDirectory directory = first && first->fdmi
+                                            ? fabric::queryNameServer(*m_fabric, port, localPorts, *first->fdmi)
+                                            : fabric::queryFabric(*m_fabric, port, localPorts);
+    fabric::FabricSnapshot snapshot;
     snapshot.fabric = fabric;
-    snapshot.adapters = remoteAdapters(directory, fabric);
+    snapshot.adapters = fabric::remoteAdapters(directory, fabric);
     snapshot.stats = std::move(directory.stats);
     snapshot.fcpPortIds = std::move(directory.fcpPortIds);
     if (first && first->fdmi) {
         snapshot.fdmi = first->fdmi;
     } else {
-        auto fdmi = std::make_shared<FabricDirectory>();
+        auto fdmi = std::make_shared<fabric::FabricDirectory>();
         fdmi->hbas = std::move(directory.hbas);
         fdmi->ports = std::move(directory.ports);
         snapshot.fdmi = std::move(fdmi);
@@ -156,7 +159,7 @@ std::optional<FabricSnapshot> LinuxBackend::askFabric(const LocalPortId& port, c
     return snapshot;
 }
 
-void LinuxBackend::fillRemoteRecord(const RemoteAdapter& remote, AdapterRecord& record)
+void LinuxBackend::fillRemoteRecord(const fabric::RemoteAdapter& remote, AdapterRecord& record)
 {
     std::memset(&record, 0, sizeof record);
     record.adapterWwn = remote.portWwn;
@@ -169,11 +172,12 @@ void LinuxBackend::fillRemoteRecord(const RemoteAdapter& remote, AdapterRecord& 
 
 KAVO_STATUS LinuxBackend::discoveredAdapterInfo(const AdapterQuery& query, AdapterRecord& record)
 {
-    const std::vector<LocalPortId> ports = listLocalPorts(*m_sysfs, m_layout);
+    const std::vector<fabric::LocalPortId> ports = listLocalPorts(*m_sysfs, m_layout);
     if (query.nLocalIndex >= ports.size())
         return KAVO_ERR_ILLEGAL_INDEX;
     // What the fabric answered when this port's record was read, not a new question to it.
-    const std::shared_ptr<const FabricSnapshot> snapshot = m_snapshots.takenBy(ports[query.nLocalIndex].portWwn);
+    const std::shared_ptr<const fabric::FabricSnapshot> snapshot =
+        m_snapshots.takenBy(ports[query.nLocalIndex].portWwn);
     if (!snapshot || query.nDiscoveredIndex >= snapshot->adapters.size())
         return KAVO_ERR_ILLEGAL_INDEX;
     fillRemoteRecord(snapshot->adapters[query.nDiscoveredIndex], record);
@@ -228,7 +232,7 @@ KAVO_STATUS LinuxBackend::portAttributes(const WWN& adapter, const WWN& port, vo
         return deliverList(resolved.remote->portList, buffer, size);
     if (resolved.status != KAVO_OK)
         return resolved.status;
-    const LocalPortId& id = *resolved.port;
+    const fabric::LocalPortId& id = *resolved.port;
     const LocalPortAttributes attributes = readPortAttributes(*m_sysfs, m_layout, id.host);
     // Without the transport's list of remote ports their number is not known, not 0.
     std::optional<std::uint32_t> remoteCount;

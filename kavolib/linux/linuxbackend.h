@@ -35,7 +35,7 @@ struct LinuxBackendConfig
     QString hostName;                         // the local host's name, as the lists give it
     std::shared_ptr<const SysfsIo> sysfs;     // null: the real files
     std::shared_ptr<ScsiTransport> scsi;      // null: SG_IO
-    std::shared_ptr<CtTransport> fabric;      // null: the FC transport's bsg nodes
+    std::shared_ptr<fabric::CtTransport> fabric;    // null: the FC transport's bsg nodes
     std::function<void(const QByteArray&)> notice;  // a line for the user; null: standard error
 };
 
@@ -76,9 +76,9 @@ public:
 private:
     struct Resolved
     {
-        std::optional<LocalPortId> port;  // set when the status is KAVO_OK
+        std::optional<fabric::LocalPortId> port;  // set when the status is KAVO_OK
         KAVO_STATUS status = KAVO_OK;
-        std::shared_ptr<const RemoteAdapter> remote;  // set for an adapter the fabric described (2)
+        std::shared_ptr<const fabric::RemoteAdapter> remote;  // set for an adapter the fabric described (2)
     };
 
     struct TargetRoute
@@ -95,14 +95,14 @@ private:
 
     // The adapters the port's fabric shows it: FDMI asked once per fabric per pass, the name
     // server once per port.
-    std::shared_ptr<const FabricSnapshot> discoverThrough(const LocalPortId& port, const WWN& fabric);
+    std::shared_ptr<const fabric::FabricSnapshot> discoverThrough(const fabric::LocalPortId& port, const WWN& fabric);
     // A query set from the port; none when `first` (the snapshot of the pass's first port on the
     // fabric) stands for it too.
-    std::optional<FabricSnapshot> askFabric(const LocalPortId& port, const WWN& fabric,
-                                            const FabricSnapshot* first) const;
-    void fillRemoteRecord(const RemoteAdapter& remote, AdapterRecord& record);
+    std::optional<fabric::FabricSnapshot> askFabric(const fabric::LocalPortId& port, const WWN& fabric,
+                                                    const fabric::FabricSnapshot* first) const;
+    void fillRemoteRecord(const fabric::RemoteAdapter& remote, AdapterRecord& record);
 
-    void fillRecord(const LocalPortId& port, AdapterRecord& record);
+    void fillRecord(const fabric::LocalPortId& port, AdapterRecord& record);
     std::uint32_t typeCodeFor(const std::optional<QString>& model);
     std::uint32_t newHandle();
 
@@ -111,7 +111,7 @@ private:
     QString osDeviceName(const TargetLun& lun) const;
     // Every entry of the port's mapping; the device names only in the first `named` entries,
     // which are all the caller has room for.
-    std::vector<KavoFcpScsiEntry> mappingEntries(const LocalPortId& port, std::size_t named) const;
+    std::vector<KavoFcpScsiEntry> mappingEntries(const fabric::LocalPortId& port, std::size_t named) const;
     // Sends one command to the device; on a CHECK CONDITION the sense data goes to the caller.
     KAVO_STATUS send(const TargetLun& lun, std::span<const std::uint8_t> cdb, std::span<std::uint8_t> dataIn,
                      std::size_t& received, std::span<std::uint8_t> sense);
@@ -126,8 +126,8 @@ private:
     const QString m_hostName;
     const std::shared_ptr<const SysfsIo> m_sysfs;
     const std::shared_ptr<ScsiTransport> m_scsi;
-    const std::shared_ptr<CtTransport> m_fabric;
-    FabricSnapshots m_snapshots;
+    const std::shared_ptr<fabric::CtTransport> m_fabric;
+    fabric::FabricSnapshots m_snapshots;
     LocalPortIndex m_localPorts;    // the same for the local ports
     RemotePortIndex m_remotePorts;  // port names only: what a command reaches is read afresh
     const std::function<void(const QByteArray&)> m_notice;

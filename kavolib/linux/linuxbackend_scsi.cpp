@@ -2,9 +2,9 @@
 // target role, their logical units the SCSI devices the midlayer made of them.
 #include "linuxbackend.h"
 
-#include "common/lebytes.h"
 #include "common/scsilayout.h"
 #include "common/utf8text.h"
+#include "kavobytes.h"
 #include "scsicommands.h"
 
 #include <QFile>
@@ -119,7 +119,7 @@ QString LinuxBackend::osDeviceName(const TargetLun& lun) const
     return {};
 }
 
-std::vector<KavoFcpScsiEntry> LinuxBackend::mappingEntries(const LocalPortId& port, std::size_t named) const
+std::vector<KavoFcpScsiEntry> LinuxBackend::mappingEntries(const fabric::LocalPortId& port, std::size_t named) const
 {
     std::vector<KavoFcpScsiEntry> entries;
     for (const RemotePort& remote : listRemotePorts(*m_sysfs, m_layout, port.hostNumber)) {

@@ -1,7 +1,7 @@
 #include "linuxlists.h"
 
 #include "common/attributelistwriter.h"
-#include "common/lebytes.h"
+#include "kavobytes.h"
 
 #include <span>
 

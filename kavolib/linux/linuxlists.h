@@ -15,7 +15,7 @@ namespace kavo::linux_fc {
 
 struct PortListInputs
 {
-    const LocalPortId& id;
+    const fabric::LocalPortId& id;
     const LocalPortAttributes& attributes;
     std::optional<std::uint32_t> remotePortCount;  // none: the transport lists no remote ports at all
 };

@@ -187,9 +187,9 @@ std::optional<QString> modelOf(const SysfsIo& io, const SysfsLayout& layout, con
 
 }  // namespace
 
-std::vector<LocalPortId> listLocalPorts(const SysfsIo& io, const SysfsLayout& layout)
+std::vector<fabric::LocalPortId> listLocalPorts(const SysfsIo& io, const SysfsLayout& layout)
 {
-    std::vector<LocalPortId> ports;
+    std::vector<fabric::LocalPortId> ports;
     for (const QString& host : io.entries(layout.fcHosts())) {
         const auto number = hostNumberOf(host);
         if (!number)
@@ -199,13 +199,14 @@ std::vector<LocalPortId> listLocalPorts(const SysfsIo& io, const SysfsLayout& la
             ports.push_back({host, *number, *wwn});
     }
     std::sort(ports.begin(), ports.end(),
-              [](const LocalPortId& a, const LocalPortId& b) { return a.hostNumber < b.hostNumber; });
+              [](const fabric::LocalPortId& a, const fabric::LocalPortId& b) { return a.hostNumber < b.hostNumber; });
     return ports;
 }
 
-std::optional<LocalPortId> LocalPortIndex::find(const SysfsIo& io, const SysfsLayout& layout, const WWN& portWwn) const
+std::optional<fabric::LocalPortId> LocalPortIndex::find(const SysfsIo& io, const SysfsLayout& layout,
+                                                        const WWN& portWwn) const
 {
-    if (const std::optional<LocalPortId> port = remembered(portWwn)) {
+    if (const std::optional<fabric::LocalPortId> port = remembered(portWwn)) {
         // Read again: the host may have gone, or its number be another port's now.
         const auto wwn = parsed(io.read(layout.fcHost(port->host) + QStringLiteral("/port_name")), parseWwn);
         if (wwn && sameWwn(*wwn, portWwn))
@@ -214,20 +215,22 @@ std::optional<LocalPortId> LocalPortIndex::find(const SysfsIo& io, const SysfsLa
     return reread(io, layout, portWwn);
 }
 
-std::optional<LocalPortId> LocalPortIndex::remembered(const WWN& portWwn) const
+std::optional<fabric::LocalPortId> LocalPortIndex::remembered(const WWN& portWwn) const
 {
     std::lock_guard lock(m_mutex);
     const auto it = std::find_if(m_ports.begin(), m_ports.end(),
-                                 [&](const LocalPortId& port) { return sameWwn(port.portWwn, portWwn); });
-    return it == m_ports.end() ? std::nullopt : std::optional<LocalPortId>(*it);
+                                 [&](const fabric::LocalPortId& port) { return sameWwn(port.portWwn, portWwn); });
+    return it == m_ports.end() ? std::nullopt : std::optional<fabric::LocalPortId>(*it);
 }
 
-std::optional<LocalPortId> LocalPortIndex::reread(const SysfsIo& io, const SysfsLayout& layout, const WWN& portWwn) const
+std::optional<fabric::LocalPortId> LocalPortIndex::reread(const SysfsIo& io, const SysfsLayout& layout,
+                                                          const WWN& portWwn) const
 {
-    std::vector<LocalPortId> ports = listLocalPorts(io, layout);
+    std::vector<fabric::LocalPortId> ports = listLocalPorts(io, layout);
     const auto it = std::find_if(ports.begin(), ports.end(),
-                                 [&](const LocalPortId& port) { return sameWwn(port.portWwn, portWwn); });
-    std::optional<LocalPortId> found = it == ports.end() ? std::nullopt : std::optional<LocalPortId>(*it);
+                                 [&](const fabric::LocalPortId& port) { return sameWwn(port.portWwn, portWwn); });
+    std::optional<fabric::LocalPortId> found =
+        it == ports.end() ? std::nullopt : std::optional<fabric::LocalPortId>(*it);
     std::lock_guard lock(m_mutex);
     m_ports = std::move(ports);
     return found;

@@ -55,7 +55,7 @@ struct AdapterIdentity
 };
 
 // Sorted by host number.
-std::vector<LocalPortId> listLocalPorts(const SysfsIo& io, const SysfsLayout& layout);
+std::vector<fabric::LocalPortId> listLocalPorts(const SysfsIo& io, const SysfsLayout& layout);
 // Which fc_host carries which port name, so that a call finds its adapter without reading every
 // host's port name. A port name names one fc_host; a remembered host whose port_name still says
 // it is that port, and one that is gone or says another name makes the hosts be listed again, as
@@ -64,14 +64,14 @@ class LocalPortIndex
 {
 public:
     // The port listLocalPorts would give for that port name.
-    std::optional<LocalPortId> find(const SysfsIo& io, const SysfsLayout& layout, const WWN& portWwn) const;
+    std::optional<fabric::LocalPortId> find(const SysfsIo& io, const SysfsLayout& layout, const WWN& portWwn) const;
 
 private:
-    std::optional<LocalPortId> remembered(const WWN& portWwn) const;
-    std::optional<LocalPortId> reread(const SysfsIo& io, const SysfsLayout& layout, const WWN& portWwn) const;
+    std::optional<fabric::LocalPortId> remembered(const WWN& portWwn) const;
+    std::optional<fabric::LocalPortId> reread(const SysfsIo& io, const SysfsLayout& layout, const WWN& portWwn) const;
 
     mutable std::mutex m_mutex;
-    mutable std::vector<LocalPortId> m_ports;  // as listLocalPorts gave them last
+    mutable std::vector<fabric::LocalPortId> m_ports;  // as listLocalPorts gave them last
 };
 
 // For the user, why the root shows no local port ("no FC host found under /sys: ..."); empty

@@ -1,5 +1,7 @@
 #include "scsicommands.h"
 
+#include "kavobytes.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -14,20 +16,6 @@ constexpr std::uint8_t kReadCapacity16Action = 0x10;
 constexpr std::uint8_t kReportLuns = 0xA0;
 constexpr std::size_t kLunListHeader = 8;
 constexpr std::size_t kLunEntry = 8;
-
-std::uint64_t loadBe(std::span<const std::uint8_t> bytes)
-{
-    std::uint64_t value = 0;
-    for (const std::uint8_t byte : bytes)
-        value = (value << 8) | byte;
-    return value;
-}
-
-void storeBe32(std::uint8_t* out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-}
 
 }  // namespace
 
@@ -46,7 +34,7 @@ std::array<std::uint8_t, 16> readCapacity16Cdb(std::uint32_t allocationLength)
     std::array<std::uint8_t, 16> cdb{};
     cdb[0] = kServiceActionIn16;
     cdb[1] = kReadCapacity16Action;
-    storeBe32(&cdb[10], allocationLength);
+    storeBe(&cdb[10], allocationLength);
     return cdb;
 }
 
@@ -54,7 +42,7 @@ std::array<std::uint8_t, 12> reportLunsCdb(std::uint32_t allocationLength)
 {
     std::array<std::uint8_t, 12> cdb{};
     cdb[0] = kReportLuns;
-    storeBe32(&cdb[6], allocationLength);
+    storeBe(&cdb[6], allocationLength);
     return cdb;
 }
 
@@ -62,14 +50,14 @@ std::optional<Capacity> parseReadCapacity10(std::span<const std::uint8_t> data)
 {
     if (data.size() < 8)
         return std::nullopt;
-    return Capacity{loadBe(data.subspan(0, 4)), static_cast<std::uint32_t>(loadBe(data.subspan(4, 4)))};
+    return Capacity{loadBe<std::uint32_t>(&data[0]), loadBe<std::uint32_t>(&data[4])};
 }
 
 std::optional<Capacity> parseReadCapacity16(std::span<const std::uint8_t> data)
 {
     if (data.size() < 12)
         return std::nullopt;
-    return Capacity{loadBe(data.subspan(0, 8)), static_cast<std::uint32_t>(loadBe(data.subspan(8, 4)))};
+    return Capacity{loadBe<std::uint64_t>(&data[0]), loadBe<std::uint32_t>(&data[8])};
 }
 
 std::uint64_t blockCount(std::uint64_t lastLba)
@@ -82,7 +70,7 @@ std::optional<LunList> parseReportLuns(std::span<const std::uint8_t> data)
     if (data.size() < kLunListHeader)
         return std::nullopt;
     LunList list;
-    list.listBytes = static_cast<std::uint32_t>(loadBe(data.subspan(0, 4)));
+    list.listBytes = loadBe<std::uint32_t>(&data[0]);
     const std::size_t present = std::min<std::size_t>(list.listBytes, data.size() - kLunListHeader) / kLunEntry;
     list.luns.reserve(present);
     for (std::size_t i = 0; i < present; ++i)
@@ -92,19 +80,14 @@ std::optional<LunList> parseReportLuns(std::span<const std::uint8_t> data)
 
 std::uint64_t fcpLunFromScsiBytes(std::span<const std::uint8_t, 8> bytes)
 {
-    std::uint64_t lun = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        lun |= static_cast<std::uint64_t>(bytes[i]) << (8 * i);
-    return lun;
+    return loadLe<std::uint64_t>(bytes.data());
 }
 
 std::uint64_t fcpLunFromKernelLun(std::uint64_t kernelLun)
 {
     std::array<std::uint8_t, 8> bytes{};
     for (std::size_t level = 0; level < 4; ++level) {
-        const auto word = static_cast<std::uint16_t>(kernelLun >> (16 * level));
-        bytes[2 * level] = static_cast<std::uint8_t>(word >> 8);
-        bytes[2 * level + 1] = static_cast<std::uint8_t>(word);
+        storeBe(&bytes[2 * level], static_cast<std::uint16_t>(kernelLun >> (16 * level)));
     }
     return fcpLunFromScsiBytes(bytes);
 }

@@ -1,8 +1,8 @@
 // The simulated SAN's attribute lists and FCP target mapping.
 #include "common/attributelistwriter.h"
-#include "common/lebytes.h"
 #include "common/scsilayout.h"
 #include "common/utf8text.h"
+#include "kavobytes.h"
 #include "simulatedsan.h"
 
 #include <algorithm>

@@ -2,6 +2,8 @@
 // injected faults. Plain data; the loader fills it, the simulated backend serves it.
 #pragma once
 
+#include "kavoapi.h"
+
 #include <QSharedData>
 #include <QSharedDataPointer>
 #include <QString>
@@ -101,8 +103,8 @@ struct AdapterSpec
     // Port attributes (tags 0x301 to 0x30F; 0x301 is nodeWwn, 0x302 portWwn, 0x30F fabricWwn).
     QString portSymbolicName;
     std::uint32_t fcId = 0;
-    std::uint32_t portType = 5;
-    std::uint32_t portState = 2;  // 2 operational, 6 link down ...
+    std::uint32_t portType = KAVO_PORT_TYPE_NPORT;
+    std::uint32_t portState = KAVO_PORT_STATE_OPERATIONAL;
     std::uint32_t supportedCos = 0;
     std::array<std::uint8_t, 32> fc4Types{};
     std::array<std::uint8_t, 32> otherFc4Types{};

@@ -18,7 +18,7 @@
 namespace fabrictest {
 
 using namespace kavo;
-using namespace kavo::linux_fc;
+using namespace kavo::fabric;
 namespace ns = kavo::fcgs::ns;
 namespace fdmi = kavo::fcgs::fdmi;
 using Outcome = CtExchange::Outcome;

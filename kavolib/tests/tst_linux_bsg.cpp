@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+using namespace kavo::fabric;
 using namespace kavo::linux_fc;
 using namespace linuxtest;
 using namespace std::chrono_literals;

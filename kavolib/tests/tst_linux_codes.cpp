@@ -9,6 +9,7 @@
 
 #include <optional>
 
+using namespace kavo;
 using namespace kavo::linux_fc;
 
 Q_DECLARE_METATYPE(std::optional<std::uint32_t>)
@@ -115,7 +116,12 @@ void TestLinuxCodes::speeds_data()
     QTest::newRow("not negotiated") << "Not Negotiated" << code(5) << code(0);
     QTest::newRow("4, 8 and 16") << "4 Gbit, 8 Gbit, 16 Gbit" << kNone << code(0x38);
     QTest::newRow("1, 2 and 10") << "1 Gbit, 2 Gbit, 10 Gbit" << kNone << code(7);
+    QTest::newRow("25G, a bit above 32G's") << "25 Gbit" << code(0x800) << code(0x800);
+    QTest::newRow("256G, the fastest") << "256 Gbit" << code(0x4000) << code(0x4000);
     QTest::newRow("a speed the transport never prints") << "9 Gbit" << kNone << kNone;
+    QTest::newRow("a rate with a leading zero") << "08 Gbit" << kNone << kNone;
+    QTest::newRow("no rate") << " Gbit" << kNone << kNone;
+    QTest::newRow("another unit") << "8 Gbps" << kNone << kNone;
     QTest::newRow("one bad name spoils the list") << "8 Gbit, 9 Gbit" << kNone << kNone;
 }
 

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <thread>
 
+using namespace kavo::fabric;
 using namespace kavo::linux_fc;
 using namespace linuxtest;
 namespace fcgs = kavo::fcgs;

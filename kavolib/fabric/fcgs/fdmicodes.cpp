@@ -1,6 +1,8 @@
 // FDMI's port codes and the library's, as tables read both ways where a code has a counterpart.
 #include "fdmicodes.h"
 
+#include "kavoapi.h"
+
 #include <span>
 
 namespace kavo::fcgs::fdmi {
@@ -14,62 +16,62 @@ struct CodePair
 };
 
 constexpr std::uint32_t kFdmiPortTypeUnidentified = 0x00;
-constexpr std::uint32_t kLibraryPortTypeUnknown = 1;
+constexpr std::uint32_t kLibraryPortTypeUnknown = KAVO_PORT_TYPE_UNKNOWN;
 
 // FC-GS's Nx_Port (7Fh, "N_Port or NL_Port") and B_Port (85h), like the library's G_Port and
 // "other", have no counterpart on the other side and read as unknown there.
 constexpr CodePair kPortTypes[] = {
-    {0x01, 5},  // N_Port: the library's N_Port on a fabric
-    {0x02, 6},  // NL_Port: public loop
-    {0x82, 7},  // FL_Port
-    {0x81, 8},  // F_Port
-    {0x84, 9},  // E_Port
+    {0x01, KAVO_PORT_TYPE_NPORT},   // N_Port: the library's N_Port on a fabric
+    {0x02, KAVO_PORT_TYPE_NLPORT},  // NL_Port: public loop
+    {0x82, KAVO_PORT_TYPE_FLPORT},  // FL_Port
+    {0x81, KAVO_PORT_TYPE_FPORT},   // F_Port
+    {0x84, KAVO_PORT_TYPE_EPORT},   // E_Port
 };
 // Ports the library tells apart by their attachment but FDMI by their kind alone: a private loop
 // port is an NL_Port, a point-to-point port an N_Port. One way only.
 constexpr CodePair kPortTypesFromLibraryOnly[] = {
-    {0x02, 20},  // L_Port (private loop)
-    {0x01, 21},  // point to point
+    {0x02, KAVO_PORT_TYPE_LPORT},  // L_Port (private loop)
+    {0x01, KAVO_PORT_TYPE_PTP},    // point to point
 };
 
 // FDMI's speed bits (FC-GS-7) and the FC transport's: equal up to 40G FC, apart past it.
 // The Ethernet speeds of an FCoE port become the transport's bit of the same rate.
 constexpr CodePair kSpeeds[] = {
-    {0x00000001, 0x0001},  // 1 Gb
-    {0x00000002, 0x0002},  // 2 Gb
-    {0x00000004, 0x0004},  // 10 Gb
-    {0x00000008, 0x0008},  // 4 Gb
-    {0x00000010, 0x0010},  // 8 Gb
-    {0x00000020, 0x0020},  // 16 Gb
-    {0x00000040, 0x0040},  // 32 Gb
-    {0x00000080, 0x0080},  // 20 Gb
-    {0x00000100, 0x0100},  // 40 Gb
-    {0x00000200, 0x2000},  // 128 Gb
-    {0x00000400, 0x1000},  // 64 Gb
-    {0x00000800, 0x4000},  // 256 Gb
-    {0x00080000, 0x0800},  // 25 Gb Ethernet
-    {0x00100000, 0x0200},  // 50 Gb Ethernet
-    {0x00040000, 0x0400},  // 100 Gb Ethernet
+    {0x00000001, KAVO_SPEED_1G},
+    {0x00000002, KAVO_SPEED_2G},
+    {0x00000004, KAVO_SPEED_10G},
+    {0x00000008, KAVO_SPEED_4G},
+    {0x00000010, KAVO_SPEED_8G},
+    {0x00000020, KAVO_SPEED_16G},
+    {0x00000040, KAVO_SPEED_32G},
+    {0x00000080, KAVO_SPEED_20G},
+    {0x00000100, KAVO_SPEED_40G},
+    {0x00000200, KAVO_SPEED_128G},
+    {0x00000400, KAVO_SPEED_64G},
+    {0x00000800, KAVO_SPEED_256G},
+    {0x00080000, KAVO_SPEED_25G},   // 25 Gb Ethernet
+    {0x00100000, KAVO_SPEED_50G},   // 50 Gb Ethernet
+    {0x00040000, KAVO_SPEED_100G},  // 100 Gb Ethernet
 };
 // Ethernet rates the transport already has a bit for through the FC rate above: one way only.
 constexpr CodePair kSpeedsFromFdmiOnly[] = {
-    {0x00010000, 0x0004},  // 10 Gb Ethernet
-    {0x00020000, 0x0100},  // 40 Gb Ethernet
+    {0x00010000, KAVO_SPEED_10G},  // 10 Gb Ethernet
+    {0x00020000, KAVO_SPEED_40G},  // 40 Gb Ethernet
 };
 constexpr std::uint32_t kFdmiSpeedNotEstablished = 0x8000;
-constexpr std::uint32_t kLibrarySpeedNotEstablished = 5;
+constexpr std::uint32_t kLibrarySpeedNotEstablished = KAVO_SPEED_NOT_ESTABLISHED;
 
 // FDMI's Supported Classes of Service: Class F 01h, Class 1 02h, Class 2 04h, Class 3 08h.
 constexpr CodePair kClasses[] = {
-    {0x02, 0x1},
-    {0x04, 0x2},
-    {0x08, 0x4},
+    {0x02, KAVO_COS_CLASS_1},
+    {0x04, KAVO_COS_CLASS_2},
+    {0x08, KAVO_COS_CLASS_3},
 };
 
 // FDMI's port states are the HBA API's: 1 unknown, 2 online, 3 offline, 4 bypassed,
 // 5 diagnostics, 6 link down, 7 error, 8 loopback (9 degraded has no counterpart).
-constexpr std::uint32_t kPortStateUnknown = 1;
-constexpr std::uint32_t kLastSharedPortState = 8;
+constexpr std::uint32_t kPortStateUnknown = KAVO_PORT_STATE_UNKNOWN;
+constexpr std::uint32_t kLastSharedPortState = KAVO_PORT_STATE_LOOPBACK;
 
 std::uint32_t toLibrary(std::span<const CodePair> table, std::uint32_t fdmi, std::uint32_t otherwise)
 {

@@ -2,9 +2,8 @@
 // codec: the readers expect the caller to have checked the bytes are there.
 #pragma once
 
+#include "kavobytes.h"
 #include "kavotypes.h"
-
-#include <QtEndian>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,17 +19,17 @@ inline constexpr std::size_t kMaxEntries = 65536;
 
 inline std::uint16_t be16(std::span<const std::uint8_t> bytes, std::size_t at)
 {
-    return qFromBigEndian<std::uint16_t>(bytes.data() + at);
+    return loadBe<std::uint16_t>(bytes.data() + at);
 }
 
 inline std::uint32_t be32(std::span<const std::uint8_t> bytes, std::size_t at)
 {
-    return qFromBigEndian<std::uint32_t>(bytes.data() + at);
+    return loadBe<std::uint32_t>(bytes.data() + at);
 }
 
 inline std::uint32_t be24(std::span<const std::uint8_t> bytes, std::size_t at)
 {
-    return (std::uint32_t{bytes[at]} << 16) | (std::uint32_t{bytes[at + 1]} << 8) | bytes[at + 2];
+    return static_cast<std::uint32_t>(loadBe(bytes.data() + at, 3));
 }
 
 inline WWN wwnAt(std::span<const std::uint8_t> bytes, std::size_t at)
@@ -42,21 +41,22 @@ inline WWN wwnAt(std::span<const std::uint8_t> bytes, std::size_t at)
 
 inline void appendBe16(std::vector<std::uint8_t>& out, std::uint16_t value)
 {
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-    out.push_back(static_cast<std::uint8_t>(value));
+    out.resize(out.size() + 2);
+    storeBe(&out[out.size() - 2], value);
 }
 
 inline void appendBe24(std::vector<std::uint8_t>& out, std::uint32_t value)
 {
-    out.push_back(static_cast<std::uint8_t>(value >> 16));
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-    out.push_back(static_cast<std::uint8_t>(value));
+    // The low three bytes of the 32-bit value.
+    std::uint8_t bytes[4];
+    storeBe(bytes, value);
+    out.insert(out.end(), bytes + 1, bytes + 4);
 }
 
 inline void appendBe32(std::vector<std::uint8_t>& out, std::uint32_t value)
 {
-    appendBe16(out, static_cast<std::uint16_t>(value >> 16));
-    appendBe16(out, static_cast<std::uint16_t>(value));
+    out.resize(out.size() + 4);
+    storeBe(&out[out.size() - 4], value);
 }
 
 inline void appendWwn(std::vector<std::uint8_t>& out, const WWN& wwn)
