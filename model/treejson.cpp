@@ -1,5 +1,6 @@
 #include "model/treejson.h"
 
+#include "kavoapi.h"
 #include "model/jsonreport.h"
 
 #include <QCborArray>
@@ -60,12 +61,16 @@ struct NamedCode
 
 // The HBA API's port types and states under stable names.
 constexpr NamedCode kPortTypeNames[] = {
-    {1, "unknown"}, {2, "other"}, {3, "not-present"}, {5, "nport"}, {6, "nlport"}, {7, "flport"},
-    {8, "fport"},   {9, "eport"}, {10, "gport"},      {20, "lport"}, {21, "ptp"},
+    {KAVO_PORT_TYPE_UNKNOWN, "unknown"}, {KAVO_PORT_TYPE_OTHER, "other"}, {KAVO_PORT_TYPE_NOT_PRESENT, "not-present"},
+    {KAVO_PORT_TYPE_NPORT, "nport"},     {KAVO_PORT_TYPE_NLPORT, "nlport"}, {KAVO_PORT_TYPE_FLPORT, "flport"},
+    {KAVO_PORT_TYPE_FPORT, "fport"},     {KAVO_PORT_TYPE_EPORT, "eport"},   {KAVO_PORT_TYPE_GPORT, "gport"},
+    {KAVO_PORT_TYPE_LPORT, "lport"},     {KAVO_PORT_TYPE_PTP, "ptp"},
 };
 constexpr NamedCode kPortStateNames[] = {
-    {1, "unknown"}, {2, "online"}, {3, "offline"}, {4, "bypassed"},
-    {5, "diagnostics"}, {6, "link-down"}, {7, "error"}, {8, "loopback"},
+    {KAVO_PORT_STATE_UNKNOWN, "unknown"},         {KAVO_PORT_STATE_OPERATIONAL, "online"},
+    {KAVO_PORT_STATE_USER_OFFLINE, "offline"},    {KAVO_PORT_STATE_BYPASSED, "bypassed"},
+    {KAVO_PORT_STATE_DIAGNOSTICS, "diagnostics"}, {KAVO_PORT_STATE_LINK_DOWN, "link-down"},
+    {KAVO_PORT_STATE_ERROR, "error"},             {KAVO_PORT_STATE_LOOPBACK, "loopback"},
 };
 
 QCborMap Enumeration(std::span<const NamedCode> names, std::uint32_t code, const QString& text)
