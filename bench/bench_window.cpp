@@ -5,6 +5,7 @@
 // between two ticks. Settings go to a temporary folder. Not a test: nothing passes or fails.
 #include "app/mainframe.h"
 #include "blockwatch.h"
+#include "memory.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -34,12 +35,16 @@ double Ms(std::uint64_t fromNs, std::uint64_t toNs)
     return toNs >= fromNs ? static_cast<double>(toNs - fromNs) / 1e6 : 0.0;
 }
 
+// The peak is the whole process's so far, as /usr/bin/time gives it for velmora-cli.
 QString BlockReport(bench::BlockWatch& watch)
 {
     double blockMs = 0;
     double busyMs = 0;
     watch.Stop(blockMs, busyMs);
-    return QStringLiteral("longest GUI block %1 ms, busy %2 ms").arg(blockMs, 0, 'f', 1).arg(busyMs, 0, 'f', 1);
+    return QStringLiteral("longest GUI block %1 ms, busy %2 ms; peak resident %3 MB")
+        .arg(blockMs, 0, 'f', 1)
+        .arg(busyMs, 0, 'f', 1)
+        .arg(bench::PeakResidentMb(), 0, 'f', 1);
 }
 
 // When the window was hidden, from the frame's own hide event.
