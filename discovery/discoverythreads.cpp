@@ -88,8 +88,7 @@ bool RunPass(CDiscoveryContext& context)
     if (StopRequested(context) || context.m_bStopTreeBuilder)
         return false;
     // The last record puts the view back.
-    const bool userSelected = context.m_bUserSelected;
-    context.OnTree([&](CElementTree& tree) { context.m_viewHold.Release(tree, userSelected); });
+    context.OnTree([&](CElementTree& tree) { context.m_viewHold.Release(tree); });
     context.m_adapterQueue.Reset();
     if (context.m_nPassEndPauseMs > 0)
         platform::sleepMs(context.m_nPassEndPauseMs);

@@ -258,14 +258,13 @@ void ReadRecord(CDiscoveryContext& context, RecordWork& work)
 // when one was added, and the view (put back at once or a little later, see CViewHold).
 TreeWork FinishOnTree(CDiscoveryContext& context, const RecordWork& work, bool nothingQueued)
 {
-    return [&context, &work, nothingQueued, localHost = context.m_strLocalHostName,
-            userSelected = bool(context.m_bUserSelected)](CElementTree& tree) {
+    return [&context, &work, nothingQueued, localHost = context.m_strLocalHostName](CElementTree& tree) {
         if (work.adapterRead)
             work.adapter->CopyAttributeSetsFrom(work.adapterRead->scratch);
         InsertTargets(tree, work.adapterItem, work.targets, context.m_nExpandDepth);
         if (work.groupAdded)
             SortGroups(tree, work.groupItem, localHost);
-        context.m_viewHold.End(tree, userSelected, nothingQueued);
+        context.m_viewHold.End(tree, nothingQueued);
     };
 }
 

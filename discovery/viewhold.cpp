@@ -15,14 +15,14 @@ void CViewHold::Begin(CElementTree& tree)
     m_held = true;
 }
 
-void CViewHold::End(CElementTree& tree, bool userSelected, bool nothingQueued)
+void CViewHold::End(CElementTree& tree, bool nothingQueued)
 {
     const std::int64_t interval = std::max(kRestoreIntervalMs, kRestoreCostShare * m_lastRestoreCostMs);
     if (nothingQueued || platform::tickCountMs() - m_lastRestoreMs >= interval)
-        Release(tree, userSelected);
+        Release(tree);
 }
 
-void CViewHold::Release(CElementTree& tree, bool userSelected)
+void CViewHold::Release(CElementTree& tree)
 {
     if (!m_held)
         return;
@@ -31,7 +31,11 @@ void CViewHold::Release(CElementTree& tree, bool userSelected)
     tree.ShowHeldItems();
     QElapsedTimer cost;
     cost.start();
-    const HTREEITEM top = userSelected ? tree.CaretItem() : m_firstVisible;
+    // Arriving records never move the view: it goes back to where the user has it, scrolled
+    // meanwhile or not, a selection made during the pass included.
+    HTREEITEM top = tree.TakeUserScrollTop();
+    if (!top)
+        top = m_firstVisible;
     if (top)
         tree.ScrollToTop(top);
     tree.SetRedraw(true);

@@ -1,11 +1,12 @@
 // Keeps the tree's view while the tree builder inserts records: redrawing stays off (the tree
 // then holds new records out of the view) and the scroll position is put back when the hold is
-// released, after the held records have entered the view. Records finish faster than anyone can
+// released, after the held records have entered the view: where it was, or where the user
+// scrolled to meanwhile, so that the user can look around while records keep arriving. Records finish faster than anyone can
 // watch, and every scroll makes the view lay out all its expanded rows again, so the view is put
 // back at most once per kRestoreIntervalMs while records keep coming (less often on trees so big
 // that putting the view back costs more than 1/kRestoreCostShare of the time), and at once when
 // the builder has nothing more to do. What the user sees is the same as restoring after every
-// record: whole records only, and the view where it was (or the selected item at the top).
+// record: whole records only, and the view where the user has it.
 // Used on the GUI thread only.
 #pragma once
 
@@ -25,9 +26,9 @@ public:
     void Begin(CElementTree& tree);
     // After a record: releases the hold when `nothingQueued`, or when the view was last put back
     // kRestoreIntervalMs ago or more.
-    void End(CElementTree& tree, bool userSelected, bool nothingQueued);
-    // Puts the view back and turns redrawing on, if held.
-    void Release(CElementTree& tree, bool userSelected);
+    void End(CElementTree& tree, bool nothingQueued);
+    // Puts the view back where the user has it and turns redrawing on, if held.
+    void Release(CElementTree& tree);
     // The tree is about to drop its items: turns redrawing on and forgets the noted item.
     void Forget(CElementTree& tree);
 

@@ -62,4 +62,7 @@ public:
     // Puts the held items into the view, in the order and places their insertions gave them.
     virtual void ShowHeldItems() = 0;
     virtual void RedrawTree() = 0;
+    // The first visible item the user scrolled to while redrawing was off, once: null when the
+    // user did not scroll meanwhile (or the tree has no user).
+    virtual HTREEITEM TakeUserScrollTop() { return nullptr; }
 };

@@ -57,6 +57,7 @@ void CHBATreeCtrl::ClearTree()
 {
     // Records held out of the view belong to the tree being cleared, whoever clears it.
     DropHeldItems();
+    m_hUserScrollTop = nullptr;
     // Whoever shows the selected element lets go of it before anything is released.
     setCurrentItem(nullptr);
     clearSelection();

@@ -59,6 +59,12 @@ CHBATreeCtrl::CHBATreeCtrl(QWidget* parent) : QTreeWidget(parent)
             [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { emit selectionChanging(previous, current); });
     connect(this, &QTreeWidget::itemExpanded, this, &CHBATreeCtrl::OnItemExpandedOrCollapsed);
     connect(this, &QTreeWidget::itemCollapsed, this, &CHBATreeCtrl::OnItemExpandedOrCollapsed);
+    // The scroll bar tells an action of the user's before the value it brings.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_bScrollBarActionPending = true; });
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] {
+        if (std::exchange(m_bScrollBarActionPending, false))
+            NoteUserScroll();
+    });
 }
 
 CHBATreeCtrl::~CHBATreeCtrl()
@@ -178,6 +184,26 @@ void CHBATreeCtrl::keyPressEvent(QKeyEvent* event)
 {
     const UserInputScope scope(m_nUserInput);
     QTreeWidget::keyPressEvent(event);
+    NoteUserScroll();
+}
+
+void CHBATreeCtrl::wheelEvent(QWheelEvent* event)
+{
+    QTreeWidget::wheelEvent(event);
+    NoteUserScroll();
+}
+
+void CHBATreeCtrl::NoteUserScroll()
+{
+    // Only while a pass holds the view: otherwise the next hold notes the view as it finds it.
+    // Straight from the view: the items held out of it must not enter it here.
+    if (m_bHoldNewItems)
+        m_hUserScrollTop = itemAt(0, 0);
+}
+
+HTREEITEM CHBATreeCtrl::TakeUserScrollTop()
+{
+    return std::exchange(m_hUserScrollTop, nullptr);
 }
 
 void CHBATreeCtrl::mousePressEvent(QMouseEvent* event)

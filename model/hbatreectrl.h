@@ -52,6 +52,7 @@ public:
     void RedrawTree() override;
 
     void UpdateAdapterImage(CAdapterElement* adapter) override;
+    HTREEITEM TakeUserScrollTop() override;
 
     // Resource id (200 to 215) of the item's current image; 0 for no item or no image.
     int ItemImageId(HTREEITEM item) const;
@@ -113,6 +114,7 @@ protected:
 
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -181,6 +183,10 @@ private:
     QTimer m_releaseTimer;
 
     int m_nUserInput = 0;  // depth of the user input events being handled
+    // Where the user scrolled while redrawing was off: a pass's records put the view back there.
+    HTREEITEM m_hUserScrollTop = nullptr;
+    bool m_bScrollBarActionPending = false;  // the user moved the scroll bar; its value follows
+    void NoteUserScroll();
     const ElementCompare* m_pSortCompare = nullptr;  // set while SortChildren runs
     const std::unordered_map<const QTreeWidgetItem*, std::size_t>* m_pSortRank = nullptr;  // while arranging
 };

@@ -21,6 +21,8 @@ void CHBATreeCtrl::SetRedraw(bool on)
     if (on)
         ShowHeldItems();
     m_bHoldNewItems = !on;
+    if (!on)
+        m_hUserScrollTop = nullptr;  // a scroll counts from the hold it happens in
     // The items area only: the scroll bars lay out at the next turn of the event loop, by when a
     // busy pass has turned redrawing off again, and must still be drawn then.
     viewport()->setUpdatesEnabled(on);

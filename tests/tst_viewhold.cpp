@@ -1,11 +1,13 @@
 // The tree builder's hold on the view: redrawing stays off across records that follow each other
-// closely, and the view is put back (where it was, or with the selected item on top) at most
-// every interval, or at once when nothing more is queued.
+// closely, and the view is put back where the user has it at most every interval, or at once when
+// nothing more is queued; the user scrolls freely meanwhile.
 #include "discovery/viewhold.h"
 #include "model/hbatreectrl.h"
 #include "platform/clock.h"
 
+#include <QApplication>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QTest>
 
 namespace {
@@ -36,13 +38,15 @@ private slots:
     void cleanup();
     void heldAcrossRecordsUntilTheIntervalEnds();
     void putBackAtOnceWhenNothingIsQueued();
-    void selectionGoesToTheTop();
+    void selectionDoesNotMoveTheView();
+    void userScrollDuringAHoldIsKept_data();
+    void userScrollDuringAHoldIsKept();
     void forgetTurnsRedrawingOn();
     void scrollBarIsDrawnWhileRecordsKeepComing();
 
 private:
     // One record: the hold begins, a host is inserted above everything, the record ends.
-    void Record(bool nothingQueued, bool userSelected = false);
+    void Record(bool nothingQueued);
     HTREEITEM Host(int i) const { return m_hosts.at(i); }
 
     std::unique_ptr<platform::ManualClock> m_clock;
@@ -78,12 +82,12 @@ void TestViewHold::cleanup()
     m_clock.reset();
 }
 
-void TestViewHold::Record(bool nothingQueued, bool userSelected)
+void TestViewHold::Record(bool nothingQueued)
 {
     m_hold.Begin(*m_tree);
     // Sorts before every "m" host: pushes the rows the user was looking at down.
     m_tree->InsertHost(QStringLiteral("a%1").arg(m_inserted++, 2, 10, QChar('0')), false, 1);
-    m_hold.End(*m_tree, userSelected, nothingQueued);
+    m_hold.End(*m_tree, nothingQueued);
 }
 
 void TestViewHold::heldAcrossRecordsUntilTheIntervalEnds()
@@ -119,16 +123,58 @@ void TestViewHold::putBackAtOnceWhenNothingIsQueued()
 
     // Releasing an idle hold changes nothing.
     m_tree->ScrollToTop(Host(5));
-    m_hold.Release(*m_tree, false);
+    m_hold.Release(*m_tree);
     QCOMPARE(m_tree->FirstVisibleItem(), Host(5));
 }
 
-void TestViewHold::selectionGoesToTheTop()
+// A selection made during a pass does not pull the view to it with each record.
+void TestViewHold::selectionDoesNotMoveTheView()
 {
-    m_tree->SelectItem(Host(33));
-    Record(false, true);
-    m_hold.Release(*m_tree, true);
-    QCOMPARE(m_tree->FirstVisibleItem(), Host(33));
+    m_tree->SelectItem(Host(21));
+    m_tree->ScrollToTop(Host(20));
+    Record(false);
+    m_hold.Release(*m_tree);
+    QCOMPARE(m_tree->FirstVisibleItem(), Host(20));
+    QCOMPARE(m_tree->CaretItem(), Host(21));
+}
+
+void TestViewHold::userScrollDuringAHoldIsKept_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("wheel") << "wheel";
+    QTest::newRow("scroll bar") << "scroll bar";
+    QTest::newRow("keyboard") << "keyboard";
+}
+
+// The user scrolls while records keep the view held: the records that follow keep the view where
+// the user took it instead of putting it back where it was.
+void TestViewHold::userScrollDuringAHoldIsKept()
+{
+    QFETCH(QString, how);
+    Record(false);
+    QVERIFY(m_hold.IsHeld());
+    if (how == QLatin1String("wheel")) {
+        const QPointF at(10, 10);
+        QWheelEvent down(at, m_tree->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(m_tree->viewport(), &down);
+    } else if (how == QLatin1String("scroll bar")) {
+        m_tree->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    } else {
+        m_tree->setFocus();
+        m_tree->setCurrentItem(Host(20));
+        QTest::keyClick(m_tree.get(), Qt::Key_PageDown);
+    }
+    const HTREEITEM scrolledTo = m_tree->itemAt(0, 0);
+    QVERIFY(scrolledTo != Host(20));
+    Record(false);
+    m_clock->advance(CViewHold::kRestoreIntervalMs);
+    Record(false);
+    QVERIFY(!m_hold.IsHeld());
+    QCOMPARE(m_tree->FirstVisibleItem(), scrolledTo);
+    // The next record keeps that view too.
+    Record(true);
+    QCOMPARE(m_tree->FirstVisibleItem(), scrolledTo);
 }
 
 void TestViewHold::forgetTurnsRedrawingOn()
@@ -140,7 +186,7 @@ void TestViewHold::forgetTurnsRedrawingOn()
     QVERIFY(!m_hold.IsHeld());
     // The tree may now drop its items: nothing noted is used afterwards.
     m_tree->ResetTree(QStringLiteral("root"));
-    m_hold.Release(*m_tree, false);
+    m_hold.Release(*m_tree);
     QCOMPARE(m_tree->FirstVisibleItem(), m_tree->RootItem());
 }
 
@@ -157,7 +203,7 @@ void TestViewHold::scrollBarIsDrawnWhileRecordsKeepComing()
         for (int j = 0; j < 10; ++j)
             m_tree->InsertHost(QStringLiteral("a%1").arg(m_inserted++, 3, 10, QChar('0')), false, 1);
         m_clock->advance(CViewHold::kRestoreIntervalMs);
-        m_hold.End(*m_tree, false, false);
+        m_hold.End(*m_tree, false);
         QVERIFY(!m_hold.IsHeld());
         m_hold.Begin(*m_tree);
         QTest::qWait(10);
@@ -166,7 +212,7 @@ void TestViewHold::scrollBarIsDrawnWhileRecordsKeepComing()
     QVERIFY(m_hold.IsHeld());
     // Only whole records show: the first visible row is still the one the user was looking at.
     QCOMPARE(m_tree->FirstVisibleItem(), Host(20));
-    m_hold.Release(*m_tree, false);
+    m_hold.Release(*m_tree);
 }
 
 QTEST_MAIN(TestViewHold)
