@@ -24,6 +24,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/private-xvfb.sh
+source "$root/bench/private-xvfb.sh"
 build_dir=${1:-$root/build-normal}
 bench=$build_dir/bench/bench_discovery
 window=$build_dir/bench/bench_window
@@ -59,12 +61,8 @@ if [[ $window_mode != offscreen ]]; then
   if [[ -n ${DISPLAY:-} ]]; then
     window_display=$DISPLAY
   elif command -v Xvfb >/dev/null; then
-    for n in $(seq 90 120); do [[ -e /tmp/.X$n-lock ]] || break; done
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
-    sleep 1
-    window_display=":$n"
+    start_private_xvfb
+    window_display=$private_display
   elif [[ $window_mode == xcb ]]; then
     echo "WINDOW=xcb needs DISPLAY or Xvfb" >&2
     exit 2

@@ -19,6 +19,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/private-xvfb.sh
+source "$root/bench/private-xvfb.sh"
 build_dir=${1:-$root/build-bench}
 bench=$build_dir/bench/bench_discovery
 cli=$build_dir/app/velmora-cli
@@ -60,12 +62,8 @@ if [[ ${WINDOW:-1} == 1 ]]; then
   if [[ -n ${DISPLAY:-} ]]; then
     window_display=$DISPLAY
   elif command -v Xvfb >/dev/null; then
-    for n in $(seq 90 120); do [[ -e /tmp/.X$n-lock ]] || break; done
-    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
-    sleep 1
-    window_display=":$n"
+    start_private_xvfb
+    window_display=$private_display
   else
     echo "# no DISPLAY and no Xvfb: the shown-window runs are left out" | tee -a "$out/results.txt"
   fi
