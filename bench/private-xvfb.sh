@@ -8,5 +8,6 @@ start_private_xvfb() {
   xvfb_pid=$!
   trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
   sleep 1
+  # shellcheck disable=SC2034  # read by the script that sourced this
   private_display=":$n"
 }
