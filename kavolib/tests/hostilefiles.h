@@ -99,7 +99,13 @@ std::optional<Result> callWithin(std::chrono::milliseconds within, std::function
 {
     auto promise = std::make_shared<std::promise<Result>>();
     std::future<Result> answer = promise->get_future();
-    std::thread([promise, call = std::move(call)] { promise->set_value(call()); }).detach();
+    // The call (and what it captured) is destroyed before the answer is set, so nothing it
+    // shares with the test is released on this thread after the test has gone on.
+    std::thread([promise, call = std::move(call)]() mutable {
+        Result result = call();
+        call = nullptr;
+        promise->set_value(std::move(result));
+    }).detach();
     if (answer.wait_for(within) == std::future_status::ready)
         return answer.get();
     releaseFifoReaders(fifoPath);
