@@ -219,6 +219,9 @@ void LocalAdapterThreadProc(void* argument)
     AdapterQuery query{};
     query.nLocalIndex = static_cast<std::uint32_t>(localOnly ? ~self.m_nAdapterIndex : self.m_nAdapterIndex);
     query.nLocalCount = Kavo_GetNumberOfLocalAdapters();
+    // The other hosts' adapters are not wanted: the library need not ask the fabric for them.
+    if (localOnly)
+        query.nDiscoveredIndex = KAVO_LOCAL_ONLY;
     KAVO_STATUS status = Kavo_GetLocalAdapterInfo(&query, &record);
     if (status != KAVO_OK) {
         platform::sleepMs(kEnumerationRetryPauseMs);

@@ -63,9 +63,14 @@ typedef struct AdapterQuery {
     uint32_t hAdapter;          /* out of Kavo_GetLocalAdapterInfo; for Kavo_CloseAdapter */
     uint32_t nLocalIndex;       /* in: 0-based local adapter index */
     uint32_t nLocalCount;       /* in: Kavo_GetNumberOfLocalAdapters() as just returned */
-    uint32_t nDiscoveredIndex;  /* in: 0-based discovered adapter index (0 for the local call) */
+    uint32_t nDiscoveredIndex;  /* in: 0-based discovered adapter index; for the local call 0, or
+                                   KAVO_LOCAL_ONLY to ask the fabric nothing (nDiscoveredCount 0) */
     uint32_t nDiscoveredCount;  /* out of Kavo_GetLocalAdapterInfo */
 } AdapterQuery;
+
+/* nDiscoveredIndex of a local call that reads the local adapter only: neither the name server nor
+ * FDMI is asked, and no discovered adapter is reported. */
+#define KAVO_LOCAL_ONLY 0xFFFFFFFFu
 
 /* Tagged attribute lists (HBA, port, statistics and server attributes): a 32-bit entry count,
  * then the entries back to back, each a 16-bit tag, a 16-bit value length and the value. A

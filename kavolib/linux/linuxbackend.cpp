@@ -113,6 +113,12 @@ KAVO_STATUS LinuxBackend::localAdapterInfo(AdapterQuery& query, AdapterRecord& r
     const fabric::LocalPortId& port = ports[query.nLocalIndex];
     fillRecord(port, record);
     query.hAdapter = newHandle();
+    if (query.nDiscoveredIndex == KAVO_LOCAL_ONLY) {
+        // Asked for this host's adapter alone: no name-server or FDMI request, nothing to discover.
+        m_snapshots.takeNothing(port.portWwn);
+        query.nDiscoveredCount = 0;
+        return KAVO_OK;
+    }
     query.nDiscoveredCount = static_cast<std::uint32_t>(discoverThrough(port, record.fabricWwn)->adapters.size());
     return KAVO_OK;
 }

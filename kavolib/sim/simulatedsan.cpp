@@ -127,7 +127,9 @@ KAVO_STATUS SimulatedSan::localAdapterInfo(AdapterQuery& query, AdapterRecord& r
         return KAVO_ERR_ILLEGAL_INDEX;
     fillRecord(*ref, record);
     query.hAdapter = issueHandle(ref->index);
-    query.nDiscoveredCount = static_cast<std::uint32_t>(m_index.discoveredCount(ref->index));
+    query.nDiscoveredCount = query.nDiscoveredIndex == KAVO_LOCAL_ONLY
+                                 ? 0
+                                 : static_cast<std::uint32_t>(m_index.discoveredCount(ref->index));
     return KAVO_OK;
 }
 

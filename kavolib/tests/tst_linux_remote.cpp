@@ -496,6 +496,7 @@ private slots:
     void onePassAsksEachFabricOnce();
     void portsOnOneFabricAtOnceShareOneQuery();
     void portWithoutFabricDiscoversNothing();
+    void localOnlyCallAsksTheFabricNothing();
     void indexesPastTheEnd();
     void hostNames_data();
     void hostNames();
@@ -1028,6 +1029,28 @@ void TestLinuxRemote::portWithoutFabricDiscoversNothing()
     QCOMPARE(wwnToU64(record.adapterWwn), kLoose);
     QCOMPARE(query.nDiscoveredCount, 0u);
     QCOMPARE(fabric->total(), 0);
+    QCOMPARE(backend->discoveredAdapterInfo(query, record), KAVO_ERR_ILLEGAL_INDEX);
+}
+
+// A local call that wants this host's adapter alone sends no request, reports nothing to discover,
+// and leaves no earlier answer to be read as this pass's.
+void TestLinuxRemote::localOnlyCallAsksTheFabricNothing()
+{
+    LocalHost host;
+    auto fabric = usualFabric();
+    auto backend = backendOn(host.tree, fabric);
+    QVERIFY(!discoverThrough(*backend, 0).empty());
+    const int asked = fabric->total();
+    QVERIFY(asked > 0);
+    AdapterQuery query{};
+    query.nDiscoveredIndex = KAVO_LOCAL_ONLY;
+    AdapterRecord record{};
+    QCOMPARE(backend->localAdapterInfo(query, record), KAVO_OK);
+    QCOMPARE(wwnToU64(record.adapterWwn), kLocal1);
+    QCOMPARE(wwnToU64(record.fabricWwn), kFabric);
+    QCOMPARE(query.nDiscoveredCount, 0u);
+    QCOMPARE(fabric->total(), asked);
+    query.nDiscoveredIndex = 0;
     QCOMPARE(backend->discoveredAdapterInfo(query, record), KAVO_ERR_ILLEGAL_INDEX);
 }
 
