@@ -1,5 +1,9 @@
 #include "exporter/promtext.h"
 
+#include "exporter/metricfamilies.h"
+
+#include <QLocale>
+
 #include <cmath>
 
 QByteArray EscapePromLabelValue(const QString& value)
@@ -34,6 +38,11 @@ void CPromTextWriter::Family(const char* name, Type type, const char* help)
     m_out += "\n# TYPE ";
     m_out += name;
     m_out += type == Type::Counter ? " counter\n" : " gauge\n";
+}
+
+void CPromTextWriter::Family(const MetricFamily& family)
+{
+    Family(family.name, family.type, family.help);
 }
 
 void CPromTextWriter::SampleStart(const char* name, const PromLabels& labels)
@@ -72,6 +81,8 @@ void CPromTextWriter::Sample(const char* name, const PromLabels& labels, double 
     else if (std::isinf(value))
         m_out += value > 0 ? "+Inf" : "-Inf";
     else
-        m_out += QByteArray::number(value, 'g', 17);
+        // The shortest digits that read back as the same double: exact, without a tail of noise
+        // (0.1, not 0.10000000000000001).
+        m_out += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
     m_out += '\n';
 }

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+struct MetricFamily;
+
 using PromLabel = std::pair<const char*, QString>;
 using PromLabels = std::vector<PromLabel>;
 
@@ -28,6 +30,7 @@ public:
 
     // Starts a family; its samples must follow before the next family starts.
     void Family(const char* name, Type type, const char* help);
+    void Family(const MetricFamily& family);
     void Sample(const char* name, const PromLabels& labels, std::uint64_t value);
     void Sample(const char* name, const PromLabels& labels, double value);
 

@@ -1,20 +1,32 @@
 #include "exporter/refreshrecord.h"
 
+#include "exporter/metricfamilies.h"
+#include "exporter/processmetrics.h"
 #include "exporter/promtext.h"
+#include "platform/productversion.h"
+
+#include <QtGlobal>
+
+namespace {
+
+template <typename Value>
+void WriteOne(CPromTextWriter& w, const MetricFamily& family, const PromLabels& labels, Value value)
+{
+    w.Family(family);
+    w.Sample(family.name, labels, value);
+}
+
+}  // namespace
 
 void WriteExporterMetrics(QByteArray& out, const RefreshRecord& record)
 {
-    using Type = CPromTextWriter::Type;
     CPromTextWriter w(out);
-    w.Family("velmora_exporter_last_refresh_timestamp_seconds", Type::Gauge,
-             "Unix time the last refresh of the SAN's metrics ended; 0 before the first.");
-    w.Sample("velmora_exporter_last_refresh_timestamp_seconds", {}, record.lastEndSeconds);
-    w.Family("velmora_exporter_last_refresh_duration_seconds", Type::Gauge,
-             "How long the last refresh (a discovery pass) took.");
-    w.Sample("velmora_exporter_last_refresh_duration_seconds", {}, record.lastDurationSeconds);
-    w.Family("velmora_exporter_refreshes_total", Type::Counter, "Refreshes ended.");
-    w.Sample("velmora_exporter_refreshes_total", {}, record.refreshes);
-    w.Family("velmora_exporter_refresh_failures_total", Type::Counter,
-             "Refreshes that could not read every adapter of this host, or all of its attribute sets.");
-    w.Sample("velmora_exporter_refresh_failures_total", {}, record.failures);
+    WriteOne(w, MetricFamilyNamed("velmora_exporter_last_refresh_timestamp_seconds"), {}, record.lastEndSeconds);
+    WriteOne(w, MetricFamilyNamed("velmora_exporter_last_refresh_duration_seconds"), {}, record.lastDurationSeconds);
+    WriteOne(w, MetricFamilyNamed("velmora_exporter_last_refresh_ports"), {}, record.lastPorts);
+    WriteOne(w, MetricFamilyNamed("velmora_exporter_refreshes_total"), {}, record.refreshes);
+    WriteOne(w, MetricFamilyNamed("velmora_exporter_refresh_failures_total"), {}, record.failures);
+    WriteOne(w, MetricFamilyNamed("velmora_build_info"),
+             {{"version", platform::productVersionText()}, {"qt_version", QString::fromLatin1(qVersion())}}, std::uint64_t{1});
+    WriteProcessMetrics(out, ReadProcessFigures());
 }

@@ -1,5 +1,6 @@
 #include "exporter/sanmetrics.h"
 
+#include "exporter/metricfamilies.h"
 #include "exporter/promtext.h"
 #include "model/jsonreport.h"
 
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-using Type = CPromTextWriter::Type;
 
 struct PlacedAdapter
 {
@@ -39,31 +38,30 @@ struct SanItems
 struct CounterFamily
 {
     std::size_t index;  // into m_anStats: code - 0x401
-    const char* name;
-    const char* help;
+    const MetricFamily& family;
 };
 
 // The Port Statistics page's counters; 0x401, the seconds since the last reset, is a gauge of
 // its own, and the KB counts are given in bytes.
 constexpr CounterFamily kCounters[] = {
-    {0x1, "velmora_port_originator_exchanges_total", "Exchanges this port originated (Ex Count Orig)."},
-    {0x2, "velmora_port_responder_exchanges_total", "Exchanges this port responded to (Ex Count Resp)."},
-    {0x3, "velmora_port_tx_sequences_total", "Sequences transmitted."},
-    {0x4, "velmora_port_rx_sequences_total", "Sequences received."},
-    {0x5, "velmora_port_tx_frames_total", "Frames transmitted."},
-    {0x6, "velmora_port_rx_frames_total", "Frames received."},
-    {0x7, "velmora_port_tx_words_total", "Transmission words transmitted."},
-    {0x8, "velmora_port_rx_words_total", "Transmission words received."},
-    {0xB, "velmora_port_lip_total", "Loop initialisation primitives (LIP Count)."},
-    {0xC, "velmora_port_nos_total", "Not Operational Sequences (NOS Count)."},
-    {0xD, "velmora_port_error_frames_total", "Frames received in error."},
-    {0xE, "velmora_port_dumped_frames_total", "Frames dumped."},
-    {0xF, "velmora_port_link_failures_total", "Link failures."},
-    {0x10, "velmora_port_loss_of_sync_total", "Losses of synchronisation."},
-    {0x11, "velmora_port_loss_of_signal_total", "Losses of signal."},
-    {0x12, "velmora_port_primitive_sequence_protocol_errors_total", "Primitive sequence protocol errors."},
-    {0x13, "velmora_port_invalid_tx_words_total", "Invalid transmission words."},
-    {0x14, "velmora_port_invalid_crc_total", "Frames received with an invalid CRC."},
+    {0x1, MetricFamilyNamed("velmora_port_originator_exchanges_total")},
+    {0x2, MetricFamilyNamed("velmora_port_responder_exchanges_total")},
+    {0x3, MetricFamilyNamed("velmora_port_tx_sequences_total")},
+    {0x4, MetricFamilyNamed("velmora_port_rx_sequences_total")},
+    {0x5, MetricFamilyNamed("velmora_port_tx_frames_total")},
+    {0x6, MetricFamilyNamed("velmora_port_rx_frames_total")},
+    {0x7, MetricFamilyNamed("velmora_port_tx_words_total")},
+    {0x8, MetricFamilyNamed("velmora_port_rx_words_total")},
+    {0xB, MetricFamilyNamed("velmora_port_lip_total")},
+    {0xC, MetricFamilyNamed("velmora_port_nos_total")},
+    {0xD, MetricFamilyNamed("velmora_port_error_frames_total")},
+    {0xE, MetricFamilyNamed("velmora_port_dumped_frames_total")},
+    {0xF, MetricFamilyNamed("velmora_port_link_failures_total")},
+    {0x10, MetricFamilyNamed("velmora_port_loss_of_sync_total")},
+    {0x11, MetricFamilyNamed("velmora_port_loss_of_signal_total")},
+    {0x12, MetricFamilyNamed("velmora_port_primitive_sequence_protocol_errors_total")},
+    {0x13, MetricFamilyNamed("velmora_port_invalid_tx_words_total")},
+    {0x14, MetricFamilyNamed("velmora_port_invalid_crc_total")},
 };
 constexpr std::size_t kSecondsSinceResetIndex = 0x0;
 constexpr std::size_t kTxKbIndex = 0x9;
@@ -141,8 +139,7 @@ PromLabels IdentityLabels(const PlacedAdapter& a)
 
 void WriteAdapterInfo(CPromTextWriter& w, const SanItems& items)
 {
-    w.Family("velmora_adapter_info", Type::Gauge,
-             "This host's adapter ports: identity of the adapter (value 1).");
+    w.Family(MetricFamilyNamed("velmora_adapter_info"));
     for (const PlacedAdapter& a : items.local)
         w.Sample("velmora_adapter_info", IdentityLabels(a), std::uint64_t{1});
 }
@@ -167,8 +164,7 @@ QString JoinedClasses(std::uint32_t mask)
 
 void WritePortInfo(CPromTextWriter& w, const SanItems& items, const CValueFormatter& f)
 {
-    w.Family("velmora_port_info", Type::Gauge,
-             "This host's ports: port and node WWN, fabric, port id, type, symbolic name (value 1).");
+    w.Family(MetricFamilyNamed("velmora_port_info"));
     for (const PlacedAdapter& a : items.local) {
         const CAdapterElement& e = *a.element;
         if (!e.m_bPortValid)
@@ -189,35 +185,40 @@ void WritePortInfo(CPromTextWriter& w, const SanItems& items, const CValueFormat
     }
 }
 
-// Bytes, the base unit: a gigabit per second is 125,000,000 bytes per second.
+// Bytes, the base unit: a gigabit per second is 125,000,000 bytes per second. The highest of the
+// speeds the code names (the current speed names one); 0 when it names none.
 std::uint64_t SpeedBytesPerSecond(std::uint32_t code)
 {
     const std::vector<int> speeds = CValueFormatter::PortSpeedGigabits(code);
-    return speeds.empty() ? 0 : static_cast<std::uint64_t>(speeds.back()) * 125000000u;
+    return speeds.empty() ? 0 : static_cast<std::uint64_t>(*std::max_element(speeds.begin(), speeds.end())) * 125000000u;
 }
 
 void WritePortState(CPromTextWriter& w, const SanItems& items)
 {
-    w.Family("velmora_port_state", Type::Gauge,
-             "Port state as the HBA API numbers it: 2 online, 3 offline, 6 link down, 7 error, 1 unknown.");
+    w.Family(MetricFamilyNamed("velmora_port_state"));
     for (const PlacedAdapter& a : items.local) {
         if (a.element->m_bPortValid)
             w.Sample("velmora_port_state", {{"port_wwn", a.portWwn}}, std::uint64_t{a.element->m_nPortState});
     }
-    w.Family("velmora_port_up", Type::Gauge, "1 when the port is online, 0 otherwise.");
+    w.Family(MetricFamilyNamed("velmora_port_up"));
     for (const PlacedAdapter& a : items.local) {
         if (a.element->m_bPortValid)
             w.Sample("velmora_port_up", {{"port_wwn", a.portWwn}},
                      std::uint64_t{a.element->m_nPortState == KAVO_PORT_STATE_OPERATIONAL ? 1u : 0u});
     }
-    w.Family("velmora_port_speed_bytes_per_second", Type::Gauge,
-             "Current link speed in bytes per second (8 Gbit/s is 1e9); 0 when none is established.");
+    w.Family(MetricFamilyNamed("velmora_port_speed_bytes_per_second"));
     for (const PlacedAdapter& a : items.local) {
         if (a.element->m_bPortValid)
             w.Sample("velmora_port_speed_bytes_per_second", {{"port_wwn", a.portWwn}}, SpeedBytesPerSecond(a.element->m_nSpeed));
     }
-    w.Family("velmora_port_dev_loss_timeout_seconds", Type::Gauge,
-             "How long the host waits for a lost remote port before it removes its devices (dev_loss_tmo).");
+    // A number to compare the current speed with; no sample where the adapter names no speed.
+    w.Family(MetricFamilyNamed("velmora_port_max_speed_bytes_per_second"));
+    for (const PlacedAdapter& a : items.local) {
+        const std::uint64_t highest = a.element->m_bPortValid ? SpeedBytesPerSecond(a.element->m_nSupportedSpeed) : 0;
+        if (highest > 0)
+            w.Sample("velmora_port_max_speed_bytes_per_second", {{"port_wwn", a.portWwn}}, highest);
+    }
+    w.Family(MetricFamilyNamed("velmora_port_dev_loss_timeout_seconds"));
     for (const PlacedAdapter& a : items.local) {
         if (a.element->m_bPortValid && CValueFormatter::IsAvailable(a.element->m_nDevLossTmo))
             w.Sample("velmora_port_dev_loss_timeout_seconds", {{"port_wwn", a.portWwn}}, std::uint64_t{a.element->m_nDevLossTmo});
@@ -227,7 +228,7 @@ void WritePortState(CPromTextWriter& w, const SanItems& items)
 // Not among the page's counters: kept by some drivers only.
 void WriteFcpPacketAborts(CPromTextWriter& w, const SanItems& items)
 {
-    w.Family("velmora_port_fcp_packet_aborts_total", Type::Counter, "FCP exchanges the driver aborted.");
+    w.Family(MetricFamilyNamed("velmora_port_fcp_packet_aborts_total"));
     for (const PlacedAdapter& a : items.local) {
         const CAdapterElement& e = *a.element;
         if (e.m_bStatsValid && e.m_nFcpPacketAborts != kUnsupportedCounter)
@@ -236,10 +237,11 @@ void WriteFcpPacketAborts(CPromTextWriter& w, const SanItems& items)
 }
 
 // One family over every local port that keeps the counter; `scale` turns its unit into the base unit.
-void WriteCounter(CPromTextWriter& w, const SanItems& items, std::size_t index, const char* name, const char* help,
-                  Type type, std::uint64_t scale)
+void WriteCounter(CPromTextWriter& w, const SanItems& items, std::size_t index, const MetricFamily& family,
+                  std::uint64_t scale)
 {
-    w.Family(name, type, help);
+    const char* name = family.name;
+    w.Family(family);
     for (const PlacedAdapter& a : items.local) {
         const CAdapterElement& e = *a.element;
         const std::uint64_t value = e.m_anStats[index];
@@ -254,20 +256,16 @@ void WriteCounter(CPromTextWriter& w, const SanItems& items, std::size_t index, 
 
 void WriteCounters(CPromTextWriter& w, const SanItems& items)
 {
-    WriteCounter(w, items, kSecondsSinceResetIndex, "velmora_port_time_since_reset_seconds", "Seconds since the port's counters were last reset.",
-                 Type::Gauge, 1);
+    WriteCounter(w, items, kSecondsSinceResetIndex, MetricFamilyNamed("velmora_port_time_since_reset_seconds"), 1);
     for (const CounterFamily& counter : kCounters)
-        WriteCounter(w, items, counter.index, counter.name, counter.help, Type::Counter, 1);
-    WriteCounter(w, items, kTxKbIndex, "velmora_port_tx_bytes_total", "Bytes transmitted (Tx KB Count times 1024).",
-                 Type::Counter, 1024);
-    WriteCounter(w, items, kRxKbIndex, "velmora_port_rx_bytes_total", "Bytes received (Rx KB Count times 1024).",
-                 Type::Counter, 1024);
+        WriteCounter(w, items, counter.index, counter.family, 1);
+    WriteCounter(w, items, kTxKbIndex, MetricFamilyNamed("velmora_port_tx_bytes_total"), 1024);
+    WriteCounter(w, items, kRxKbIndex, MetricFamilyNamed("velmora_port_rx_bytes_total"), 1024);
 }
 
 void WriteFabricAdapters(CPromTextWriter& w, const SanItems& items)
 {
-    w.Family("velmora_fabric_adapter_info", Type::Gauge,
-             "Adapters of other hosts that the fabric registers: host and identity (value 1).");
+    w.Family(MetricFamilyNamed("velmora_fabric_adapter_info"));
     for (const PlacedAdapter& a : items.remote) {
         PromLabels labels = IdentityLabels(a);
         if (a.element->m_bPortValid)
@@ -284,8 +282,7 @@ QString Trimmed(const CTargetElement& t, const QString& text)
 void WriteTargets(CPromTextWriter& w, const SanItems& items, const CValueFormatter& f,
                   const std::vector<LunCapacity>& lunCapacities)
 {
-    w.Family("velmora_target_info", Type::Gauge,
-             "SCSI targets this host's adapters reach: INQUIRY identity (value 1).");
+    w.Family(MetricFamilyNamed("velmora_target_info"));
     QSet<QString> seen;
     for (const PlacedTarget& t : items.targets) {
         if (seen.contains(t.portWwn))
@@ -300,7 +297,7 @@ void WriteTargets(CPromTextWriter& w, const SanItems& items, const CValueFormatt
                   {"revision", Trimmed(e, e.m_strRevision)}},
                  std::uint64_t{1});
     }
-    w.Family("velmora_lun_capacity_bytes", Type::Gauge, "Capacity of a target's logical unit in bytes (READ CAPACITY).");
+    w.Family(MetricFamilyNamed("velmora_lun_capacity_bytes"));
     QSet<QString> written;
     for (const PlacedTarget& t : items.targets) {
         const CTargetElement& e = *t.element;
@@ -323,15 +320,18 @@ SanMetricsSummary Summarise(const SanItems& items)
 {
     SanMetricsSummary summary;
     summary.localAdapters = static_cast<int>(items.local.size());
-    for (const PlacedAdapter& a : items.local)
+    for (const PlacedAdapter& a : items.local) {
         summary.unreadSets += !a.element->m_bHbaValid + !a.element->m_bPortValid + !a.element->m_bStatsValid;
+        summary.localPorts.insert(a.portWwn);
+    }
     return summary;
 }
 
 }  // namespace
 
 SanMetricsSummary WriteSanMetrics(QByteArray& out, const CElementTree& tree, const QString& localHostName,
-                                  const CValueFormatter& formatter, const std::vector<LunCapacity>& lunCapacities)
+                                  const CValueFormatter& formatter, const std::vector<LunCapacity>& lunCapacities,
+                                  FabricScope scope)
 {
     const SanItems items = CollectItems(tree, localHostName);
     CPromTextWriter w(out);
@@ -340,7 +340,8 @@ SanMetricsSummary WriteSanMetrics(QByteArray& out, const CElementTree& tree, con
     WritePortState(w, items);
     WriteCounters(w, items);
     WriteFcpPacketAborts(w, items);
-    WriteFabricAdapters(w, items);
+    if (scope == FabricScope::WithFabric)
+        WriteFabricAdapters(w, items);
     WriteTargets(w, items, formatter, lunCapacities);
     return Summarise(items);
 }

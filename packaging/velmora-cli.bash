@@ -19,8 +19,8 @@ _velmora_cli_options()
     case $1 in
         tree | show) echo "--by-fabric --local-only -j --json --timeout --topology --verbose" ;;
         list) echo "--local-only -j --json --timeout --topology --verbose" ;;
-        metrics) echo "--timeout --topology --verbose --output" ;;
-        serve) echo "--topology --verbose --listen --interval --web-config" ;;
+        metrics) echo "--local-only --fabric --timeout --topology --verbose --output" ;;
+        serve) echo "--local-only --fabric --topology --verbose --listen --interval --web-config" ;;
         stats) echo "-j --json --topology --verbose --interval --count" ;;
         *) echo "--topology --verbose -v --version" ;;
     esac

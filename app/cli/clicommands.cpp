@@ -25,6 +25,8 @@ static_assert(ExporterOptions::kDefaultServeIntervalMs == 60000 && ExporterOptio
 constexpr std::array kOptions{
     CliOptionSpec{CliOption::ByFabric, "by-fabric", nullptr, nullptr, "Group the adapters by fabric instead of by host."},
     CliOptionSpec{CliOption::LocalOnly, "local-only", nullptr, nullptr, "Discover this host's adapters only."},
+    CliOptionSpec{CliOption::Fabric, "fabric", nullptr, nullptr,
+                  "Export also the other hosts' adapters that the fabric registers (asks its name server and FDMI)."},
     CliOptionSpec{CliOption::Json, "json", "j", nullptr, "Print JSON."},
     CliOptionSpec{CliOption::Timeout, "timeout", nullptr, "SECONDS",
                   "Give up after SECONDS (a fraction allowed; 0: no limit; default 3600) with exit code 1."},
@@ -53,10 +55,10 @@ constexpr std::array kCommands{
                    "print one line per adapter: host, port WWN, model, firmware, state, speed",
                    Bits({O::LocalOnly, O::Json, O::Timeout, O::Topology, O::Verbose})},
     CliCommandSpec{C::Metrics, "metrics", nullptr, nullptr, "print the SAN's metrics in Prometheus' text format",
-                   Bits({O::Output, O::Timeout, O::Topology, O::Verbose})},
+                   Bits({O::LocalOnly, O::Fabric, O::Output, O::Timeout, O::Topology, O::Verbose})},
     // A server and a watch run until stopped: the one-shot commands' time limit is not theirs.
     CliCommandSpec{C::Serve, "serve", nullptr, nullptr, "answer Prometheus' scrapes at http://ADDR:PORT/metrics",
-                   Bits({O::Listen, O::Interval, O::WebConfig, O::Topology, O::Verbose})},
+                   Bits({O::LocalOnly, O::Fabric, O::Listen, O::Interval, O::WebConfig, O::Topology, O::Verbose})},
     CliCommandSpec{C::Stats, "stats", "PORT_WWN", "stats needs the adapter's PORT_WWN",
                    "one adapter's counters over time, a line per interval",
                    Bits({O::Interval, O::Count, O::Json, O::Topology, O::Verbose})},
@@ -71,6 +73,8 @@ struct CommandWording
 };
 
 constexpr std::array kWordings{
+    CommandWording{C::Metrics, O::LocalOnly, "Export this host's adapters, targets and LUNs only, asking the fabric nothing (the default)."},
+    CommandWording{C::Serve, O::LocalOnly, "Export this host's adapters, targets and LUNs only, asking the fabric nothing (the default)."},
     CommandWording{C::Serve, O::Interval, "Run a discovery pass for the metrics every SECONDS (default 60)."},
     CommandWording{C::Stats, O::Interval, "Print a line every SECONDS (default 1)."},
     CommandWording{C::Stats, O::Json, "Print each line as a JSON object."},

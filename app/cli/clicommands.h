@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-enum class CliOption : std::uint8_t { ByFabric, LocalOnly, Json, Timeout, Topology, Verbose, Output, Listen, Interval, WebConfig, Count };
+enum class CliOption : std::uint8_t { ByFabric, LocalOnly, Json, Timeout, Topology, Verbose, Output, Listen, Interval, WebConfig, Count, Fabric };
 
 struct CliOptionSpec
 {

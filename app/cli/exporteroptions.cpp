@@ -26,6 +26,15 @@ QString ReadInterval(const QCommandLineParser& parser, std::int64_t minimumMs, s
     return {};
 }
 
+// --local-only is what metrics and serve do anyway; with --fabric it would be ignored.
+QString ReadFabricScope(const QCommandLineParser& parser, const CliOptions& options, ExporterOptions& e)
+{
+    e.fabric = parser.isSet(QStringLiteral("fabric"));
+    if (e.fabric && options.localOnly)
+        return QStringLiteral("--fabric and --local-only exclude each other (--local-only is the default)");
+    return {};
+}
+
 QString ReadServe(const QCommandLineParser& parser, ExporterOptions& e)
 {
     const QString listen = QStringLiteral("listen");
@@ -58,11 +67,13 @@ QString ReadExporterOptions(const QCommandLineParser& parser, CliOptions& option
     switch (options.command) {
     case CliOptions::Command::Metrics:
         options.exporter.output = parser.value(QStringLiteral("output"));
-        return {};
-    case CliOptions::Command::Serve:
+        return ReadFabricScope(parser, options, options.exporter);
+    case CliOptions::Command::Serve: {
         // A server and a watch run until told to stop: the one-shot commands' time limit does not apply.
         options.timeoutMs = 0;
-        return ReadServe(parser, options.exporter);
+        const QString problem = ReadFabricScope(parser, options, options.exporter);
+        return problem.isEmpty() ? ReadServe(parser, options.exporter) : problem;
+    }
     case CliOptions::Command::Stats:
         options.timeoutMs = 0;
         return ReadStats(parser, options.exporter);

@@ -18,6 +18,7 @@ struct ExporterOptions
     static constexpr std::int64_t kDefaultStatsIntervalMs = 1000;
 
     QString output;  // metrics --output; empty: standard output
+    bool fabric = false;  // metrics and serve --fabric: the other hosts' adapters too
     QHostAddress address = QHostAddress(QHostAddress::LocalHost);
     quint16 port = kDefaultPort;
     std::int64_t intervalMs = 0;  // serve: the cache's age limit; stats: the time between lines

@@ -1,6 +1,7 @@
 #include "metricscommand.h"
 
 #include "clisession.h"
+#include "exporter/exporterlog.h"
 #include "exporter/sanrefresher.h"
 #include "platform/replaceablefile.h"
 
@@ -24,6 +25,7 @@ QString WriteAtomically(const QString& path, const QByteArray& document)
 
 int RunMetricsCommand(const CliOptions& options)
 {
+    InstallExporterLogHandler();
     // Refused before the pass, so a wrong name costs no discovery; looked at again before the
     // write, in case the name changed meanwhile.
     const QString& output = options.exporter.output;
@@ -33,7 +35,7 @@ int RunMetricsCommand(const CliOptions& options)
     CCliSession session(options);
     if (!session.Open())
         return kExitLibraryFailure;
-    CSanRefresher refresher(&session.Tree());
+    CSanRefresher refresher(&session.Tree(), options.exporter.fabric ? FabricScope::WithFabric : FabricScope::ThisHost);
     if (!refresher.Start())
         return Fail(kExitLibraryFailure, QStringLiteral("the discovery threads could not be started"));
     refresher.Refresh();

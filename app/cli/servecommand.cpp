@@ -1,6 +1,7 @@
 #include "servecommand.h"
 
 #include "clisession.h"
+#include "exporter/exporterlog.h"
 #include "exporter/httpserver.h"
 #include "exporter/sanrefresher.h"
 #include "exporter/webconfig.h"
@@ -47,6 +48,7 @@ void WaitForNextRefresh(std::int64_t intervalMs, const CStopSignals& stop)
 
 int RunServeCommand(const CliOptions& options)
 {
+    InstallExporterLogHandler();
     CStopSignals stop;
     // A stop asked for in the middle of a pass ends the pass's own event loop too.
     QObject::connect(&stop, &CStopSignals::StopRequested, [] { QCoreApplication::exit(0); });
@@ -72,7 +74,7 @@ int RunServeCommand(const CliOptions& options)
         return Fail(kExitLibraryFailure, QStringLiteral("cannot listen on %1: %2").arg(ListenText(e), problem));
     QTextStream(stderr) << "velmora-cli: serving metrics at " << (web.tls ? "https" : "http") << "://" << ListenText(e)
                         << "/metrics\n";
-    CSanRefresher refresher(&session.Tree());
+    CSanRefresher refresher(&session.Tree(), e.fabric ? FabricScope::WithFabric : FabricScope::ThisHost);
     if (!refresher.Start())
         return Fail(kExitLibraryFailure, QStringLiteral("the discovery threads could not be started"));
     while (!stop.Requested()) {

@@ -10,6 +10,8 @@ class TestExporterOptions : public QObject
 private slots:
     void commandLines_data();
     void commandLines();
+    void fabricScope_data();
+    void fabricScope();
     void listenAddresses_data();
     void listenAddresses();
 };
@@ -64,6 +66,44 @@ void TestExporterOptions::commandLines()
     // A server and a watch run until stopped: the one-shot commands' time limit is not theirs.
     if (arguments[1] != QLatin1String("metrics"))
         QCOMPARE(parse.options->timeoutMs, 0);
+}
+
+// What metrics and serve export: this host by default and with --local-only, the fabric's other
+// hosts too with --fabric; both together would leave one ignored.
+void TestExporterOptions::fabricScope_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<bool>("fabric");
+    QTest::newRow("metrics") << QStringList{"metrics"} << QString() << false;
+    QTest::newRow("metrics --local-only") << QStringList{"metrics", "--local-only"} << QString() << false;
+    QTest::newRow("metrics --fabric") << QStringList{"metrics", "--fabric"} << QString() << true;
+    QTest::newRow("serve") << QStringList{"serve"} << QString() << false;
+    QTest::newRow("serve --local-only") << QStringList{"serve", "--local-only"} << QString() << false;
+    QTest::newRow("serve --fabric") << QStringList{"serve", "--fabric", "--interval", "5"} << QString() << true;
+    QTest::newRow("metrics, both") << QStringList{"metrics", "--fabric", "--local-only"}
+                                   << QStringLiteral("--fabric and --local-only exclude each other") << false;
+    QTest::newRow("serve, both") << QStringList{"serve", "--local-only", "--fabric"}
+                                 << QStringLiteral("--fabric and --local-only exclude each other") << false;
+    QTest::newRow("tree --fabric") << QStringList{"tree", "--fabric"} << QStringLiteral("option --fabric does not apply to tree") << false;
+    QTest::newRow("stats --fabric") << QStringList{"stats", "10000000c93c027e", "--fabric"}
+                                    << QStringLiteral("option --fabric does not apply to stats") << false;
+}
+
+void TestExporterOptions::fabricScope()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    QFETCH(bool, fabric);
+    arguments.prepend(QStringLiteral("velmora-cli"));
+    const CliParse parse = ParseCliArguments(arguments);
+    if (!error.isEmpty()) {
+        QVERIFY2(parse.error.contains(error), qPrintable(parse.error));
+        QVERIFY(!parse.options);
+        return;
+    }
+    QVERIFY2(parse.options, qPrintable(parse.error));
+    QCOMPARE(parse.options->exporter.fabric, fabric);
 }
 
 void TestExporterOptions::listenAddresses_data()

@@ -1,11 +1,13 @@
 // velmora-cli's monitoring commands as processes: stats' lines, metrics' atomic file, a taken port.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -13,12 +15,52 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 namespace {
 
 // One local adapter whose transmitted frames grow by 1000 a second and whose link failures stay.
 const QByteArray kSan = R"({"localHost": "alpha", "adapterTypes": {"1": "KV-2160"},
   "hosts": [{"name": "alpha", "adapters": [{"portWwn": "10:00:00:00:c9:00:00:01", "nodeWwn": "20:00:00:00:c9:00:00:01",
     "typeCode": 1, "statistics": {"txFrames": {"rate": 1000}, "linkFailures": 4, "invalidCrcs": "unsupported"}}]}]})";
+
+quint16 FreePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// One GET /metrics; the body, or empty when the answer is not 200.
+QByteArray Scrape(quint16 port)
+{
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    if (!client.waitForConnected(10000))
+        return {};
+    client.write("GET /metrics HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    QByteArray answer;
+    while (client.state() == QAbstractSocket::ConnectedState && client.waitForReadyRead(10000))
+        answer += client.readAll();
+    answer += client.readAll();
+    const qsizetype body = answer.indexOf("\r\n\r\n");
+    return answer.startsWith("HTTP/1.1 200 ") && body > 0 ? answer.mid(body + 4) : QByteArray();
+}
+
+// A sample's value in the text; -1 when it has none.
+double SampleValue(const QByteArray& text, const QByteArray& sample)
+{
+    const qsizetype at = text.indexOf("\n" + sample + ' ');
+    if (at < 0)
+        return -1;
+    const qsizetype start = at + 1 + sample.size() + 1;
+    return text.mid(start, text.indexOf('\n', start) - start).toDouble();
+}
+
+QByteArray ReadWhole(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(1 << 20) : QByteArray();
+}
 
 }  // namespace
 
@@ -37,6 +79,7 @@ private slots:
     void metricsCarryTheTimeoutAndAbortsWhereSysfsHasThem();
     void serveSaysWhenThePortIsTaken();
     void serveEndsOnSigtermWhileThePassHangs();
+    void serveCountsAndLogsAPortThatVanishes();
 
 private:
     QByteArray Run(const QStringList& arguments, int& exitCode, QByteArray* errors = nullptr);
@@ -179,7 +222,10 @@ void TestExporterProcess::metricsReplacesItsFileWhole()
     const QByteArray text = written.readAll();
     QVERIFY(text.startsWith("# HELP velmora_adapter_info "));
     QVERIFY(text.contains("\nvelmora_port_link_failures_total{port_wwn=\"10:00:00:00:c9:00:00:01\"} 4\n"));
-    QVERIFY(text.endsWith("velmora_exporter_refresh_failures_total 0\n"));
+    QVERIFY(text.contains("\nvelmora_exporter_refresh_failures_total 0\n"));
+    // The process metrics come last.
+    QVERIFY2(QRegularExpression(QStringLiteral("\nprocess_max_fds [0-9]+\n$")).match(QString::fromUtf8(text)).hasMatch(),
+             text.right(200).constData());
     // Nothing left beside it.
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files).size(), 2);
     QByteArray errors;
@@ -277,6 +323,62 @@ void TestExporterProcess::serveEndsOnSigtermWhileThePassHangs()
     QCOMPARE(serve.exitStatus(), QProcess::NormalExit);
     QCOMPARE(serve.exitCode(), 0);
     QVERIFY(serve.readAllStandardError().contains("velmora-cli: stopped"));
+}
+
+// This host's sysfs loses a port while serve runs: the refresh after counts a failure and the
+// ports gauge drops, and one warning says which port, with the journal's priority under systemd.
+void TestExporterProcess::serveCountsAndLogsAPortThatVanishes()
+{
+    const QString copy = m_dir.filePath(QStringLiteral("vanishing"));
+    QCOMPARE(QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), QStringLiteral(VELMORA_SYSFS_CAPTURES "/lpfc-8g-16g"), copy}), 0);
+    const QString log = m_dir.filePath(QStringLiteral("vanishing.log"));
+    QFile(log).open(QIODevice::WriteOnly);
+    struct stat logStatus {};
+    QCOMPARE(stat(QFile::encodeName(log).constData(), &logStatus), 0);
+    const quint16 port = FreePort();
+    QVERIFY(port != 0);
+    QProcess serve;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KAVO_BACKEND"), QStringLiteral("linux"));
+    environment.insert(QStringLiteral("KAVO_SYSFS_ROOT"), copy + QStringLiteral("/sys"));
+    environment.insert(QStringLiteral("KAVO_DEV_DIR"), copy + QStringLiteral("/dev"));
+    environment.insert(QStringLiteral("JOURNAL_STREAM"), QStringLiteral("%1:%2").arg(logStatus.st_dev).arg(logStatus.st_ino));
+    serve.setProcessEnvironment(environment);
+    serve.setStandardErrorFile(log, QIODevice::Append);
+    serve.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("serve"), QStringLiteral("--listen"),
+                                                   QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--interval"),
+                                                   QStringLiteral("1")});
+    QVERIFY(serve.waitForStarted(10000));
+    const auto scrapeUntil = [port](const std::function<bool(const QByteArray&)>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray text = Scrape(port);
+        while (!done(text) && !clock.hasExpired(60000)) {
+            QTest::qWait(200);
+            text = Scrape(port);
+        }
+        return text;
+    };
+    const QByteArray before = scrapeUntil([](const QByteArray& t) { return SampleValue(t, "velmora_exporter_refreshes_total") >= 1; });
+    QCOMPARE(SampleValue(before, "velmora_exporter_last_refresh_ports"), 2.0);
+    QCOMPARE(SampleValue(before, "velmora_exporter_refresh_failures_total"), 0.0);
+    const double refreshes = SampleValue(before, "velmora_exporter_refreshes_total");
+
+    QVERIFY(QFile::remove(copy + QStringLiteral("/sys/class/fc_host/host9")));
+    // Two refreshes later, one has started after the port went.
+    const QByteArray after = scrapeUntil(
+        [refreshes](const QByteArray& t) { return SampleValue(t, "velmora_exporter_refreshes_total") >= refreshes + 3; });
+    QCOMPARE(SampleValue(after, "velmora_exporter_last_refresh_ports"), 1.0);
+    QVERIFY(SampleValue(after, "velmora_exporter_refresh_failures_total") >= 1);
+    QVERIFY(SampleValue(after, "velmora_port_up{port_wwn=\"10:00:00:90:fa:53:4c:d0\"}") >= 0);
+    QCOMPARE(SampleValue(after, "velmora_port_up{port_wwn=\"10:00:00:90:fa:53:4c:d1\"}"), -1.0);
+    serve.terminate();
+    QVERIFY(serve.waitForFinished(30000));
+    QCOMPARE(serve.exitCode(), 0);
+    const QByteArray said = ReadWhole(log);
+    const QByteArray warning = "<4>velmora-cli: 1 of this host's adapter ports that the refresh before found is gone: "
+                               "10:00:00:90:fa:53:4c:d1\n";
+    QVERIFY2(said.count(warning) == 1, said.constData());
 }
 
 QTEST_GUILESS_MAIN(TestExporterProcess)

@@ -89,7 +89,7 @@ private slots:
 private:
     QString WriteSan(const QString& host, const QJsonArray& ports, const QString& peerWwn);
     QJsonObject TreeJson(const QString& topology);
-    bool StartExporter(const QString& topology, quint16 port);
+    bool StartExporter(const QString& topology, quint16 port, const QStringList& options = {});
     bool StartPrometheus(const QList<quint16>& targets);
     QJsonArray Query(const QString& promql);
     QJsonArray QueryWhenComplete(const QString& promql, int series);
@@ -147,14 +147,15 @@ QJsonObject TestPrometheus::TreeJson(const QString& topology)
     return QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
 }
 
-bool TestPrometheus::StartExporter(const QString& topology, quint16 port)
+bool TestPrometheus::StartExporter(const QString& topology, quint16 port, const QStringList& options)
 {
     auto process = std::make_unique<QProcess>();
     EndWithTheTest(*process);
     process->setReadChannel(QProcess::StandardError);
     process->start(QStringLiteral(VELMORA_CLI_PATH),
-                   {QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
-                    QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--topology"), topology});
+                   QStringList{QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                               QStringLiteral("--interval"), QStringLiteral("1"), QStringLiteral("--topology"), topology}
+                       + options);
     QByteArray said;
     while (!said.contains("serving metrics at") && process->waitForReadyRead(30000))
         said += process->readAllStandardError();
@@ -223,29 +224,35 @@ QJsonArray TestPrometheus::QueryWhenComplete(const QString& promql, int series)
 
 void TestPrometheus::promtoolAcceptsTheMetrics()
 {
+    const QStringList scopes{QStringLiteral("--local-only"), QStringLiteral("--fabric")};
     for (const QString& san : m_sans) {
-        QProcess metrics;
-        metrics.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("metrics"), QStringLiteral("--topology"), san});
-        QVERIFY(metrics.waitForFinished(60000));
-        QCOMPARE(metrics.exitCode(), 0);
-        const QByteArray text = metrics.readAllStandardOutput();
-        QVERIFY(text.contains("velmora_port_link_failures_total{"));
-        QProcess promtool;
-        promtool.start(m_promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
-        promtool.write(text);
-        promtool.closeWriteChannel();
-        QVERIFY(promtool.waitForFinished(60000));
-        const QByteArray said = promtool.readAllStandardOutput() + promtool.readAllStandardError();
-        QVERIFY2(promtool.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());
+        for (const QString& scope : scopes) {
+            QProcess metrics;
+            metrics.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("metrics"), scope, QStringLiteral("--topology"), san});
+            QVERIFY(metrics.waitForFinished(60000));
+            QCOMPARE(metrics.exitCode(), 0);
+            const QByteArray text = metrics.readAllStandardOutput();
+            QVERIFY(text.contains("velmora_port_link_failures_total{"));
+            QCOMPARE(text.contains("velmora_fabric_adapter_info{"), scope == QLatin1String("--fabric"));
+            QProcess promtool;
+            promtool.start(m_promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
+            promtool.write(text);
+            promtool.closeWriteChannel();
+            QVERIFY(promtool.waitForFinished(60000));
+            const QByteArray said = promtool.readAllStandardOutput() + promtool.readAllStandardError();
+            QVERIFY2(promtool.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());
+        }
     }
 }
 
 void TestPrometheus::prometheusAnswersAsTheJsonSays()
 {
     QList<quint16> ports;
+    // One host per fabric reports the fabric's other hosts; here the first.
     for (const QString& san : m_sans) {
         ports.append(FreePort());
-        QVERIFY2(StartExporter(san, ports.last()), qPrintable(san));
+        const QStringList options = ports.size() == 1 ? QStringList{QStringLiteral("--fabric")} : QStringList{};
+        QVERIFY2(StartExporter(san, ports.last(), options), qPrintable(san));
     }
     QVERIFY(StartPrometheus(ports));
     QCOMPARE(QueryWhenComplete(QStringLiteral("up == 1"), 3).size(), 3);
@@ -294,8 +301,12 @@ void TestPrometheus::prometheusAnswersAsTheJsonSays()
     QCOMPARE(answered, hostsWithAPortDown);
     QCOMPARE(answered, (QSet<QString>{QStringLiteral("fleet-a"), QStringLiteral("fleet-c")}));
 
-    // Each exporter registers its fabric's other host, whose identity could not be read.
-    QCOMPARE(QueryWhenComplete(QStringLiteral("velmora_fabric_adapter_info"), 3).size(), 3);
+    // Only the exporter with --fabric reports its fabric's other host, whose identity could not be read.
+    const QJsonArray fabricAdapters = QueryWhenComplete(QStringLiteral("velmora_fabric_adapter_info"), 1);
+    QCOMPARE(fabricAdapters.size(), 1);
+    QCOMPARE(fabricAdapters[0][QStringLiteral("metric")][QStringLiteral("instance")].toString(),
+             QStringLiteral("127.0.0.1:%1").arg(ports.first()));
+    QCOMPARE(QueryWhenComplete(QStringLiteral("velmora_build_info"), 3).size(), 3);
 
     // SIGTERM ends each exporter cleanly.
     for (std::size_t i = 0; i < 3; ++i) {

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 class TestPromText : public QObject
 {
     Q_OBJECT
@@ -10,6 +12,8 @@ class TestPromText : public QObject
 private slots:
     void labelValuesAreEscaped_data();
     void labelValuesAreEscaped();
+    void doublesReadBackExactly_data();
+    void doublesReadBackExactly();
     void samplesAndFamilies();
 };
 
@@ -34,6 +38,30 @@ void TestPromText::labelValuesAreEscaped()
     QByteArray out;
     CPromTextWriter(out).Sample("m", {{"l", value}}, std::uint64_t{1});
     QCOMPARE(out, "m{l=\"" + written + "\"} 1\n");
+}
+
+void TestPromText::doublesReadBackExactly_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("a tenth") << 0.1 << QByteArray("0.1");
+    QTest::newRow("a start time in hundredths") << 1799109219.11 << QByteArray("1799109219.11");
+    QTest::newRow("a whole number") << 3072.0 << QByteArray("3072");
+    QTest::newRow("beyond 2^53") << 123456789012345678.0 << QByteArray("123456789012345680");
+    QTest::newRow("tiny") << 1e-7 << QByteArray("1e-07");
+    QTest::newRow("not a number") << std::nan("") << QByteArray("NaN");
+    QTest::newRow("minus infinity") << -HUGE_VAL << QByteArray("-Inf");
+}
+
+void TestPromText::doublesReadBackExactly()
+{
+    QFETCH(double, value);
+    QFETCH(QByteArray, written);
+    QByteArray out;
+    CPromTextWriter(out).Sample("m", {}, value);
+    QCOMPARE(out, "m " + written + "\n");
+    if (std::isfinite(value))
+        QCOMPARE(written.toDouble(), value);
 }
 
 void TestPromText::samplesAndFamilies()

@@ -79,8 +79,11 @@ private slots:
     void cleanupTestCase() { platform::setClockSource(nullptr); }
 
     void localPortsRemoteAdaptersAndLuns();
+    void withoutTheFabricOnlyThisHostIsExported();
     void anUnreadSetIsARefreshFailure();
     void metricsReadTheElementsValues();
+    void maximumSpeedIsTheHighestSupported_data();
+    void maximumSpeedIsTheHighestSupported();
 
 private:
     platform::ManualClock m_clock;
@@ -91,7 +94,7 @@ void TestSanMetrics::localPortsRemoteAdaptersAndLuns()
     SanFixture fixture(TestSan());
     QCOMPARE(fixture.initStatus(), KAVO_OK);
     CHBATreeCtrl tree;
-    CSanRefresher refresher(&tree);
+    CSanRefresher refresher(&tree, FabricScope::WithFabric);
     QVERIFY(refresher.Start());
     QVERIFY(refresher.Refresh());
     QVERIFY(!refresher.LastFailed());
@@ -133,6 +136,33 @@ void TestSanMetrics::localPortsRemoteAdaptersAndLuns()
     QCOMPARE(text.count("velmora_lun_capacity_bytes{"), 2);
     QVERIFY(text.contains("velmora_target_info{target_port_wwn=\"" + Key(kTarget) +
                           "\",target_node_wwn=\"50:0a:09:80:00:00:00:01\",vendor=\"NORVIK\",product=\"NV-4400\",revision=\"\"} 1\n"));
+    refresher.Finish();
+}
+
+// This host's ports, targets and LUNs as with the fabric, but the pass reads no other host's
+// adapter: the tree has no item for it, and the metrics no family for the fabric's adapters.
+void TestSanMetrics::withoutTheFabricOnlyThisHostIsExported()
+{
+    SanFixture fixture(TestSan());
+    QCOMPARE(fixture.initStatus(), KAVO_OK);
+    CHBATreeCtrl tree;
+    CSanRefresher refresher(&tree);
+    QVERIFY(refresher.Start());
+    QVERIFY(refresher.Refresh());
+    QVERIFY(!refresher.LastFailed());
+    QStringList groups;
+    for (HTREEITEM group = tree.FirstChildItem(tree.RootItem()); group; group = tree.NextSiblingItem(group))
+        groups << tree.ItemText(group);
+    QCOMPARE(groups, QStringList{QStringLiteral("alpha")});
+    const QByteArray text = *refresher.San();
+    const auto samples = ExpositionSamples(text);
+    QVERIFY(!text.contains("velmora_fabric_adapter_info"));
+    QVERIFY(!text.contains("beta"));
+    QCOMPARE(samples.value(Key("velmora_port_up{port_wwn=\"" + Port(1) + "\"}")), "1");
+    QCOMPARE(samples.value(Key("velmora_lun_capacity_bytes{target_port_wwn=\"" + kTarget + "\",fcp_lun=\"0500000000000000\"}")),
+             "2097152");
+    QCOMPARE(text.count("velmora_adapter_info{"), 2);
+    QCOMPARE(refresher.Record().lastPorts, 2u);
     refresher.Finish();
 }
 
@@ -198,6 +228,44 @@ void TestSanMetrics::metricsReadTheElementsValues()
              "1048576");
     QCOMPARE(text.count("velmora_target_info{"), 1);
     QCOMPARE(text.count("velmora_lun_capacity_bytes{"), 1);
+}
+
+void TestSanMetrics::maximumSpeedIsTheHighestSupported_data()
+{
+    QTest::addColumn<bool>("portRead");
+    QTest::addColumn<uint>("supported");
+    QTest::addColumn<QByteArray>("written");  // empty: no sample
+    QTest::newRow("4, 8 and 16 Gbit/s") << true << uint(KAVO_SPEED_4G | KAVO_SPEED_8G | KAVO_SPEED_16G) << QByteArray("2000000000");
+    // The 10 Gbit/s bit lies below the 4 Gbit/s one.
+    QTest::newRow("4 and 10 Gbit/s") << true << uint(KAVO_SPEED_10G | KAVO_SPEED_4G) << QByteArray("1250000000");
+    QTest::newRow("1 Gbit/s alone") << true << uint(KAVO_SPEED_1G) << QByteArray("125000000");
+    QTest::newRow("64 Gbit/s") << true << uint(KAVO_SPEED_64G | KAVO_SPEED_32G) << QByteArray("8000000000");
+    QTest::newRow("not reported") << true << uint(KAVO_SPEED_NOT_REPORTED) << QByteArray();
+    QTest::newRow("not established") << true << uint(KAVO_SPEED_NOT_ESTABLISHED) << QByteArray();
+    QTest::newRow("unknown bits only") << true << 0x8000u << QByteArray();
+    QTest::newRow("port attributes unread") << false << uint(KAVO_SPEED_16G) << QByteArray();
+}
+
+void TestSanMetrics::maximumSpeedIsTheHighestSupported()
+{
+    QFETCH(bool, portRead);
+    QFETCH(uint, supported);
+    QFETCH(QByteArray, written);
+    CHBATreeCtrl tree;
+    QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
+    const HTREEITEM host = tree.InsertHost(QStringLiteral("alpha"), true, 0);
+    auto* adapter = static_cast<CAdapterElement*>(tree.ItemElement(tree.InsertAdapter(host, QStringLiteral("KV-2160"), 0)));
+    QVERIFY(adapter);
+    adapter->m_wwnFoundBy = adapter->m_wwnPort = WWN{{0x10, 0, 0, 0, 0xC9, 0, 0, 1}};
+    adapter->m_bPortValid = portRead;
+    adapter->m_nSupportedSpeed = supported;
+    adapter->m_nSpeed = KAVO_SPEED_4G;
+    QByteArray text;
+    WriteSanMetrics(text, tree, QStringLiteral("alpha"), CValueFormatter());
+    const auto samples = ExpositionSamples(text);
+    const QByteArray key = Key("velmora_port_max_speed_bytes_per_second{port_wwn=\"" + Port(1) + "\"}");
+    QCOMPARE(samples.value(key), written);
+    QVERIFY(text.contains("# TYPE velmora_port_max_speed_bytes_per_second gauge\n"));
 }
 
 QTEST_MAIN(TestSanMetrics)
