@@ -37,6 +37,8 @@ expected=(
   share/doc/velmora/examples/fabric-lab.json
   share/velmora/user-guide.md
   share/velmora/velmora-cli.schema.json
+  share/velmora/prometheus/velmora.rules.yml
+  share/velmora/prometheus/velmora.rules.test.yml
   lib/systemd/system/velmora-cli-serve.service
   lib/udev/rules.d/60-velmora-fc-bsg.rules
   share/velmora/firmware-samples/kv2160-2.20A1.awc
