@@ -17,7 +17,8 @@ packages=(
   # tst_fcgs_tshark has Wireshark's dissectors read the name-server frames our codec writes.
   tshark
   # velmora-cli serve reads Prometheus' web configuration (YAML) and checks bcrypt passwords;
-  # tst_prometheus runs Debian's prometheus and promtool against it.
+  # tst_prometheus runs Debian's prometheus and promtool against it; tst_rules has promtool test
+  # the shipped alerting rules (and fails without it).
   libyaml-dev libcrypt-dev prometheus
 )
 
