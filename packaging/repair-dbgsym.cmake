@@ -1,13 +1,13 @@
 # Run by CPack after it has built the packages. CMake 3.25 writes the -dbgsym package's md5sums
 # with the paths of its staging directory, and gives the package no copyright and no changelog.
-# This rebuilds it with md5sums relative to its root, its symbol files not executable, and, as
-# Debian's own debugging symbols packages do, /usr/share/doc/<package>-dbgsym linked to the documentation of the package it
-# belongs to (on which it depends with the exact version).
-string(TOLOWER "${CPACK_PACKAGE_NAME}" package_name)
+# This rebuilds each with md5sums relative to its root, its symbol files not executable, and, as
+# Debian's own debugging symbols packages do, /usr/share/doc/<package>-dbgsym linked to the
+# documentation of the package it belongs to (on which it depends with the exact version).
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  if(NOT package MATCHES "\\.ddeb$")
+  if(NOT package MATCHES "/([a-z0-9.+-]+)-dbgsym_[^/]*\\.ddeb$")
     continue()
   endif()
+  set(package_name "${CMAKE_MATCH_1}")
   set(root "${package}.contents")
   file(REMOVE_RECURSE "${root}")
   execute_process(COMMAND dpkg-deb -R "${package}" "${root}" COMMAND_ERROR_IS_FATAL ANY)

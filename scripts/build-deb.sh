@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package in build-deb/: optimised (Release), with Debian's hardening flags
-# (dpkg-buildflags: fortify, stack protector, relro, bind-now, PIE), stripped, its dependencies
-# computed by dpkg-shlibdeps, with a -dbgsym package beside it; then checks both with lintian.
+# Builds the Debian packages velmora-cli and velmora in build-deb/: optimised (Release), with
+# Debian's hardening flags (dpkg-buildflags: fortify, stack protector, relro, bind-now, PIE),
+# stripped, their dependencies computed by dpkg-shlibdeps, each with a -dbgsym package beside it;
+# then checks them with lintian.
 # Installs what it needs from Debian's packages first. Usage: scripts/build-deb.sh [BUILD_DIR]
 set -euo pipefail
 
@@ -26,14 +27,14 @@ cmake -S "$root" -B "$build_dir" -G Ninja \
   -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCH=OFF -DVELMORA_BUILD_SOAK=OFF >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"
 # Only the packages of this build lie there afterwards: those of an earlier version would be
-# checked in their place, and installed beside them by `apt install ./build-deb/velmora_*.deb`.
-rm -f "$build_dir"/velmora_*.deb "$build_dir"/velmora-dbgsym_*.ddeb
+# checked in their place, and installed beside them by `apt install ./build-deb/velmora*.deb`.
+rm -f "$build_dir"/velmora_*.deb "$build_dir"/velmora-cli_*.deb "$build_dir"/velmora-dbgsym_*.ddeb "$build_dir"/velmora-cli-dbgsym_*.ddeb
 (cd "$build_dir" && cpack --config CPackConfig.cmake >/dev/null)
 
-packages=("$build_dir"/velmora_*.deb "$build_dir"/velmora-dbgsym_*.ddeb)
+packages=("$build_dir"/velmora-cli_*.deb "$build_dir"/velmora_*.deb "$build_dir"/velmora-cli-dbgsym_*.ddeb "$build_dir"/velmora-dbgsym_*.ddeb)
 lintian --fail-on error,warning "${packages[@]}"
 # Lintian only informs about these; here they fail the build.
 hardening=$(lintian -I --tags hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-pie,hardening-no-relro \
-            "${packages[0]}" 2>/dev/null)
+            "${packages[0]}" "${packages[1]}" 2>/dev/null)
 [[ -z "$hardening" ]] || { echo "$hardening" >&2; exit 1; }
 printf '%s\n' "${packages[@]}"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and checks the tree, runs the installed velmora-cli
-# (also as its service runs it), then builds the Debian package, checks its contents (every file
-# under /usr, /lib or /etc, stripped binaries, computed dependencies, the library in a private
-# directory, compressed manual pages, changelog and documents, the maintainer scripts, lintian
-# when it is installed) and installs, enables, removes and purges it in a private dpkg root.
+# (also as its service runs it), then builds the Debian packages velmora-cli and velmora, checks
+# their contents (every file under /usr, /lib or /etc, stripped binaries, computed dependencies,
+# no Qt GUI library for velmora-cli, the library in a private directory, compressed manual pages,
+# changelogs and documents, the maintainer scripts, lintian) and installs, enables, removes and
+# purges them in a private dpkg root.
 # Usage: check-install.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
@@ -35,6 +36,11 @@ expected=(
   share/doc/velmora/user-guide.md
   share/doc/velmora/velmora-cli.schema.json
   share/doc/velmora/examples/fabric-lab.json
+  share/doc/velmora-cli/copyright
+  share/doc/velmora-cli/changelog.Debian.gz
+  share/doc/velmora-cli/monitoring.md.gz
+  share/doc/velmora-cli/velmora-cli.schema.json
+  share/doc/velmora-cli/examples/fabric-lab.json
   share/velmora/user-guide.md
   share/velmora/velmora-cli.schema.json
   share/velmora/prometheus/velmora.rules.yml
@@ -67,20 +73,26 @@ for program in velmora velmora-cli; do
   readelf -d "$prefix/bin/$program" | grep -qF "[\$ORIGIN/../$private_dir]" || fail "$program: run path"
 done
 # Equal sources give equal compressed files: no name or time stamp in the gzip header.
-for file in share/man/man1/velmora.1.gz $(cd "$prefix" && find share/doc/velmora -name '*.gz'); do
+for file in share/man/man1/velmora.1.gz $(cd "$prefix" && find share/doc/velmora share/doc/velmora-cli -name '*.gz'); do
   [[ "$(od -An -tx1 -j4 -N4 "$prefix/$file" | tr -d ' ')" == 00000000 ]] || fail "$file has a time stamp"
   [[ $(( $(od -An -tu1 -j3 -N1 "$prefix/$file") & 8 )) -eq 0 ]] || fail "$file names its source"
   [[ $(od -An -tu1 -j8 -N1 "$prefix/$file") -eq 2 ]] || fail "$file is not compressed with gzip -9"
 done
 # Debian wants the documents over 4 KiB compressed, all but the copyright and the examples (which
 # are used as they are); what programs open lies outside /usr/share/doc, linked from there.
-big=$(cd "$prefix/share/doc/velmora" && find . -path ./examples -prune -o -type f -size +4k -not -name '*.gz' -not -name copyright -print)
+big=$(cd "$prefix/share/doc" && find velmora velmora-cli -path '*/examples' -prune -o -type f -size +4k -not -name '*.gz' -not -name copyright -print)
 [[ -z "$big" ]] || fail "uncompressed documents over 4 KiB: $big"
-for name in user-guide.md velmora-cli.schema.json; do
-  [[ "$(readlink "$prefix/share/doc/velmora/$name")" == "../../velmora/$name" ]] || fail "share/doc/velmora/$name does not link to share/velmora"
+[[ "$(readlink "$prefix/share/doc/velmora/user-guide.md")" == ../../velmora/user-guide.md ]] || fail "share/doc/velmora/user-guide.md does not link to share/velmora"
+[[ "$(readlink "$prefix/share/doc/velmora-cli/velmora-cli.schema.json")" == ../../velmora/velmora-cli.schema.json ]] \
+  || fail "share/doc/velmora-cli/velmora-cli.schema.json does not link to share/velmora"
+# The window's documents are velmora-cli's, linked (velmora depends on velmora-cli).
+for page in "$prefix"/share/doc/velmora-cli/*.md.gz; do
+  [[ "$(readlink "$prefix/share/doc/velmora/${page##*/}")" == "../velmora-cli/${page##*/}" ]] || fail "share/doc/velmora does not link to ${page##*/}"
 done
-grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$prefix/share/doc/velmora/copyright" \
-  || fail "copyright is not machine-readable"
+for package in velmora velmora-cli; do
+  grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" "$prefix/share/doc/$package/copyright" \
+    || fail "$package: copyright is not machine-readable"
+done
 grep -qx "VelmoraDir=$prefix/share/velmora/" "$prefix/etc/xdg/Ostrel.conf" || fail "VelmoraDir does not name the prefix"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$prefix/share/applications/$desktop_id.desktop" || fail "desktop entry"
@@ -99,13 +111,15 @@ fi
 # Every relative link of the installed documents leads to an installed file: the page itself, or
 # the page compressed, as a reader of /usr/share/doc finds it. The help's links lead to files
 # outside /usr/share/doc.
-docs=$prefix/share/doc/velmora
-for page in "$docs"/*.md "$docs"/*.md.gz; do
-  while IFS= read -r target; do
-    target=${target%%#*}
-    [[ -z "$target" || "$target" == *://* ]] && continue
-    [[ -e "$docs/$target" || -e "$docs/$target.gz" ]] || fail "${page##*/} links to $target, which is not installed"
-  done < <(zcat -f "$page" | grep -o '\](\([^)]*\))' | sed 's/^](\(.*\))$/\1/')
+for docs in "$prefix"/share/doc/velmora "$prefix"/share/doc/velmora-cli; do
+  for page in "$docs"/*.md "$docs"/*.md.gz; do
+    [[ -e "$page" ]] || continue
+    while IFS= read -r target; do
+      target=${target%%#*}
+      [[ -z "$target" || "$target" == *://* ]] && continue
+      [[ -e "$docs/$target" || -e "$docs/$target.gz" ]] || fail "${docs##*/}/${page##*/} links to $target, which is not installed"
+    done < <(zcat -f "$page" | grep -o '\](\([^)]*\))' | sed 's/^](\(.*\))$/\1/')
+  done
 done
 for page in "$prefix"/share/velmora/Help/*.htm; do
   [[ -e "$page" ]] || continue
@@ -182,61 +196,97 @@ reason="kavoapi: no FC host found under $host/sys: it has no class/fc_host (the 
 ! grep -q '^velmora_\(adapter\|port\|target\)_[a-z_]*{' <<<"$early" || fail "the service serves adapters of a host without FC hosts"
 grep -q '^velmora_port_up{port_wwn="50:01:43:80:24:2b:97:50"} 1$' <<<"$late" || fail "the service does not serve the adapters that came later"
 
-# The Debian package.
+# The Debian packages.
 (cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null) || fail "cpack"
-deb=$(ls "$work"/package/*.deb)
-ls "$work"/package/velmora-dbgsym_*.ddeb >/dev/null 2>&1 || fail "no debugging symbols package"
-# Its checksums name its own files.
-dpkg-deb --ctrl-tarfile "$work"/package/velmora-dbgsym_*.ddeb | tar -xO ./md5sums | grep -q '^[0-9a-f]\{32\}  usr/lib/debug/\.build-id/' \
-  || fail "debugging symbols package: md5sums"
-dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/contents"
+cli_deb=$(ls "$work"/package/velmora-cli_*.deb)
+window_deb=$(ls "$work"/package/velmora_*.deb)
+for package in velmora velmora-cli; do
+  ddeb=$(ls "$work"/package/${package}-dbgsym_*.ddeb 2>/dev/null) || fail "no debugging symbols package for $package"
+  # Its checksums name its own files.
+  dpkg-deb --ctrl-tarfile "$ddeb" | tar -xO ./md5sums | grep -q '^[0-9a-f]\{32\}  usr/lib/debug/\.build-id/' \
+    || fail "$package-dbgsym: md5sums"
+done
+contents() { dpkg-deb -c "$1" | awk '{print $6}' | sed 's|^\./|/|'; }
+contents "$cli_deb" > "$work/cli.contents"
+contents "$window_deb" > "$work/window.contents"
 # Debian's places only: no path of the build machine, nothing at the top but /usr, /lib and /etc.
-outside=$(grep -v -e '^/$' -e '^/usr/' -e '^/lib/' -e '^/etc/' "$work/contents" | head -5 || true)
-[[ -z "$outside" ]] || fail "in the package outside /usr, /lib and /etc: $outside"
-for file in /lib/systemd/system/velmora-cli-serve.service /lib/udev/rules.d/60-velmora-fc-bsg.rules \
-            /usr/share/bash-completion/completions/velmora-cli /usr/share/velmora/user-guide.md \
-            /usr/share/doc/velmora/monitoring.md.gz /usr/share/doc/velmora/user-guide.md; do
-  grep -qx "$file" "$work/contents" || fail "not in the package: $file"
+outside=$(cat "$work/cli.contents" "$work/window.contents" | grep -v -e '^/$' -e '^/usr/' -e '^/lib/' -e '^/etc/' | head -5 || true)
+[[ -z "$outside" ]] || fail "in a package outside /usr, /lib and /etc: $outside"
+for file in /usr/bin/velmora-cli /usr/$library /lib/systemd/system/velmora-cli-serve.service \
+            /lib/udev/rules.d/60-velmora-fc-bsg.rules /usr/share/bash-completion/completions/velmora-cli \
+            /usr/share/man/man1/velmora-cli.1.gz /usr/share/velmora/velmora-cli.schema.json \
+            /usr/share/doc/velmora-cli/copyright /usr/share/doc/velmora-cli/changelog.Debian.gz \
+            /usr/share/doc/velmora-cli/monitoring.md.gz /usr/share/doc/velmora-cli/examples/fabric-lab.json; do
+  grep -qx "$file" "$work/cli.contents" || fail "not in velmora-cli: $file"
 done
-for file in /usr/bin/velmora /usr/bin/velmora-cli /usr/$library /etc/xdg/Ostrel.conf \
-            /usr/share/applications/$desktop_id.desktop /usr/share/metainfo/$desktop_id.metainfo.xml \
-            /usr/share/doc/velmora/copyright /usr/share/doc/velmora/changelog.Debian.gz \
+for file in /usr/bin/velmora /etc/xdg/Ostrel.conf /usr/share/applications/$desktop_id.desktop \
+            /usr/share/metainfo/$desktop_id.metainfo.xml /usr/share/doc/velmora/copyright \
+            /usr/share/doc/velmora/changelog.Debian.gz /usr/share/doc/velmora/user-guide.md \
+            /usr/share/doc/velmora/monitoring.md.gz /usr/share/velmora/user-guide.md \
             /usr/share/man/man1/velmora.1.gz /usr/share/velmora/firmware-samples/kv2160-2.20A1.awc; do
-  grep -qx "$file" "$work/contents" || fail "not in the package: $file"
+  grep -qx "$file" "$work/window.contents" || fail "not in velmora: $file"
 done
-dpkg-deb -e "$deb" "$work/control"
-grep -qx /etc/xdg/Ostrel.conf "$work/control/conffiles" || fail "settings file is not a conffile"
+# No file in both: dpkg would refuse the second.
+shared=$(comm -12 <(grep -v '/$' "$work/cli.contents" | sort) <(grep -v '/$' "$work/window.contents" | sort))
+[[ -z "$shared" ]] || fail "in both packages: $shared"
+dpkg-deb -e "$cli_deb" "$work/cli.control"
+dpkg-deb -e "$window_deb" "$work/window.control"
+version=$(dpkg-deb -f "$window_deb" Version)
+[[ "$(dpkg-deb -f "$cli_deb" Version)" == "$version" ]] || fail "the packages' versions differ"
+grep -qx /etc/xdg/Ostrel.conf "$work/window.control/conffiles" || fail "settings file is not a conffile"
 # Computed from the binaries (dpkg-shlibdeps gives versions); the private library is no dependency.
-grep -q "^Depends: .*libqt6widgets6 (>= 6" "$work/control/control" || fail "Qt dependency missing"
-grep -q "^Depends: .*libc6 (>= " "$work/control/control" || fail "dependencies not computed"
-grep -q "^Depends: .*libqt6svg6" "$work/control/control" || fail "no dependency on the SVG plugins"
-grep -q "^Recommends: .*xdg-utils" "$work/control/control" || fail "nothing recommended that opens the help"
-grep -q "^Homepage: https://" "$work/control/control" || fail "no homepage"
-# The maintainer scripts are the service's and the udev rule's: the library is private, so none
-# calls ldconfig, and the package has no trigger.
-for script in postinst prerm postrm; do
-  [[ -x "$work/control/$script" ]] || fail "no $script"
-  ! grep -q ldconfig "$work/control/$script" || fail "$script calls ldconfig"
+# velmora-cli runs on a server without the GUI stack.
+grep -q "^Depends: .*libqt6core6 (>= 6" "$work/cli.control/control" || fail "velmora-cli: Qt dependency missing"
+grep -q "^Depends: .*libc6 (>= " "$work/cli.control/control" || fail "velmora-cli: dependencies not computed"
+! grep -q "^Depends: .*\(libqt6gui\|libqt6widgets\|libqt6svg\|libqt6opengl\|libx11\|libxcb\|libwayland\)" "$work/cli.control/control" \
+  || fail "velmora-cli depends on a graphical library: $(grep ^Depends: "$work/cli.control/control")"
+grep -q "^Depends: .*libqt6widgets6 (>= 6" "$work/window.control/control" || fail "velmora: Qt dependency missing"
+grep -q "^Depends: .*velmora-cli (= $version)" "$work/window.control/control" || fail "velmora: no dependency on velmora-cli $version"
+grep -q "^Depends: .*libqt6svg6" "$work/window.control/control" || fail "velmora: no dependency on the SVG plugins"
+grep -q "^Recommends: .*xdg-utils" "$work/window.control/control" || fail "velmora: nothing recommended that opens the help"
+# velmora-cli takes over the files the single package of earlier revisions had.
+grep -q "^Replaces: velmora (<< " "$work/cli.control/control" && grep -q "^Breaks: velmora (<< " "$work/cli.control/control" \
+  || fail "velmora-cli does not replace the earlier velmora"
+for control in cli window; do
+  grep -q "^Homepage: https://" "$work/$control.control/control" || fail "$control: no homepage"
+  grep -qx "Source: velmora" "$work/$control.control/control" || fail "$control: not built from the source package velmora"
+  ! grep -q "^Depends: .*kavoapi" "$work/$control.control/control" || fail "$control: private library named as a dependency"
+  # The library is private, so no script calls ldconfig, and no package has a trigger.
+  for script in postinst prerm postrm; do
+    [[ ! -e "$work/$control.control/$script" ]] || ! grep -q ldconfig "$work/$control.control/$script" || fail "$control: $script calls ldconfig"
+  done
+  [[ ! -e "$work/$control.control/triggers" ]] || fail "$control has triggers"
 done
-[[ ! -e "$work/control/triggers" ]] || fail "the package has triggers"
-! grep -q "^Depends: .*kavoapi" "$work/control/control" || fail "private library named as a dependency"
-dpkg-deb -x "$deb" "$work/unpacked"
+# The maintainer scripts are the service's and the udev rule's: velmora-cli's.
+for script in postinst prerm postrm; do
+  [[ -x "$work/cli.control/$script" ]] || fail "velmora-cli: no $script"
+done
+dpkg-deb -x "$cli_deb" "$work/unpacked"
+dpkg-deb -x "$window_deb" "$work/unpacked"
 grep -qx "VelmoraDir=/usr/share/velmora/" "$work/unpacked/etc/xdg/Ostrel.conf" || fail "packaged VelmoraDir"
-version=$(dpkg-deb -f "$deb" Version)
-zcat "$work/unpacked/usr/share/doc/velmora/changelog.Debian.gz" | head -1 | grep -q "^velmora ($version) " \
-  || fail "changelog does not name version $version"
+for package in velmora velmora-cli; do
+  zcat "$work/unpacked/usr/share/doc/$package/changelog.Debian.gz" | head -1 | grep -q "^velmora ($version) " \
+    || fail "$package: changelog does not name version $version"
+done
 for file in usr/bin/velmora usr/bin/velmora-cli usr/$library; do
   ! readelf -S "$work/unpacked/$file" | grep -q -e '\.debug_info' -e '\.symtab' || fail "$file is not stripped"
 done
-# Every file the manual pages and the service name for the reader is in the package.
+# What the dynamic linker loads for the packaged velmora-cli: no Qt GUI library.
+gui_libs=$(env -u LD_LIBRARY_PATH ldd "$work/unpacked/usr/bin/velmora-cli" | grep -iE 'libQt6(Gui|Widgets|Svg|OpenGL)|libX11|libxcb|libwayland|libGL' || true)
+[[ -z "$gui_libs" ]] || fail "velmora-cli loads graphical libraries: $gui_libs"
+# Every file the manual pages and the service name for the reader is in the packages.
 named=$( (zcat "$work"/unpacked/usr/share/man/man1/*.1.gz | sed 's/\\-/-/g'
           sed -n 's/^\(Documentation\|ExecStart\)=//p' "$work/unpacked/lib/systemd/system/velmora-cli-serve.service") \
         | grep -o -e '/usr/share/[A-Za-z0-9_./-]*' -e '/usr/bin/[A-Za-z0-9_./-]*' -e '/lib/[A-Za-z0-9_./-]*' | sed 's/[.]$//' | sort -u)
 for path in $named; do
-  [[ -e "$work/unpacked$path" ]] || fail "a manual page or the service names $path, which is not in the package"
+  [[ -e "$work/unpacked$path" ]] || fail "a manual page or the service names $path, which is not in the packages"
+done
+# The service's documentation is in velmora-cli itself: a server has no velmora.
+for path in $(sed -n 's/^Documentation=//p' "$work/unpacked/lib/systemd/system/velmora-cli-serve.service" | grep -o 'file:[^ ]*' | sed 's/^file://'); do
+  grep -qx "$path" "$work/cli.contents" || fail "the service's documentation $path is not in velmora-cli"
 done
 # From scripts/install-deps.sh, so that this sees what scripts/build-deb.sh sees.
-lintian --fail-on error,warning "$deb" "$work"/package/velmora-dbgsym_*.ddeb >"$work/lintian.out" 2>&1 \
+lintian --fail-on error,warning "$cli_deb" "$window_deb" "$work"/package/*-dbgsym_*.ddeb >"$work/lintian.out" 2>&1 \
   || fail "lintian: $(cat "$work/lintian.out")"
 
 # Installs, is enabled by an administrator, is removed, installed again and purged, in a dpkg root
@@ -255,20 +305,21 @@ wanted_by=$(sed -n 's/^WantedBy=//p' "$unit")
 [[ -n "$wanted_by" ]] || fail "the service says nothing to enable it by"
 wants=$root/etc/systemd/system/$wanted_by.wants/velmora-cli-serve.service
 mask=$root/etc/systemd/system/velmora-cli-serve.service
-in_root -i "$deb"
-[[ -x "$root/usr/bin/velmora" ]] || fail "dpkg did not install the program"
+in_root -i "$cli_deb" "$window_deb"
+[[ -x "$root/usr/bin/velmora" && -x "$root/usr/bin/velmora-cli" ]] || fail "dpkg did not install the programs"
 [[ ! -e "$wants" && ! -L "$wants" ]] || fail "the service is enabled on installation"
 # An administrator enables it: the link systemctl enable makes (systemd need not be installed here).
 mkdir -p "${wants%/*}"
 ln -s /lib/systemd/system/velmora-cli-serve.service "$wants"
 # Removed: the configuration stays, the enable links with it, the unit masked so they start nothing.
-in_root --remove velmora
-[[ ! -e "$root/usr/bin/velmora" && ! -e "$root/lib/systemd/system/velmora-cli-serve.service" ]] || fail "dpkg --remove left the program"
+in_root --remove velmora velmora-cli
+[[ ! -e "$root/usr/bin/velmora" && ! -e "$root/lib/systemd/system/velmora-cli-serve.service" ]] || fail "dpkg --remove left the programs"
 [[ "$(readlink "$mask")" == /dev/null ]] || fail "the removed service is not masked"
-# Installed again: enabled as before, no longer masked.
-in_root -i "$deb"
+# Installed again, velmora-cli alone as on a server: enabled as before, no longer masked.
+in_root -i "$cli_deb"
 [[ -L "$wants" && ! -L "$mask" ]] || fail "installed again, the service is not enabled as it was"
-in_root --purge velmora
+in_root -i "$window_deb"
+in_root --purge velmora velmora-cli
 left=$(find "$root" -not -type d -not -path "$root/var/lib/dpkg/*" | head -5)
 [[ -z "$left" ]] || fail "left behind after purge: $left"
 [[ "$(ours)" == "$host_before" ]] || fail "the maintainer scripts changed this machine's systemd state: $(ours)"
