@@ -216,7 +216,8 @@ for file in /usr/bin/velmora-cli /usr/$library /lib/systemd/system/velmora-cli-s
             /lib/udev/rules.d/60-velmora-fc-bsg.rules /usr/share/bash-completion/completions/velmora-cli \
             /usr/share/man/man1/velmora-cli.1.gz /usr/share/velmora/velmora-cli.schema.json \
             /usr/share/doc/velmora-cli/copyright /usr/share/doc/velmora-cli/changelog.Debian.gz \
-            /usr/share/doc/velmora-cli/monitoring.md.gz /usr/share/doc/velmora-cli/examples/fabric-lab.json; do
+            /usr/share/doc/velmora-cli/monitoring.md.gz /usr/share/doc/velmora-cli/examples/fabric-lab.json \
+            /usr/share/velmora/prometheus/velmora.rules.yml; do
   grep -qx "$file" "$work/cli.contents" || fail "not in velmora-cli: $file"
 done
 for file in /usr/bin/velmora /etc/xdg/Ostrel.conf /usr/share/applications/$desktop_id.desktop \
