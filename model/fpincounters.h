@@ -16,6 +16,7 @@ struct FpinCounterInfo
     std::uint16_t tag;
     const char* jsonName;    // "cnCreditStall"
     const char* group;       // the page's group: "Congestion", "Link Integrity", "Delivery", "Congestion Signals"
+    const char* shortGroup;  // the group as FPIN names it, for velmora-cli: "CN", "LI", "DN", "Signal"
     const char* label;       // within the group: "Credit Stall:"
     const char* kernelName;  // the FC transport's file: "fpin_cn_credit_stall"
     const char* type;        // the metrics' type label: "congestion", "link_integrity", "delivery", "signal"
