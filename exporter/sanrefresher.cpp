@@ -1,5 +1,6 @@
 #include "exporter/sanrefresher.h"
 
+#include "exporter/fpinmetrics.h"
 #include "kavoapi.h"
 
 #include <QDateTime>
@@ -23,6 +24,7 @@ bool CSanRefresher::Refresh(const std::function<bool()>& stopped)
     m_localHostName = m_runner.Context().m_strLocalHostName;
     m_summary = WriteSanMetrics(*san, *m_tree, m_localHostName, m_formatter,
                                 ReadLunCapacities(*m_tree, m_localHostName, m_formatter));
+    WriteFpinMetrics(*san, *m_tree, m_localHostName, ReadFpinCounters(*m_tree, m_localHostName));
     m_san = std::move(san);
     // Every local adapter the library counts must be in the tree with its three sets read.
     const auto expected = static_cast<int>(Kavo_GetNumberOfLocalAdapters());
