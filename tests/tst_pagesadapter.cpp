@@ -410,7 +410,7 @@ void TestPagesAdapter::failedHbaReadShowsUnavailableOnTheNextTick()
     QCOMPARE(BoxText(page, ids::IDC_DETAILS_SERIAL_NUMBER), QStringLiteral("SN1234"));  // kept from before, valid again
 }
 
-// The notification counters under the Part's counters: read on the page's tick, a counter the
+// The notification counters under the port statistics: read on the page's tick, a counter the
 // port does not keep (or whose source held no number) blank, one kept at 0 reading 0, all 64 bits
 // in full; "Unavailable" until they are read, or when the read fails.
 void TestPagesAdapter::fpinGroup_data()
@@ -442,7 +442,7 @@ void TestPagesAdapter::fpinGroup()
     fakekavo::queue("GetFpinStatistics", answer);
     QVERIFY(tabPage->Timers().Fire(TimerIdOf(Page::PortStatistics, *tabPage)));
     CompareTexts(*tabPage, texts);
-    CompareTexts(*tabPage, {{ids::IDC_STATS_TX_WORDS, "7"}});  // the Part's counters as before
+    CompareTexts(*tabPage, {{ids::IDC_STATS_TX_WORDS, "7"}});  // the port statistics as before
 }
 
 QTEST_MAIN(TestPagesAdapter)

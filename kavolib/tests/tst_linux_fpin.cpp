@@ -146,7 +146,7 @@ void TestLinuxFpin::adapterCounter()
         QCOMPARE(found->value.size(), 0);
         break;
     }
-    // No other counter appears: the Part's statistics files are not taken for notifications.
+    // No other counter appears: the port statistics' files are not taken for notifications.
     QCOMPARE(entries->size(), content.isNull() ? std::size_t{0} : std::size_t{1});
 }
 
