@@ -149,6 +149,13 @@ void ShareTexts(TargetRead& target)
     }
 }
 
+// The path's state, 0 when the library cannot tell it.
+std::uint32_t PathState(const WWN& adapterWwn, const WWN& targetPortWwn)
+{
+    std::uint32_t state = 0;
+    return Kavo_GetTargetPathState(adapterWwn, adapterWwn, targetPortWwn, &state) == KAVO_OK ? state : 0;
+}
+
 // Reads one mapping entry's target unless this adapter already reached its port in the pass.
 bool ReadTarget(CDiscoveryContext& context, const KavoFcpScsiEntry& entry, TargetRead& target)
 {
@@ -171,6 +178,7 @@ bool ReadTarget(CDiscoveryContext& context, const KavoFcpScsiEntry& entry, Targe
         target.fields.capacity = target.fields.blockLength = unavailable;
     }
     target.luns = ReportLuns(formatter, adapterWwn, entry.PortWWN);
+    target.fields.pathState = PathState(adapterWwn, entry.PortWWN);
     ShareTexts(target);
     return true;
 }
@@ -242,6 +250,7 @@ void FillTarget(CTargetElement& target, const TargetFields& fields)
     target.m_bScsiOsLunKnown = fields.scsiOsLunKnown;
     target.m_bInquiryRead = fields.inquiryRead;
     target.m_bCapacityRead = fields.capacityRead;
+    target.m_nPathState = fields.pathState;
 }
 
 void FillLun(CLunElement& lun, const LunFields& fields)

@@ -30,6 +30,7 @@ struct TargetFields
     bool fcpLunKnown = false, scsiTargetKnown = false, scsiOsLunKnown = false;
     bool inquiryRead = false;
     bool capacityRead = false;
+    std::uint32_t pathState = 0;  // the remote port's state through this adapter; 0: not read
     std::uint64_t capacityBlocks = 0;
     std::uint32_t capacityBlockLength = 0;
 };

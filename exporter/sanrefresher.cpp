@@ -1,6 +1,7 @@
 #include "exporter/sanrefresher.h"
 
 #include "exporter/exporterlog.h"
+#include "exporter/fpinmetrics.h"
 #include "kavoapi.h"
 
 #include <QDateTime>
@@ -28,6 +29,7 @@ bool CSanRefresher::Refresh(const std::function<bool()>& stopped)
     const QSet<QString> before = m_summary.localPorts;
     m_summary = WriteSanMetrics(*san, *m_tree, m_localHostName, m_formatter,
                                 ReadLunCapacities(*m_tree, m_localHostName, m_formatter), m_scope);
+    WriteFpinMetrics(*san, *m_tree, m_localHostName, ReadFpinCounters(*m_tree, m_localHostName));
     m_san = std::move(san);
     NoteLostPorts(before);
     // Every local adapter the library counts must be in the tree with its three sets read, and

@@ -45,6 +45,16 @@ public:
     virtual KAVO_STATUS sendFile(const WWN& port, const char* path, const char* path2) = 0;
     virtual KAVO_STATUS downloadFirmware(const WWN& adapter, const WWN& port, const char* path) = 0;
 
+    // Fabric notifications and paths (the FPIN lists as the header describes them).
+    virtual KAVO_STATUS fpinStatistics(const WWN& adapter, const WWN& port, void* buffer, std::uint32_t& size) = 0;
+    virtual KAVO_STATUS remotePortFpinStatistics(const WWN& adapter, const WWN& port, const WWN& remotePort,
+                                                 void* buffer, std::uint32_t& size) = 0;
+    virtual KAVO_STATUS targetPathState(const WWN& adapter, const WWN& port, const WWN& target,
+                                        std::uint32_t& state) = 0;
+    // state is KAVO_PATH_STATE_ONLINE or KAVO_PATH_STATE_MARGINAL.
+    virtual KAVO_STATUS setTargetPathState(const WWN& adapter, const WWN& port, const WWN& target,
+                                           std::uint32_t state) = 0;
+
     // The library is exiting: every call waiting now or later gives up with
     // KAVO_ERR_LINK_UNAVAILABLE. Calls already past their waits finish normally.
     virtual void releaseWaiters() = 0;

@@ -287,4 +287,41 @@ KAVO_STATUS Kavo_DownloadFirmware(WWN adapterWwn, WWN portWwn, const char* path)
     });
 }
 
+KAVO_STATUS Kavo_GetFpinStatistics(WWN adapterWwn, WWN portWwn, void* buffer, uint32_t* size)
+{
+    return withBackend([&](Backend& backend) {
+        if (size == nullptr || !isValidBuffer(buffer, *size))
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.fpinStatistics(adapterWwn, portWwn, buffer, *size);
+    });
+}
+
+KAVO_STATUS Kavo_GetRemotePortFpinStatistics(WWN adapterWwn, WWN portWwn, WWN remotePortWwn, void* buffer,
+                                             uint32_t* size)
+{
+    return withBackend([&](Backend& backend) {
+        if (size == nullptr || !isValidBuffer(buffer, *size))
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.remotePortFpinStatistics(adapterWwn, portWwn, remotePortWwn, buffer, *size);
+    });
+}
+
+KAVO_STATUS Kavo_GetTargetPathState(WWN adapterWwn, WWN portWwn, WWN targetPortWwn, uint32_t* state)
+{
+    return withBackend([&](Backend& backend) {
+        if (state == nullptr)
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.targetPathState(adapterWwn, portWwn, targetPortWwn, *state);
+    });
+}
+
+KAVO_STATUS Kavo_SetTargetPathState(WWN adapterWwn, WWN portWwn, WWN targetPortWwn, uint32_t state)
+{
+    return withBackend([&](Backend& backend) {
+        if (state != KAVO_PATH_STATE_ONLINE && state != KAVO_PATH_STATE_MARGINAL)
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.setTargetPathState(adapterWwn, portWwn, targetPortWwn, state);
+    });
+}
+
 }  // extern "C"

@@ -296,6 +296,70 @@ KAVO_API KAVO_STATUS Kavo_SendHBAFile(WWN portWwn, const char* path, const char*
 /* Blocks until the download has ended. */
 KAVO_API KAVO_STATUS Kavo_DownloadFirmware(WWN adapterWwn, WWN portWwn, const char* path);
 
+/* Fabric notifications and paths. The FPIN list (Kavo_GetFpinStatistics of an adapter port,
+ * Kavo_GetRemotePortFpinStatistics of a remote port it sees) has the layout of the other tagged
+ * lists; each entry is a 64-bit counter of the Fabric Performance Impact Notifications the port
+ * received, by kind (congestion, link integrity, delivery) and cause, and, for an adapter port,
+ * the congestion signals (warnings and alarms) its link partner sent. A counter the port does not
+ * keep is left out of the list, so the list may be empty (a count of 0, KAVO_OK); a counter whose
+ * source could not be read as a number is an entry of length 0: not kept either, but worth a
+ * word to whoever asked. A remote port has no congestion signals (0x515, 0x516). */
+enum {
+    KAVO_FPIN_CN = 0x501,                /* congestion notifications */
+    KAVO_FPIN_CN_CLEAR = 0x502,
+    KAVO_FPIN_CN_LOST_CREDIT = 0x503,
+    KAVO_FPIN_CN_CREDIT_STALL = 0x504,
+    KAVO_FPIN_CN_OVERSUBSCRIPTION = 0x505,
+    KAVO_FPIN_CN_DEVICE_SPECIFIC = 0x506,
+    KAVO_FPIN_LI = 0x507,                /* link integrity notifications */
+    KAVO_FPIN_LI_FAILURE_UNKNOWN = 0x508,
+    KAVO_FPIN_LI_LINK_FAILURE = 0x509,
+    KAVO_FPIN_LI_LOSS_OF_SYNC = 0x50A,
+    KAVO_FPIN_LI_LOSS_OF_SIGNALS = 0x50B,
+    KAVO_FPIN_LI_PRIM_SEQ_ERR = 0x50C,
+    KAVO_FPIN_LI_INVALID_TX_WORD = 0x50D,
+    KAVO_FPIN_LI_INVALID_CRC = 0x50E,
+    KAVO_FPIN_LI_DEVICE_SPECIFIC = 0x50F,
+    KAVO_FPIN_DN = 0x510,                /* delivery notifications */
+    KAVO_FPIN_DN_UNKNOWN = 0x511,
+    KAVO_FPIN_DN_TIMEOUT = 0x512,
+    KAVO_FPIN_DN_UNABLE_TO_ROUTE = 0x513,
+    KAVO_FPIN_DN_DEVICE_SPECIFIC = 0x514,
+    KAVO_CN_SIGNAL_WARNING = 0x515,      /* congestion signals: adapter ports only */
+    KAVO_CN_SIGNAL_ALARM = 0x516,
+    KAVO_FPIN_FIRST = KAVO_FPIN_CN,
+    KAVO_FPIN_LAST = KAVO_CN_SIGNAL_ALARM,
+    KAVO_FPIN_LIST_SIZE = 4 + 22 * 12    /* every counter of both kinds of list */
+};
+
+/* The state of a path: a target port as one adapter port sees it (the FC transport's remote port
+ * states). Only Online and Marginal can be set, each from the other. */
+enum {
+    KAVO_PATH_STATE_UNKNOWN = 1,
+    KAVO_PATH_STATE_ONLINE = 2,
+    KAVO_PATH_STATE_OFFLINE = 3,
+    KAVO_PATH_STATE_BLOCKED = 4,
+    KAVO_PATH_STATE_NOT_PRESENT = 5,
+    KAVO_PATH_STATE_MARGINAL = 6,        /* online, but multipath should not prefer it */
+    KAVO_PATH_STATE_DELETED = 7,
+    KAVO_PATH_STATE_BYPASSED = 8,
+    KAVO_PATH_STATE_DIAGNOSTICS = 9,
+    KAVO_PATH_STATE_LINK_DOWN = 10,
+    KAVO_PATH_STATE_ERROR = 11,
+    KAVO_PATH_STATE_LOOPBACK = 12
+};
+
+KAVO_API KAVO_STATUS Kavo_GetFpinStatistics(WWN adapterWwn, WWN portWwn, void* buffer, uint32_t* size);
+KAVO_API KAVO_STATUS Kavo_GetRemotePortFpinStatistics(WWN adapterWwn, WWN portWwn, WWN remotePortWwn, void* buffer,
+                                                      uint32_t* size);
+/* A target the adapter does not see: KAVO_ERR_ILLEGAL_WWN. A state this library cannot tell
+ * (none given, or a text it does not know): KAVO_ERR_BAD_DATA. */
+KAVO_API KAVO_STATUS Kavo_GetTargetPathState(WWN adapterWwn, WWN portWwn, WWN targetPortWwn, uint32_t* state);
+/* state: KAVO_PATH_STATE_MARGINAL or KAVO_PATH_STATE_ONLINE (others: KAVO_ERR_ARGUMENT). A change
+ * the path's present state does not allow, or a path whose state cannot be set here:
+ * KAVO_ERR_NOT_SUPPORTED; without the rights to set it: KAVO_ERR_AUTHENTICATION. */
+KAVO_API KAVO_STATUS Kavo_SetTargetPathState(WWN adapterWwn, WWN portWwn, WWN targetPortWwn, uint32_t state);
+
 #ifdef __cplusplus
 }
 

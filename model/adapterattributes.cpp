@@ -244,6 +244,13 @@ std::int32_t CAdapterElement::StorePortStatistics(std::span<const std::uint8_t> 
     return KAVO_OK;
 }
 
+std::int32_t CAdapterElement::RefreshFpinStatistics(WWN wwn)
+{
+    if (m_bDownloading)
+        return KAVO_OK;
+    return ReadAdapterFpin(wwn, m_fpin);
+}
+
 void CAdapterElement::CopyAttributeSetsFrom(const CAdapterElement& source)
 {
     m_bGroupByHost = source.m_bGroupByHost;
@@ -295,5 +302,6 @@ void CAdapterElement::CopyAttributeSetsFrom(const CAdapterElement& source)
     m_bStatsValid = source.m_bStatsValid;
     m_anStats = source.m_anStats;
     m_nFcpPacketAborts = source.m_nFcpPacketAborts;
+    m_fpin = source.m_fpin;
     SetAttention(source.m_nAttention);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kavotypes.h"
+#include "model/fpincounters.h"
 #include "model/treeitem.h"
 
 #include <QPointer>
@@ -112,6 +113,9 @@ public:
     std::int32_t RefreshHbaAttributes(WWN wwn);
     std::int32_t RefreshPortAttributes(WWN wwn);
     std::int32_t RefreshPortStatistics(WWN wwn);
+    // The fabric notification counters, beside the port statistics: read where those are shown.
+    // While a firmware download runs it returns 0 at once and changes nothing.
+    std::int32_t RefreshFpinStatistics(WWN wwn);
 
     // The second half of each read: store one attribute set from a tagged list the library wrote.
     // Each returns 0, or 4 (and leaves the set invalid) for a list with an unacceptable count.
@@ -185,6 +189,9 @@ public:
     std::array<std::uint64_t, kStatCount> m_anStats{};
     std::uint64_t m_nFcpPacketAborts = ~std::uint64_t{0};  // all ones: not kept; the exporter's only
 
+    // Fabric notification (FPIN) set: invalid until read, then each counter kept or not.
+    CFpinCounters m_fpin;
+
     // Discovery, firmware download and page links.
     // The port WWN discovery found the adapter by, which its item text shows and its reads are
     // addressed by; set on insertion, so it is there when the port attributes cannot be read.
@@ -238,6 +245,7 @@ public:
     std::uint32_t m_nScsiBus = 0;
     std::uint32_t m_nScsiTarget = 0;
     std::uint32_t m_nScsiOsLun = 0;
+    std::uint32_t m_nPathState = 0;  // KAVO_PATH_STATE_*, as discovery read it; 0: not read
     // The flags last: no padding between.
     bool m_bFcpLunKnown = false;
     bool m_bScsiTargetKnown = false;

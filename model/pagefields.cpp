@@ -163,6 +163,27 @@ PageFields PortStatisticsPageFields(const CAdapterElement& a)
     return fields;
 }
 
+PageFields FpinPageFields(const CAdapterElement& a)
+{
+    const bool shown = a.m_fpin.IsValid() && !a.m_bDownloading;
+    PageFields fields;
+    std::size_t index = 0;
+    for (const FpinCounterInfo& counter : FpinCounterTable()) {
+        QString text = !shown ? Unavailable() : a.m_fpin.IsKept(index) ? QString::number(a.m_fpin.Value(index)) : QString();
+        fields.push_back({ids::IDC_STATS_FPIN_FIRST + static_cast<int>(index), QLatin1String(counter.label), std::move(text)});
+        ++index;
+    }
+    return fields;
+}
+
+PageFields PortStatisticsPageAllFields(const CAdapterElement& a)
+{
+    PageFields fields = PortStatisticsPageFields(a);
+    const PageFields fpin = FpinPageFields(a);
+    fields.insert(fields.end(), fpin.begin(), fpin.end());
+    return fields;
+}
+
 PageFields FirmwarePageFields(const CAdapterElement& a)
 {
     PageFields fields = {
@@ -216,6 +237,7 @@ PageFields TargetPageFields(const CTargetElement& t)
         {ids::IDC_TARGET_PORT_WWN, QStringLiteral("Port WWN:"), t.m_strPortWwn},
         {ids::IDC_TARGET_FCP_LUN, QStringLiteral("FCP LUN:"), t.m_strFcpLun},
         {ids::IDC_TARGET_OS_DEVICE_NAME, QStringLiteral("OS Device Name:"), t.m_strOsDeviceName},
+        {ids::IDC_TARGET_PATH_STATE, QStringLiteral("Path State:"), PathStateText(t.m_nPathState)},
         {ids::IDC_TARGET_CAPACITY, QStringLiteral("Capacity: "), t.m_strCapacity},
         {ids::IDC_TARGET_BLOCK_LENGTH, QStringLiteral("Block Length: "), t.m_strBlockLength},
     };

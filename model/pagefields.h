@@ -29,6 +29,12 @@ PageFields DetailsPageFields(const CAdapterElement& adapter, const CValueFormatt
 PageFields PortAttributesPageFields(const CAdapterElement& adapter, const CValueFormatter& formatter);
 // Valid while the statistics set is valid and no download runs; unsupported counters are blank.
 PageFields PortStatisticsPageFields(const CAdapterElement& adapter);
+// The fabric notification counters of the Port Statistics page, after the port statistics, each
+// labelled within its group ("Notifications:" of "Congestion"): blank where the port keeps none,
+// "Unavailable" while they are not read or a download runs.
+PageFields FpinPageFields(const CAdapterElement& adapter);
+// What the Port Statistics page binds: the port statistics, then the notification counters.
+PageFields PortStatisticsPageAllFields(const CAdapterElement& adapter);
 // The four current-firmware texts of the Firmware page.
 PageFields FirmwarePageFields(const CAdapterElement& adapter);
 

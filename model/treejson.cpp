@@ -355,3 +355,25 @@ QCborMap AdapterAsJson(const CAdapterElement& adapter, const CValueFormatter& fo
             {QStringLiteral("port"), PortJson(adapter, formatter)},
             {QStringLiteral("statistics"), StatisticsJson(adapter)}};
 }
+
+QCborValue FpinAsJson(const CFpinCounters& counters, bool remotePort)
+{
+    if (!counters.IsValid())
+        return QCborValue(nullptr);
+    QCborMap json;
+    const std::span<const FpinCounterInfo> table = FpinCounterTable();
+    const std::size_t count = remotePort ? kRemotePortFpinCount : table.size();
+    for (std::size_t i = 0; i < count; ++i)
+        json.insert(QLatin1String(table[i].jsonName), counters.IsKept(i) ? JsonUnsigned(counters.Value(i)) : QCborValue(nullptr));
+    return json;
+}
+
+QCborValue PathStateAsJson(std::uint32_t state)
+{
+    if (state == 0)
+        return QCborValue(nullptr);
+    const char* name = PathStateName(state);
+    return QCborMap{{QStringLiteral("code"), static_cast<qint64>(state)},
+                    {QStringLiteral("name"), *name ? QCborValue(QLatin1String(name)) : QCborValue(QStringLiteral("unknown"))},
+                    {QStringLiteral("text"), PathStateText(state)}};
+}

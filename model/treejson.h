@@ -20,3 +20,9 @@ QCborMap ItemAsJson(const CElementTree& tree, HTREEITEM item, bool groupedByHost
 // The adapter as show gives it: {kind, needsAttention, hba, port, statistics}, a set that could not
 // be read being null.
 QCborMap AdapterAsJson(const CAdapterElement& adapter, const CValueFormatter& formatter);
+
+// The fabric notification counters by name, each null where the port does not keep it; null as a
+// whole when they were not read. A remote port's have no congestion signals.
+QCborValue FpinAsJson(const CFpinCounters& counters, bool remotePort);
+// {"code", "name", "text"} of a path state; null when it was not read.
+QCborValue PathStateAsJson(std::uint32_t state);

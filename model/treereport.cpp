@@ -2,6 +2,8 @@
 
 #include "model/jsonreport.h"
 #include "model/pagefields.h"
+#include "resources/stringids.h"
+#include "resources/stringtable.h"
 
 #include <QChar>
 #include <QStringList>
@@ -133,6 +135,16 @@ bool SameWwn(const WWN& first, const WWN& second)
     return std::memcmp(first.wwn, second.wwn, sizeof first.wwn) == 0;
 }
 
+// The page's labels after their groups' short names, as FPIN calls them: "CN Credit Stall:".
+PageFields FpinFieldsForShow(const CAdapterElement& a)
+{
+    PageFields fields = FpinPageFields(a);
+    const std::span<const FpinCounterInfo> table = FpinCounterTable();
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        fields[i].label = QStringLiteral("%1 %2").arg(QLatin1String(table[i].shortGroup), fields[i].label);
+    return fields;
+}
+
 std::vector<Page> AdapterPages(const CAdapterElement& a, const CValueFormatter& f)
 {
     return {
@@ -140,6 +152,7 @@ std::vector<Page> AdapterPages(const CAdapterElement& a, const CValueFormatter& 
         {"Details", DetailsPageFields(a, f)},
         {"Port Attributes", PortAttributesForShow(a, f), kFc4MapControlId},
         {"Port Statistics", PortStatisticsPageFields(a)},
+        {"Fabric Notifications (FPIN)", FpinFieldsForShow(a)},
         {"Firmware", FirmwarePageFields(a)},
     };
 }
@@ -236,4 +249,23 @@ std::vector<HTREEITEM> FindTargetItems(const CElementTree& tree, const WWN& port
         }
     }
     return found;
+}
+
+QString PathAsText(std::uint32_t pathState, const CFpinCounters& counters, int depth)
+{
+    const QString indent(2 * depth, QLatin1Char(' '));
+    QString out = indent + QStringLiteral("%1 %2\n").arg(QStringLiteral("Path State:"), -27).arg(PathStateText(pathState));
+    const QString heading = QStringLiteral("Fabric Notifications:");
+    if (!counters.IsValid())
+        return out + indent + QStringLiteral("%1 %2\n").arg(heading, -27).arg(StringTable::Load(ids::IDS_UNAVAILABLE));
+    if (!counters.AnyKept())
+        return out + indent + QStringLiteral("%1 %2\n").arg(heading, -27).arg(QStringLiteral("none kept"));
+    const std::span<const FpinCounterInfo> table = FpinCounterTable();
+    for (std::size_t i = 0; i < kRemotePortFpinCount; ++i) {
+        if (counters.IsKept(i))
+            out += indent + QStringLiteral("%1 %2\n")
+                                .arg(QStringLiteral("%1 %2").arg(QLatin1String(table[i].shortGroup), QLatin1String(table[i].label)), -27)
+                                .arg(counters.Value(i));
+    }
+    return out;
 }

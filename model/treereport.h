@@ -23,7 +23,8 @@ void WriteTreeText(CReportStream& out, const CElementTree& tree);
 // One item and what is below it, as TreeAsText gives them, the item indented to `depth`.
 QString SubtreeAsText(const CElementTree& tree, HTREEITEM item, int depth);
 
-// The adapter as its pages show it: General, Details, Port Attributes, Port Statistics, Firmware.
+// The adapter as its pages show it: General, Details, Port Attributes, Port Statistics (then its
+// fabric notification counters as a section of their own), Firmware.
 // The text form escapes the values for a terminal; the FC-4 map keeps its lines.
 QString AdapterAsText(const CAdapterElement& adapter, const CValueFormatter& formatter);
 
@@ -32,3 +33,7 @@ QString AdapterAsText(const CAdapterElement& adapter, const CValueFormatter& for
 HTREEITEM FindAdapterItem(const CElementTree& tree, const WWN& portWwn);
 // Every target item of this port WWN, one for each adapter it is seen through, in tree order.
 std::vector<HTREEITEM> FindTargetItems(const CElementTree& tree, const WWN& portWwn);
+
+// The path state and the remote port's notification counters of a target seen through one adapter,
+// as lines indented to `depth`; a counter the port does not keep is left out.
+QString PathAsText(std::uint32_t pathState, const CFpinCounters& counters, int depth);

@@ -1,6 +1,6 @@
 # bash completion for velmora-cli                                  -*- shell-script -*-
-# Commands, each command's own options, files for the options that take one, and for show and
-# stats the port WWNs of this host's adapters as the kernel names them (read from sysfs: no
+# Commands, each command's own options, files for the options that take one, and for show, stats
+# and path the port WWNs of this host's adapters as the kernel names them (read from sysfs: no
 # discovery pass runs). The options are those of velmora-cli's own table; a test holds the two
 # together.
 
@@ -22,6 +22,7 @@ _velmora_cli_options()
         metrics) echo "--local-only --fabric --timeout --topology --verbose --output" ;;
         serve) echo "--local-only --fabric --topology --verbose --listen --interval --web-config" ;;
         stats) echo "-j --json --topology --verbose --interval --count" ;;
+        path) echo "--timeout --topology --verbose --state" ;;
         *) echo "--topology --verbose -v --version" ;;
     esac
     echo "-h --help"
@@ -30,13 +31,17 @@ _velmora_cli_options()
 _velmora_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands="tree show list metrics serve stats"
+    local commands="tree show list metrics serve stats path"
 
     case $prev in
         --topology | --output | --web-config)
             local IFS=$'\n'
             COMPREPLY=($(compgen -f -- "$cur"))
             compopt -o filenames 2>/dev/null
+            return
+            ;;
+        --state)
+            COMPREPLY=($(compgen -W "marginal online" -- "$cur"))
             return
             ;;
         --timeout | --listen | --interval | --count)
@@ -49,7 +54,7 @@ _velmora_cli()
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         case $word in
-            --topology | --output | --web-config | --timeout | --listen | --interval | --count) ((i++)) ;;
+            --topology | --output | --web-config | --timeout | --listen | --interval | --count | --state) ((i++)) ;;
             -*) ;;
             *) if [[ -z $command ]]; then command=$word; else ((arguments++)); fi ;;
         esac
@@ -59,7 +64,7 @@ _velmora_cli()
         COMPREPLY=($(compgen -W "$(_velmora_cli_options "$command")" -- "$cur"))
     elif [[ -z $command ]]; then
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
-    elif [[ ($command == show || $command == stats) && $arguments -eq 0 ]]; then
+    elif [[ ($command == show || $command == stats || $command == path) && $arguments -eq 0 ]]; then
         COMPREPLY=($(compgen -W "$(_velmora_cli_port_wwns)" -- "$cur"))
     fi
 }

@@ -12,7 +12,7 @@ CPortStatisticsPage::~CPortStatisticsPage() = default;
 
 void CPortStatisticsPage::FillFields()
 {
-    m_fields = PortStatisticsPageFields(*m_pAdapter);
+    m_fields = PortStatisticsPageAllFields(*m_pAdapter);
     UpdateData(false);
 }
 
@@ -26,5 +26,7 @@ bool CPortStatisticsPage::OnInitDialog()
 void CPortStatisticsPage::OnTimer(std::uint32_t)
 {
     m_pAdapter->RefreshPortStatistics(m_pAdapter->m_wwnPort);
+    // The notification counters are no set the frame reads: the page's own tick reads them.
+    m_pAdapter->RefreshFpinStatistics(m_pAdapter->m_wwnPort);
     FillFields();
 }

@@ -1,4 +1,5 @@
-// The Port Statistics page of an adapter: twenty-one link and traffic counters, refreshed every 5 s.
+// The Port Statistics page of an adapter: twenty-one link and traffic counters, then the fabric
+// notification counters, refreshed every 5 s.
 #pragma once
 
 #include "pages/adapterpage.h"

@@ -109,6 +109,9 @@ inline constexpr int IDC_STATS_EX_COUNT_RESP = 1033;
 inline constexpr int IDC_STATS_INVALID_CRCS = 1034;
 inline constexpr int IDC_STATS_RESET = 1035;  // hidden and disabled
 inline constexpr int IDC_STATS_SECONDS_SINCE_RESET = 1036;
+// The fabric notification counters, one box each from here: the counter of tag 0x501 + n is
+// control IDC_STATS_FPIN_FIRST + n.
+inline constexpr int IDC_STATS_FPIN_FIRST = 1100;
 
 // Target Attributes.
 inline constexpr int IDD_TARGET = 146;
@@ -125,6 +128,8 @@ inline constexpr int IDC_TARGET_PRODUCT_ID = 1088;
 inline constexpr int IDC_TARGET_REVISION = 1089;
 inline constexpr int IDC_TARGET_CAPACITY = 1090;
 inline constexpr int IDC_TARGET_BLOCK_LENGTH = 1091;
+// The remote port's state as the target is seen through its adapter.
+inline constexpr int IDC_TARGET_PATH_STATE = 1044;
 
 // Fabric Attributes.
 inline constexpr int IDD_FABRIC = 211;

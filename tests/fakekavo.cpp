@@ -186,5 +186,9 @@ KAVO_STATUS Kavo_ImportHBAFile(const char*) { return fakekavo::answerStatus("Imp
 KAVO_STATUS Kavo_VerifyFirmware(WWN a, const char*) { return fakekavo::answerStatus("VerifyFirmware", a); }
 KAVO_STATUS Kavo_SendHBAFile(WWN a, const char*, const char*) { return fakekavo::answerStatus("SendHBAFile", a); }
 KAVO_STATUS Kavo_DownloadFirmware(WWN a, WWN, const char*) { return fakekavo::answerDownload(a); }
+KAVO_STATUS Kavo_GetFpinStatistics(WWN a, WWN b, void* buffer, uint32_t* size) { return answerList("GetFpinStatistics", a, b, buffer, size); }
+KAVO_STATUS Kavo_GetRemotePortFpinStatistics(WWN, WWN, WWN, void*, uint32_t*) { record("GetRemotePortFpinStatistics"); return KAVO_ERR_NOT_SUPPORTED; }
+KAVO_STATUS Kavo_GetTargetPathState(WWN, WWN, WWN, uint32_t*) { record("GetTargetPathState"); return KAVO_ERR_NOT_SUPPORTED; }
+KAVO_STATUS Kavo_SetTargetPathState(WWN a, WWN, WWN, uint32_t) { return fakekavo::answerStatus("SetTargetPathState", a); }
 
 }  // extern "C"

@@ -44,6 +44,14 @@ def sources():
             env = {"KAVO_BACKEND": "linux", "KAVO_SYSFS_ROOT": os.path.join(root, "sys"),
                    "KAVO_DEV_DIR": os.path.join(root, "dev")}
             yield capture, [], env, "local-adapters"
+    # Synthetic trees in the kernel's layout, with what the captures predate (FPIN counters, path states).
+    synthetic = os.path.join(DATA, "sysfs-synthetic")
+    for tree in sorted(os.listdir(synthetic)):
+        root = os.path.join(synthetic, tree)
+        if os.path.isdir(root):
+            env = {"KAVO_BACKEND": "linux", "KAVO_SYSFS_ROOT": os.path.join(root, "sys"),
+                   "KAVO_DEV_DIR": os.path.join(root, "dev")}
+            yield tree, [], env, "local-adapters"
     # docs/linux-backend.md's lab: a capture's ports on fabrics that the file describes.
     lab = os.path.join(os.path.dirname(SCHEMA_PATH), "examples", "fabric-lab.json")
     yield "fabric lab", [], {"KAVO_BACKEND": "linux", "KAVO_SYSFS_ROOT": os.path.join(sysfs, "qla2xxx-two-fabrics", "sys"),
@@ -200,6 +208,45 @@ class CliJsonSchema(unittest.TestCase):
         self.assertEqual(adapter["hba"]["driverVersion"], "8.07.00.38.07.4-k1")
         self.assertIsNone(adapter["hba"]["ieeeAddress"])
         self.assertIsNone(adapter["hba"]["bootBiosEnabled"])
+
+    def test_fabric_notifications_and_path_states_of_a_synthetic_tree(self):
+        root = os.path.join(DATA, "sysfs-synthetic", "fpin-marginal")
+        env = {"KAVO_BACKEND": "linux", "KAVO_SYSFS_ROOT": os.path.join(root, "sys"), "KAVO_DEV_DIR": os.path.join(root, "dev")}
+        adapter = json.loads(run_cli(["show", "21:00:00:24:ff:3d:d4:e2", "--json"], env))
+        self.assertValid(adapter, "show of an adapter with FPIN counters")
+        fpin = adapter["adapter"]["fpin"]
+        self.assertEqual(fpin["cn"], 0x1d4)
+        self.assertEqual(fpin["cnCreditStall"], 0x1c2)
+        self.assertEqual(fpin["liInvalidCrc"], 0)  # kept at 0: not null
+        self.assertEqual(fpin["cnSignalAlarm"], 18446744073709551615)  # all 64 bits, exact
+        older = json.loads(run_cli(["show", "10:00:00:90:fa:1b:2c:3d", "--json"], env))["adapter"]["fpin"]
+        self.assertTrue(all(value is None for value in older.values()), older)  # no files: not kept, never 0
+        paths = json.loads(run_cli(["show", "50:06:01:60:3e:e0:a1:b2", "--json"], env))
+        self.assertValid(paths, "show of a target with path states")
+        by_adapter = {path["adapterPortWwn"]: path for path in paths["paths"]}
+        self.assertEqual(by_adapter["21:00:00:24:ff:3d:d4:e2"]["state"]["name"], "marginal")
+        self.assertEqual(by_adapter["21:00:00:24:ff:3d:d4:e2"]["fpin"]["cn"], 0x1c2)
+        self.assertNotIn("cnSignalWarning", by_adapter["21:00:00:24:ff:3d:d4:e2"]["fpin"])
+        self.assertEqual(by_adapter["10:00:00:90:fa:1b:2c:3d"]["state"]["name"], "blocked")
+        self.assertIsNone(by_adapter["10:00:00:90:fa:1b:2c:3d"]["fpin"]["cn"])
+        garbled = json.loads(run_cli(["show", "50:06:01:60:3e:e0:a1:c3", "--json"], env))["paths"][0]["fpin"]
+        self.assertIsNone(garbled["li"])  # "not a number" in the file: not kept
+        self.assertEqual(garbled["cn"], 0)
+
+        def counter_as_text(d): d["adapter"]["fpin"]["cn"] = "468"
+        def negative_counter(d): d["adapter"]["fpin"]["cn"] = -1
+        def without_fpin(d): del d["adapter"]["fpin"]
+        def signal_missing(d): del d["adapter"]["fpin"]["cnSignalAlarm"]
+        def state_unnamed(d): d["paths"][0]["state"]["name"] = "Marginal"
+        def path_without_state(d): del d["paths"][0]["state"]
+        def path_with_signals(d): d["paths"][0]["fpin"]["cnSignalWarning"] = 1
+        for document, fault in ((adapter, counter_as_text), (adapter, negative_counter), (adapter, without_fpin),
+                                (adapter, signal_missing), (paths, state_unnamed), (paths, path_without_state),
+                                (paths, path_with_signals)):
+            with self.subTest(fault=fault.__name__):
+                bad = copy.deepcopy(document)
+                fault(bad)
+                self.assertFalse(self.validator.is_valid(bad))
 
     def test_the_schema_accepts_added_fields(self):
         # Fields are only ever added within a version: today's schema must take tomorrow's output.

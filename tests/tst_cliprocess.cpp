@@ -618,7 +618,9 @@ void TestCliProcess::showOfATargetGivesItThroughEachAdapter()
     QCOMPARE(text.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(text.readAllStandardOutput()),
              QStringLiteral("KV-2160 - 10.00.00.00.C9.00.00.01\n  50.0A.09.81.00.00.00.01\n    LUN   0\n"
-                            "KV-2160 - 10.00.00.00.C9.00.00.02\n  50.0A.09.81.00.00.00.01\n    LUN   0\n"));
+                            "    Path State:                 Online\n    Fabric Notifications:       none kept\n"
+                            "KV-2160 - 10.00.00.00.C9.00.00.02\n  50.0A.09.81.00.00.00.01\n    LUN   0\n"
+                            "    Path State:                 Online\n    Fabric Notifications:       none kept\n"));
 
     QProcess json;
     json.start(QStringLiteral(VELMORA_CLI_PATH), {QStringLiteral("show"), kTarget, QStringLiteral("--json"), QStringLiteral("--topology"), topology});

@@ -271,7 +271,7 @@ void TestPageFields::labelsAreThoseOfTheForms_data()
     adapter.m_bGroupByHost = true;
     QTest::newRow("port attributes, by host")
         << "pages/portattributespage.ui" << PortAttributesPageFields(adapter, m_formatter) << QList<int>{};
-    QTest::newRow("port statistics") << "pages/portstatisticspage.ui" << PortStatisticsPageFields(adapter)
+    QTest::newRow("port statistics") << "pages/portstatisticspage.ui" << PortStatisticsPageAllFields(adapter)
                                      << QList<int>{};
     QTest::newRow("firmware") << "firmware/firmwarepage.ui" << FirmwarePageFields(adapter)
                               << QList<int>{ids::IDC_FIRMWARE_FILE_NAME};

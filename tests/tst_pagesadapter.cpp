@@ -124,6 +124,7 @@ Answer StatsList(std::uint64_t txWords)
 
 Q_DECLARE_METATYPE(Page)
 Q_DECLARE_METATYPE(State)
+Q_DECLARE_METATYPE(fakekavo::Answer)
 
 class TestPagesAdapter : public QObject
 {
@@ -142,6 +143,8 @@ private slots:
     void refreshTick_data();
     void refreshTick();
     void failedHbaReadShowsUnavailableOnTheNextTick();
+    void fpinGroup_data();
+    void fpinGroup();
 };
 
 void TestPagesAdapter::fillRules_data()
@@ -354,7 +357,7 @@ void TestPagesAdapter::refreshTick_data()
     QTest::newRow("port attributes") << Page::PortAttributes << false << Ops{"GetPortAttributes"}
                                      << Texts{{ids::IDC_PORT_STATE, "Link down"},
                                               {ids::IDC_PORT_MAX_FRAME_SIZE, "1024"}};
-    QTest::newRow("port statistics") << Page::PortStatistics << false << Ops{"GetPortStatistics"}
+    QTest::newRow("port statistics") << Page::PortStatistics << false << Ops{"GetPortStatistics", "GetFpinStatistics"}
                                      << Texts{{ids::IDC_STATS_TX_WORDS, "6000000000"},
                                               {ids::IDC_STATS_SECONDS_SINCE_RESET, "12345"}};
     QTest::newRow("general, downloading")
@@ -405,6 +408,41 @@ void TestPagesAdapter::failedHbaReadShowsUnavailableOnTheNextTick()
     fakekavo::queue("GetHBAAttributes", HbaList("KV-9000", "16 Gb"));
     QVERIFY(page.Timers().Fire(page.TimerId()));
     QCOMPARE(BoxText(page, ids::IDC_DETAILS_SERIAL_NUMBER), QStringLiteral("SN1234"));  // kept from before, valid again
+}
+
+// The notification counters under the port statistics: read on the page's tick, a counter the
+// port does not keep (or whose source held no number) blank, one kept at 0 reading 0, all 64 bits
+// in full; "Unavailable" until they are read, or when the read fails.
+void TestPagesAdapter::fpinGroup_data()
+{
+    QTest::addColumn<fakekavo::Answer>("answer");
+    QTest::addColumn<Texts>("texts");
+    const QString u = kUnavailable;
+    const int cn = ids::IDC_STATS_FPIN_FIRST, cnStall = cn + 3, li = cn + 6, dn = cn + 15, alarm = cn + 21;
+    QTest::newRow("counts") << fakekavo::Answer{KAVO_OK, ListBuilder(3).u64(KAVO_FPIN_CN, 5).u64(KAVO_FPIN_LI, 0)
+                                                           .u64(KAVO_CN_SIGNAL_ALARM, ~std::uint64_t{0}).bytes()}
+                            << Texts{{cn, "5"}, {li, "0"}, {alarm, "18446744073709551615"}, {cnStall, ""}, {dn, ""}};
+    QTest::newRow("none kept") << fakekavo::Answer{KAVO_OK, ListBuilder(0).bytes()} << Texts{{cn, ""}, {alarm, ""}};
+    QTest::newRow("a source without a number")
+        << fakekavo::Answer{KAVO_OK, ListBuilder(2).entry(KAVO_FPIN_CN, {}).u64(KAVO_FPIN_LI, 9).bytes()}
+        << Texts{{cn, ""}, {li, "9"}};
+    QTest::newRow("read fails") << fakekavo::Answer{KAVO_ERR_LINK_UNAVAILABLE, {}} << Texts{{cn, u}, {alarm, u}};
+}
+
+void TestPagesAdapter::fpinGroup()
+{
+    QFETCH(fakekavo::Answer, answer);
+    QFETCH(Texts, texts);
+    CAdapterElement adapter(nullptr);
+    FillValid(adapter);
+    const std::unique_ptr<CTabPage> tabPage = MakePage(Page::PortStatistics, &adapter);
+    QVERIFY(tabPage->EnsureCreated());
+    CompareTexts(*tabPage, {{ids::IDC_STATS_FPIN_FIRST, kUnavailable}});  // not read yet
+    fakekavo::queue("GetPortStatistics", StatsList(7));
+    fakekavo::queue("GetFpinStatistics", answer);
+    QVERIFY(tabPage->Timers().Fire(TimerIdOf(Page::PortStatistics, *tabPage)));
+    CompareTexts(*tabPage, texts);
+    CompareTexts(*tabPage, {{ids::IDC_STATS_TX_WORDS, "7"}});  // the port statistics as before
 }
 
 QTEST_MAIN(TestPagesAdapter)

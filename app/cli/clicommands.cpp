@@ -40,6 +40,8 @@ constexpr std::array kOptions{
     CliOptionSpec{CliOption::WebConfig, "web-config", nullptr, "FILE",
                   "TLS and basic authentication from FILE, in Prometheus' web configuration format."},
     CliOptionSpec{CliOption::Count, "count", nullptr, "N", "Stop after N lines."},
+    CliOptionSpec{CliOption::State, "state", nullptr, "STATE",
+                  "marginal: multipath stops preferring the path; online: it is a path like the others again."},
 };
 
 using O = CliOption;
@@ -62,6 +64,9 @@ constexpr std::array kCommands{
     CliCommandSpec{C::Stats, "stats", "PORT_WWN", "stats needs the adapter's PORT_WWN",
                    "one adapter's counters over time, a line per interval",
                    Bits({O::Interval, O::Count, O::Json, O::Topology, O::Verbose})},
+    CliCommandSpec{C::Path, "path", "PORT_WWN TARGET_WWN", "path needs the adapter's PORT_WWN and the TARGET_WWN",
+                   "set the path to a target through an adapter Marginal or back Online (root only)",
+                   Bits({O::State, O::Timeout, O::Topology, O::Verbose})},
 };
 
 // Where an option means something of its own to one command, its help says that only.

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <span>
 
-enum class CliOption : std::uint8_t { ByFabric, LocalOnly, Json, Timeout, Topology, Verbose, Output, Listen, Interval, WebConfig, Count, Fabric };
+enum class CliOption : std::uint8_t { ByFabric, LocalOnly, Json, Timeout, Topology, Verbose, Output, Listen, Interval, WebConfig, Count, Fabric, State };
 
 struct CliOptionSpec
 {
@@ -26,7 +26,7 @@ struct CliCommandSpec
 {
     CliOptions::Command command;
     const char* name;
-    const char* argument;        // "PORT_WWN", or nullptr when the command takes none
+    const char* argument;        // "PORT_WWN" (path: "PORT_WWN TARGET_WWN"), or nullptr when the command takes none
     const char* argumentNeeded;  // the usage error without it: "show needs ..."
     const char* summary;         // one line for the help
     std::uint32_t options;       // a bit per CliOption it takes

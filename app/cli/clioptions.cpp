@@ -3,6 +3,7 @@
 #include "clicommands.h"
 #include "exporteroptions.h"
 
+#include "kavoapi.h"
 #include "platform/productversion.h"
 
 #include <QCommandLineParser>
@@ -94,6 +95,40 @@ QString RefuseForeignOptions(const QCommandLineParser& parser, const CliCommandS
     return {};
 }
 
+// path's two WWNs: the adapter port's, then the target's.
+QString ReadPathArguments(const CliCommandSpec& command, const QStringList& arguments, CliOptions& options)
+{
+    if (arguments.size() != 2)
+        return QString::fromLatin1(command.argumentNeeded);
+    const auto port = ParseWwn(arguments[0]);
+    if (!port)
+        return QStringLiteral("not a port WWN: %1").arg(arguments[0]);
+    const auto target = ParseWwn(arguments[1]);
+    if (!target)
+        return QStringLiteral("not a target port WWN: %1").arg(arguments[1]);
+    options.portWwn = *port;
+    options.targetWwn = *target;
+    return {};
+}
+
+// --state of path, which it needs: the two states a path can be set to.
+QString ReadPathState(const QCommandLineParser& parser, CliOptions& options)
+{
+    if (options.command != CliOptions::Command::Path)
+        return {};
+    const QString name = Name(CliOption::State);
+    if (!parser.isSet(name))
+        return QStringLiteral("path needs --state marginal or --state online");
+    const QString value = parser.value(name);
+    if (value == QLatin1String("marginal"))
+        options.pathState = KAVO_PATH_STATE_MARGINAL;
+    else if (value == QLatin1String("online"))
+        options.pathState = KAVO_PATH_STATE_ONLINE;
+    else
+        return QStringLiteral("--state takes marginal or online, not \"%1\"").arg(value);
+    return {};
+}
+
 // The command's argument, when it takes one: the port WWN of show and stats.
 QString ReadArguments(const CliCommandSpec& command, const QStringList& positional, CliOptions& options)
 {
@@ -104,6 +139,8 @@ QString ReadArguments(const CliCommandSpec& command, const QStringList& position
         return {};
     if (arguments.isEmpty())
         return QString::fromLatin1(command.argumentNeeded);
+    if (command.command == CliOptions::Command::Path)
+        return ReadPathArguments(command, arguments, options);
     if (arguments.size() > 1)
         return QStringLiteral("%1 takes one %2, not: %3")
             .arg(QLatin1StringView(command.name), QLatin1StringView(command.argument), arguments.join(QLatin1Char(' ')));
@@ -155,7 +192,7 @@ CliParse ParseCliArguments(const QStringList& arguments)
         return result;
     }
     if (!command) {
-        result.error = positional.isEmpty() ? QStringLiteral("no command given (tree, show, list, metrics, serve or stats)")
+        result.error = positional.isEmpty() ? QStringLiteral("no command given (tree, show, list, metrics, serve, stats or path)")
                                             : QStringLiteral("unknown command: %1").arg(positional[0]);
         return result;
     }
@@ -169,6 +206,8 @@ CliParse ParseCliArguments(const QStringList& arguments)
         result.error = ReadSharedOptions(parser, options);
     if (result.error.isEmpty())
         result.error = ReadExporterOptions(parser, options);
+    if (result.error.isEmpty())
+        result.error = ReadPathState(parser, options);
     if (result.error.isEmpty())
         result.options = options;
     return result;

@@ -16,14 +16,16 @@ struct CliOptions
     static constexpr std::int64_t kDefaultTimeoutMs = 3600 * 1000;
     static constexpr std::int64_t kMaxTimeoutSeconds = 7 * 24 * 3600;
 
-    enum class Command { Tree, Show, List, Metrics, Serve, Stats };
+    enum class Command { Tree, Show, List, Metrics, Serve, Stats, Path };
     Command command = Command::Tree;
     bool byFabric = false;
     bool localOnly = false;
     bool json = false;
     bool verbose = false;  // what the library was asked, and how long it took, on stderr
     QString topology;  // empty: the library's default SAN
-    WWN portWwn{};     // for show (an adapter's or a target's) and stats
+    WWN portWwn{};     // for show (an adapter's or a target's), stats and path
+    WWN targetWwn{};   // for path
+    std::uint32_t pathState = 0;  // for path: KAVO_PATH_STATE_MARGINAL or KAVO_PATH_STATE_ONLINE
     ExporterOptions exporter;  // for metrics, serve and stats
     std::int64_t timeoutMs = kDefaultTimeoutMs;  // 0: no limit
 };

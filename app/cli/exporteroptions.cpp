@@ -80,6 +80,7 @@ QString ReadExporterOptions(const QCommandLineParser& parser, CliOptions& option
     case CliOptions::Command::Tree:
     case CliOptions::Command::Show:
     case CliOptions::Command::List:
+    case CliOptions::Command::Path:
         break;
     }
     return {};

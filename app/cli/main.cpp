@@ -5,6 +5,7 @@
 #include "earlyend.h"
 #include "listcommand.h"
 #include "metricscommand.h"
+#include "pathcommand.h"
 #include "servecommand.h"
 #include "showcommand.h"
 #include "statscommand.h"
@@ -33,6 +34,8 @@ int RunCommand(const CliOptions& options)
         return RunServeCommand(options);
     case CliOptions::Command::Stats:
         return RunStatsCommand(options);
+    case CliOptions::Command::Path:
+        return RunPathCommand(options);
     }
     return kExitUsage;
 }

@@ -69,6 +69,13 @@ public:
     KAVO_STATUS sendFile(const WWN& port, const char* path, const char* path2) override;
     KAVO_STATUS downloadFirmware(const WWN& adapter, const WWN& port, const char* path) override;
 
+    KAVO_STATUS fpinStatistics(const WWN& adapter, const WWN& port, void* buffer, std::uint32_t& size) override;
+    KAVO_STATUS remotePortFpinStatistics(const WWN& adapter, const WWN& port, const WWN& remotePort, void* buffer,
+                                         std::uint32_t& size) override;
+    KAVO_STATUS targetPathState(const WWN& adapter, const WWN& port, const WWN& target, std::uint32_t& state) override;
+    KAVO_STATUS setTargetPathState(const WWN& adapter, const WWN& port, const WWN& target,
+                                   std::uint32_t state) override;
+
     // Nothing waits here but SG_IO (SCSI commands, the fabric's CT requests), which its own
     // timeout ends, and ports waiting for the query set of their fabric, which its budget ends.
     void releaseWaiters() override {}
@@ -105,6 +112,14 @@ private:
     void fillRecord(const fabric::LocalPortId& port, AdapterRecord& record);
     std::uint32_t typeCodeFor(const std::optional<QString>& model);
     std::uint32_t newHandle();
+
+    struct RemoteRoute
+    {
+        KAVO_STATUS status = KAVO_OK;
+        std::optional<RemotePort> port;  // set when the status is KAVO_OK
+    };
+    // The remote port of a local port with that port name (only a target's when `targetsOnly`).
+    RemoteRoute routeToRemotePort(const WWN& adapter, const WWN& port, const WWN& remote, bool targetsOnly) const;
 
     TargetRoute routeToTarget(const WWN& adapter, const WWN& port, const WWN& target) const;
     std::optional<DeviceNode> nodeOf(const TargetLun& lun) const;

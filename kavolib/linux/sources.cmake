@@ -12,4 +12,6 @@ target_sources(kavosim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/linuxlists.h ${CMAKE_CURRENT_LIST_DIR}/linuxlists.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linuxbackend.h ${CMAKE_CURRENT_LIST_DIR}/linuxbackend.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linuxbackend_scsi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fpinfiles.h ${CMAKE_CURRENT_LIST_DIR}/fpinfiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/linuxbackend_paths.cpp
 )

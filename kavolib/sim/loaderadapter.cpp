@@ -57,7 +57,7 @@ constexpr NumberAttribute kNumberAttributes[] = {
 
 constexpr const char* kOtherAdapterKeys[] = {
     "portWwn", "nodeWwn", "fabricWwn", "typeCode", "ieeeAddress", "bootBios", "discoveredPorts",
-    "fc4Types", "otherFc4Types", "statistics", "mappings",
+    "fc4Types", "otherFc4Types", "statistics", "fpin", "mappings",
 };
 
 const std::vector<const char*>& adapterKeys()
@@ -144,6 +144,8 @@ AdapterSpec readAdapter(const JsonField& field, SanReferences& references)
     readAttributes(object, adapter);
     const auto statistics = object.optional("statistics");
     adapter.statistics = SharedValues::counters(statistics ? readStatistics(*statistics) : defaultStatistics());
+    if (const auto fpin = object.optional("fpin"))
+        adapter.fpin = readFpin(*fpin, FpinKeys::WithSignals);
     if (const auto mappings = object.optional("mappings"))
         adapter.mappings = readMappings(*mappings, references);
     return adapter;

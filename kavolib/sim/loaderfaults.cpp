@@ -16,6 +16,7 @@ constexpr const char* kOperations[] = {
     "GetPortStatistics", "GetFcpTargetMapping", "ScsiInquiry", "ScsiReadCapacity",
     "ScsiReportLUNs", "ResetHBA", "ImportHBAFile", "VerifyFirmware",
     "SendHBAFile", "DownloadFirmware",
+    "GetFpinStatistics", "GetRemotePortFpinStatistics", "GetTargetPathState", "SetTargetPathState",
 };
 constexpr const char* kScsiOperations[] = {"ScsiInquiry", "ScsiReadCapacity", "ScsiReportLUNs"};
 

@@ -7,7 +7,7 @@ namespace kavo::loader {
 
 namespace {
 
-constexpr const char* kMappingKeys[] = {"target", "scsiBus", "scsiTarget", "osDeviceName", "luns"};
+constexpr const char* kMappingKeys[] = {"target", "scsiBus", "scsiTarget", "osDeviceName", "luns", "pathState", "fpin"};
 constexpr qsizetype kDeviceNameBytes = 255;
 constexpr std::uint64_t kHighestLun = 16383;
 
@@ -42,6 +42,36 @@ std::vector<std::uint16_t> readMappedLuns(const JsonField& field, const TargetSp
     return luns;
 }
 
+struct PathStateName
+{
+    const char* name;
+    std::uint32_t state;
+};
+
+constexpr PathStateName kPathStates[] = {
+    {"online", KAVO_PATH_STATE_ONLINE},       {"marginal", KAVO_PATH_STATE_MARGINAL},
+    {"blocked", KAVO_PATH_STATE_BLOCKED},     {"not-present", KAVO_PATH_STATE_NOT_PRESENT},
+    {"offline", KAVO_PATH_STATE_OFFLINE},     {"deleted", KAVO_PATH_STATE_DELETED},
+    {"unknown", KAVO_PATH_STATE_UNKNOWN},     {"bypassed", KAVO_PATH_STATE_BYPASSED},
+    {"diagnostics", KAVO_PATH_STATE_DIAGNOSTICS}, {"link-down", KAVO_PATH_STATE_LINK_DOWN},
+    {"error", KAVO_PATH_STATE_ERROR},         {"loopback", KAVO_PATH_STATE_LOOPBACK},
+};
+
+std::uint32_t readPathState(const JsonField& field)
+{
+    const QString name = field.value.toString();
+    for (const PathStateName& known : kPathStates) {
+        if (field.value.isString() && name == QLatin1String(known.name))
+            return known.state;
+    }
+    QStringList names;
+    for (const PathStateName& known : kPathStates)
+        names << QLatin1String(known.name);
+    fail(field.place, QStringLiteral("expected a path state (%1), found %2")
+                          .arg(names.join(QStringLiteral(", ")),
+                               field.value.isString() ? quotedText(name) : describeType(field.value)));
+}
+
 MappingSpec readMapping(const JsonField& field, const SanReferences& references, MappedLuns& mapped)
 {
     const JsonObjectReader object(field, kMappingKeys);
@@ -59,6 +89,10 @@ MappingSpec readMapping(const JsonField& field, const SanReferences& references,
     if (const auto name = object.optional("osDeviceName"))
         mapping.osDeviceName = readText(*name, kDeviceNameBytes);
     mapping.luns = readMappedLuns(object.required("luns"), *target, mapped);
+    if (const auto state = object.optional("pathState"))
+        mapping.pathState = readPathState(*state);
+    if (const auto fpin = object.optional("fpin"))
+        mapping.fpin = readFpin(*fpin, FpinKeys::WithoutSignals);
     return mapping;
 }
 

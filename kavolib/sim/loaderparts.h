@@ -46,6 +46,10 @@ private:
 AdapterSpec readAdapter(const JsonField& field, SanReferences& references);
 std::array<CounterSpec, kStatisticCount> defaultStatistics();
 std::array<CounterSpec, kStatisticCount> readStatistics(const JsonField& field);
+// A port's fabric notification counters, {"cn": 3, "liInvalidCrc": {"start": 1, "rate": 0.5}};
+// a remote port has no congestion signals.
+enum class FpinKeys { WithSignals, WithoutSignals };
+FpinSpecs readFpin(const JsonField& field, FpinKeys keys);
 std::vector<MappingSpec> readMappings(const JsonField& field, const SanReferences& references);
 // Fills topology.hosts and topology.localHost. Which host is local: the host marked "local" (its
 // name defaulting to localHostKey, the file's localHost, else to machineName), else the host so

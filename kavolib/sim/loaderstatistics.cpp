@@ -49,7 +49,34 @@ CounterSpec readCounter(const JsonField& field)
          QStringLiteral("expected a number, an object {start, rate} or \"unsupported\", found %1").arg(found));
 }
 
+// The fabric notification counters by tag, 0x501 first; the last two are the congestion signals.
+constexpr const char* kFpinNames[] = {
+    "cn", "cnClear", "cnLostCredit", "cnCreditStall", "cnOversubscription", "cnDeviceSpecific",
+    "li", "liFailureUnknown", "liLinkFailure", "liLossOfSync", "liLossOfSignals", "liPrimSeqErr",
+    "liInvalidTxWord", "liInvalidCrc", "liDeviceSpecific",
+    "dn", "dnUnknown", "dnTimeout", "dnUnableToRoute", "dnDeviceSpecific",
+    "cnSignalWarning", "cnSignalAlarm",
+};
+static_assert(std::size(kFpinNames) == KAVO_FPIN_LAST - KAVO_FPIN_FIRST + 1);
+constexpr std::size_t kSignalCount = 2;
+
 }  // namespace
+
+FpinSpecs readFpin(const JsonField& field, FpinKeys keys)
+{
+    const std::size_t known = std::size(kFpinNames) - (keys == FpinKeys::WithoutSignals ? kSignalCount : 0);
+    const JsonObjectReader object(field, std::span<const char* const>(kFpinNames, known));
+    auto fpin = std::make_shared<FpinSpec>();
+    for (std::size_t i = 0; i < known; ++i) {
+        const auto counter = object.optional(kFpinNames[i]);
+        if (!counter)
+            continue;
+        const CounterSpec spec = readCounter(*counter);
+        if (!spec.unsupported)  // a counter the port does not keep is one it does not list
+            fpin->counters.emplace(static_cast<std::uint16_t>(KAVO_FPIN_FIRST + i), spec);
+    }
+    return fpin;
+}
 
 std::array<CounterSpec, kStatisticCount> defaultStatistics()
 {

@@ -154,6 +154,18 @@ std::vector<std::uint8_t> SimulatedSan::statisticsList(const AdapterRef& ref) co
     return list.bytes();
 }
 
+// FPIN counters count from the library's start: a link reset does not clear them.
+std::vector<std::uint8_t> SimulatedSan::fpinList(const FpinSpecs& fpin) const
+{
+    AttributeListWriter list;
+    if (fpin) {
+        const std::int64_t elapsedMs = m_clock->nowMs() - m_startMs;
+        for (const auto& [tag, counter] : fpin->counters)
+            list.addU64(tag, counterValue(counter, false, elapsedMs));
+    }
+    return list.bytes();
+}
+
 KAVO_STATUS SimulatedSan::serverAttributes(const WWN& adapter, void* buffer, std::uint32_t& size)
 {
     const AdapterRef* ref = find(adapter);

@@ -3,6 +3,7 @@ target_sources(kavosim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/simulatedsan.h ${CMAKE_CURRENT_LIST_DIR}/simulatedsan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/san_lists.cpp
   ${CMAKE_CURRENT_LIST_DIR}/san_scsi.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/san_paths.cpp
   ${CMAKE_CURRENT_LIST_DIR}/san_maintenance.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sanindex.h ${CMAKE_CURRENT_LIST_DIR}/sanindex.cpp
   ${CMAKE_CURRENT_LIST_DIR}/faultplan.h ${CMAKE_CURRENT_LIST_DIR}/faultplan.cpp

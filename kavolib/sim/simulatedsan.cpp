@@ -30,6 +30,7 @@ SimulatedSan::SimulatedSan(Topology topology, std::shared_ptr<const SimClock> cl
       m_faults(m_topology.faults, m_topology.faultSeed, std::move(tally))
 {
     const std::int64_t startMs = m_clock->nowMs();
+    m_startMs = startMs;
     m_states.reserve(m_index.adapters().size());
     for (const AdapterRef& ref : m_index.adapters()) {
         AdapterState state;

@@ -52,6 +52,13 @@ public:
     KAVO_STATUS sendFile(const WWN& port, const char* path, const char* path2) override;
     KAVO_STATUS downloadFirmware(const WWN& adapter, const WWN& port, const char* path) override;
 
+    KAVO_STATUS fpinStatistics(const WWN& adapter, const WWN& port, void* buffer, std::uint32_t& size) override;
+    KAVO_STATUS remotePortFpinStatistics(const WWN& adapter, const WWN& port, const WWN& remotePort, void* buffer,
+                                         std::uint32_t& size) override;
+    KAVO_STATUS targetPathState(const WWN& adapter, const WWN& port, const WWN& target, std::uint32_t& state) override;
+    KAVO_STATUS setTargetPathState(const WWN& adapter, const WWN& port, const WWN& target,
+                                   std::uint32_t state) override;
+
     void releaseWaiters() override;
 
 private:
@@ -99,6 +106,15 @@ private:
     // the adapter pair and the target, which must be mapped through that adapter.
     ScsiRoute routeScsi(const char* op, const WWN& adapter, const WWN& port, const WWN& target);
 
+    struct PathRoute
+    {
+        const MappingSpec* mapping = nullptr;  // the target's first mapping; set when the status is KAVO_OK
+        KAVO_STATUS status = KAVO_OK;
+    };
+    // As routeScsi, for the path calls: faults matched by the adapter.
+    PathRoute routePath(const char* op, const WWN& adapter, const WWN& port, const WWN& target);
+    std::vector<std::uint8_t> fpinList(const FpinSpecs& fpin) const;
+
     std::uint32_t issueHandle(std::size_t adapterIndex);
     void fillRecord(const AdapterRef& ref, AdapterRecord& record) const;
 
@@ -122,6 +138,9 @@ private:
     mutable std::mutex m_stateMutex;
     std::vector<AdapterState> m_states;
     std::map<std::uint32_t, std::size_t> m_handles;  // open handle -> adapter index
+    // Paths set to another state than the file gives them: (adapter index, target) -> state.
+    std::map<std::pair<std::size_t, WwnBytes>, std::uint32_t> m_pathStates;
+    std::int64_t m_startMs = 0;
     std::uint32_t m_nextHandle = 1;
 };
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -63,6 +64,15 @@ private:
     QSharedDataPointer<Data> m_data;
 };
 
+// The fabric notification counters of a port (tags 0x501 to 0x516), each a counter like the
+// statistics' (its start, its rate per second since the library started); a counter not listed
+// is not kept. Null on a port that keeps none, which most ports of a SAN are.
+struct FpinSpec
+{
+    std::map<std::uint16_t, CounterSpec> counters;  // by tag
+};
+using FpinSpecs = std::shared_ptr<const FpinSpec>;
+
 // One target reached through an adapter; one mapping entry per LUN listed here.
 struct MappingSpec
 {
@@ -71,6 +81,10 @@ struct MappingSpec
     std::uint32_t scsiTarget = 0;
     QString osDeviceName;          // at most 255 bytes in UTF-8
     std::vector<std::uint16_t> luns;  // FCP LUN numbers mapped (each a LUN the target has)
+    // The path to the target: its state when the library starts, the remote port's counters
+    // (taken from the target's first mapping of the adapter).
+    std::uint32_t pathState = KAVO_PATH_STATE_ONLINE;
+    FpinSpecs fpin = nullptr;
 };
 
 struct AdapterSpec
@@ -116,6 +130,7 @@ struct AdapterSpec
     QString pciAddress;                            // 0x310; empty: not sent
 
     CounterSpecs statistics;
+    FpinSpecs fpin = nullptr;  // with the congestion signals
     std::vector<MappingSpec> mappings;
 };
 

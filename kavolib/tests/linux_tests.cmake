@@ -8,3 +8,8 @@ kavo_add_test(tst_linux_choice ${CMAKE_CURRENT_LIST_DIR}/tst_linux_choice.cpp
               ${CMAKE_CURRENT_LIST_DIR}/tst_linux_sysfstree.h ${CMAKE_CURRENT_LIST_DIR}/tst_linux_sysfstree.cpp)
 target_link_libraries(tst_linux_choice PRIVATE kavoapi)
 target_compile_definitions(tst_linux_choice PRIVATE KAVO_TEST_TOPOLOGY_DIR="${CMAKE_CURRENT_LIST_DIR}/topologies")
+
+# Fabric notification counters and path states.
+kavo_add_test(tst_linux_fpin ${CMAKE_CURRENT_LIST_DIR}/tst_linux_fpin.cpp
+              ${CMAKE_CURRENT_LIST_DIR}/tst_linux_sysfstree.h ${CMAKE_CURRENT_LIST_DIR}/tst_linux_sysfstree.cpp)
+target_compile_definitions(tst_linux_fpin PRIVATE KAVO_TEST_SYSFS_CAPTURES="${PROJECT_SOURCE_DIR}/tests/data/sysfs")

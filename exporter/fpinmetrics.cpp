@@ -1,0 +1,138 @@
+#include "exporter/fpinmetrics.h"
+
+#include "exporter/promtext.h"
+#include "model/jsonreport.h"
+
+#include <functional>
+
+namespace {
+
+using Type = CPromTextWriter::Type;
+
+// The WWN the adapter's calls go by: the one its element read, else the one discovery found it by.
+WWN CallWwn(const CAdapterElement& adapter)
+{
+    return adapter.m_bPortValid ? adapter.m_wwnPort : adapter.m_wwnFoundBy;
+}
+
+// Every adapter under the local host's item, with each target under it.
+void ForEachLocalAdapter(const CElementTree& tree, const QString& localHostName,
+                         const std::function<void(HTREEITEM, const CAdapterElement&)>& visit)
+{
+    const HTREEITEM root = tree.RootItem();
+    for (HTREEITEM group = root ? tree.FirstChildItem(root) : nullptr; group; group = tree.NextSiblingItem(group)) {
+        const CElement* groupElement = tree.ItemElement(group);
+        if (!groupElement || groupElement->m_nKind != kindHost || tree.ItemText(group) != localHostName)
+            continue;
+        for (HTREEITEM item = tree.FirstChildItem(group); item; item = tree.NextSiblingItem(item)) {
+            const CElement* element = tree.ItemElement(item);
+            if (element && element->m_nKind == kindAdapter)
+                visit(item, static_cast<const CAdapterElement&>(*element));
+        }
+    }
+}
+
+void ForEachTarget(const CElementTree& tree, HTREEITEM adapterItem, const std::function<void(const CTargetElement&)>& visit)
+{
+    for (HTREEITEM item = tree.FirstChildItem(adapterItem); item; item = tree.NextSiblingItem(item)) {
+        const CElement* element = tree.ItemElement(item);
+        if (element && element->m_nKind == kindTarget)
+            visit(static_cast<const CTargetElement&>(*element));
+    }
+}
+
+PromLabels PortLabels(const FpinPortReading& reading)
+{
+    PromLabels labels{{"port_wwn", reading.portWwn}};
+    if (!reading.remotePortWwn.isEmpty())
+        labels.push_back({"remote_port_wwn", reading.remotePortWwn});
+    return labels;
+}
+
+// One family of the counters that `pick` selects, for the adapter ports or the remote ports.
+void WriteFamily(CPromTextWriter& w, const std::vector<FpinPortReading>& readings, bool remote, const char* name,
+                 const char* help, const std::function<bool(const FpinCounterInfo&)>& pick, bool withEvent)
+{
+    w.Family(name, Type::Counter, help);
+    const std::span<const FpinCounterInfo> table = FpinCounterTable();
+    for (const FpinPortReading& reading : readings) {
+        if (reading.remotePortWwn.isEmpty() == remote)
+            continue;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (!pick(table[i]) || !reading.counters.IsKept(i))
+                continue;
+            PromLabels labels = PortLabels(reading);
+            const bool signal = QLatin1String(table[i].type) == QLatin1String("signal");
+            if (signal) {
+                labels.push_back({"signal", QLatin1String(table[i].event)});
+            } else {
+                labels.push_back({"type", QLatin1String(table[i].type)});
+                if (withEvent)
+                    labels.push_back({"event", QLatin1String(table[i].event)});
+            }
+            w.Sample(name, labels, reading.counters.Value(i));
+        }
+    }
+}
+
+bool IsSignal(const FpinCounterInfo& c)
+{
+    return QLatin1String(c.type) == QLatin1String("signal");
+}
+
+void WriteCounters(CPromTextWriter& w, const std::vector<FpinPortReading>& readings, bool remote)
+{
+    const auto notifications = [](const FpinCounterInfo& c) { return !IsSignal(c) && c.event == nullptr; };
+    const auto events = [](const FpinCounterInfo& c) { return !IsSignal(c) && c.event != nullptr; };
+    if (!remote) {
+        WriteFamily(w, readings, false, "velmora_port_fpin_total", "Fabric Performance Impact Notifications this port "
+                    "received, by type: congestion, link_integrity, delivery.", notifications, false);
+        WriteFamily(w, readings, false, "velmora_port_fpin_events_total", "Events the port's notifications reported, by "
+                    "type and cause (credit_stall, oversubscription, invalid_crc, timeout...).", events, true);
+        WriteFamily(w, readings, false, "velmora_port_congestion_signals_total", "Congestion signals (warning, alarm) "
+                    "the port's link partner sent.", IsSignal, false);
+        return;
+    }
+    WriteFamily(w, readings, true, "velmora_remote_port_fpin_total", "Fabric Performance Impact Notifications about a "
+                "remote port that the adapter port received, by type.", notifications, false);
+    WriteFamily(w, readings, true, "velmora_remote_port_fpin_events_total", "Events the notifications about a remote "
+                "port reported, by type and cause.", events, true);
+}
+
+}  // namespace
+
+std::vector<FpinPortReading> ReadFpinCounters(const CElementTree& tree, const QString& localHostName)
+{
+    std::vector<FpinPortReading> readings;
+    ForEachLocalAdapter(tree, localHostName, [&](HTREEITEM item, const CAdapterElement& adapter) {
+        const WWN wwn = CallWwn(adapter);
+        FpinPortReading own{JsonWwn(wwn), {}, {}};
+        if (ReadAdapterFpin(wwn, own.counters) == KAVO_OK && own.counters.AnyKept())
+            readings.push_back(std::move(own));
+        ForEachTarget(tree, item, [&](const CTargetElement& target) {
+            FpinPortReading remote{JsonWwn(wwn), JsonWwn(target.m_wwnPort), {}};
+            if (ReadRemotePortFpin(wwn, target.m_wwnPort, remote.counters) == KAVO_OK && remote.counters.AnyKept())
+                readings.push_back(std::move(remote));
+        });
+    });
+    return readings;
+}
+
+void WriteFpinMetrics(QByteArray& out, const CElementTree& tree, const QString& localHostName,
+                      const std::vector<FpinPortReading>& readings)
+{
+    CPromTextWriter w(out);
+    WriteCounters(w, readings, false);
+    WriteCounters(w, readings, true);
+    w.Family("velmora_path_state", Type::Gauge,
+             "State of the path to a target through a port: 2 online, 6 marginal (multipath should not prefer it), "
+             "4 blocked, 5 not present, 3 offline, 7 deleted, 1 unknown.");
+    ForEachLocalAdapter(tree, localHostName, [&](HTREEITEM item, const CAdapterElement& adapter) {
+        const QString port = JsonWwn(CallWwn(adapter));
+        ForEachTarget(tree, item, [&](const CTargetElement& target) {
+            if (target.m_nPathState != 0)
+                w.Sample("velmora_path_state", {{"port_wwn", port}, {"target_port_wwn", JsonWwn(target.m_wwnPort)}},
+                         std::uint64_t{target.m_nPathState});
+        });
+    });
+}
