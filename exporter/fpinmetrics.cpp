@@ -1,13 +1,12 @@
 #include "exporter/fpinmetrics.h"
 
+#include "exporter/metricfamilies.h"
 #include "exporter/promtext.h"
 #include "model/jsonreport.h"
 
 #include <functional>
 
 namespace {
-
-using Type = CPromTextWriter::Type;
 
 // The WWN the adapter's calls go by: the one its element read, else the one discovery found it by.
 WWN CallWwn(const CAdapterElement& adapter)
@@ -50,10 +49,10 @@ PromLabels PortLabels(const FpinPortReading& reading)
 }
 
 // One family of the counters that `pick` selects, for the adapter ports or the remote ports.
-void WriteFamily(CPromTextWriter& w, const std::vector<FpinPortReading>& readings, bool remote, const char* name,
-                 const char* help, const std::function<bool(const FpinCounterInfo&)>& pick, bool withEvent)
+void WriteFamily(CPromTextWriter& w, const std::vector<FpinPortReading>& readings, bool remote,
+                 const MetricFamily& family, const std::function<bool(const FpinCounterInfo&)>& pick, bool withEvent)
 {
-    w.Family(name, Type::Counter, help);
+    w.Family(family);
     const std::span<const FpinCounterInfo> table = FpinCounterTable();
     for (const FpinPortReading& reading : readings) {
         if (reading.remotePortWwn.isEmpty() == remote)
@@ -70,7 +69,7 @@ void WriteFamily(CPromTextWriter& w, const std::vector<FpinPortReading>& reading
                 if (withEvent)
                     labels.push_back({"event", QLatin1String(table[i].event)});
             }
-            w.Sample(name, labels, reading.counters.Value(i));
+            w.Sample(family.name, labels, reading.counters.Value(i));
         }
     }
 }
@@ -85,18 +84,13 @@ void WriteCounters(CPromTextWriter& w, const std::vector<FpinPortReading>& readi
     const auto notifications = [](const FpinCounterInfo& c) { return !IsSignal(c) && c.event == nullptr; };
     const auto events = [](const FpinCounterInfo& c) { return !IsSignal(c) && c.event != nullptr; };
     if (!remote) {
-        WriteFamily(w, readings, false, "velmora_port_fpin_total", "Fabric Performance Impact Notifications this port "
-                    "received, by type: congestion, link_integrity, delivery.", notifications, false);
-        WriteFamily(w, readings, false, "velmora_port_fpin_events_total", "Events the port's notifications reported, by "
-                    "type and cause (credit_stall, oversubscription, invalid_crc, timeout...).", events, true);
-        WriteFamily(w, readings, false, "velmora_port_congestion_signals_total", "Congestion signals (warning, alarm) "
-                    "the port's link partner sent.", IsSignal, false);
+        WriteFamily(w, readings, false, MetricFamilyNamed("velmora_port_fpin_total"), notifications, false);
+        WriteFamily(w, readings, false, MetricFamilyNamed("velmora_port_fpin_events_total"), events, true);
+        WriteFamily(w, readings, false, MetricFamilyNamed("velmora_port_congestion_signals_total"), IsSignal, false);
         return;
     }
-    WriteFamily(w, readings, true, "velmora_remote_port_fpin_total", "Fabric Performance Impact Notifications about a "
-                "remote port that the adapter port received, by type.", notifications, false);
-    WriteFamily(w, readings, true, "velmora_remote_port_fpin_events_total", "Events the notifications about a remote "
-                "port reported, by type and cause.", events, true);
+    WriteFamily(w, readings, true, MetricFamilyNamed("velmora_remote_port_fpin_total"), notifications, false);
+    WriteFamily(w, readings, true, MetricFamilyNamed("velmora_remote_port_fpin_events_total"), events, true);
 }
 
 }  // namespace
@@ -124,9 +118,7 @@ void WriteFpinMetrics(QByteArray& out, const CElementTree& tree, const QString& 
     CPromTextWriter w(out);
     WriteCounters(w, readings, false);
     WriteCounters(w, readings, true);
-    w.Family("velmora_path_state", Type::Gauge,
-             "State of the path to a target through a port: 2 online, 6 marginal (multipath should not prefer it), "
-             "4 blocked, 5 not present, 3 offline, 7 deleted, 1 unknown.");
+    w.Family(MetricFamilyNamed("velmora_path_state"));
     ForEachLocalAdapter(tree, localHostName, [&](HTREEITEM item, const CAdapterElement& adapter) {
         const QString port = JsonWwn(CallWwn(adapter));
         ForEachTarget(tree, item, [&](const CTargetElement& target) {

@@ -57,6 +57,20 @@ inline constexpr MetricFamily kTable[] = {
     {"velmora_port_tx_bytes_total", Counter, "Bytes transmitted (Tx KB Count times 1024)."},
     {"velmora_port_rx_bytes_total", Counter, "Bytes received (Rx KB Count times 1024)."},
     {"velmora_port_fcp_packet_aborts_total", Counter, "FCP exchanges the driver aborted."},
+    // Fabric Performance Impact Notifications and congestion signals, where the kernel keeps them.
+    {"velmora_port_fpin_total", Counter,
+     "Fabric Performance Impact Notifications this port received, by type: congestion, link_integrity, delivery."},
+    {"velmora_port_fpin_events_total", Counter,
+     "Events the port's notifications reported, by type and cause (credit_stall, oversubscription, invalid_crc, "
+     "timeout...)."},
+    {"velmora_port_congestion_signals_total", Counter, "Congestion signals (warning, alarm) the port's link partner sent."},
+    {"velmora_remote_port_fpin_total", Counter,
+     "Fabric Performance Impact Notifications about a remote port that the adapter port received, by type."},
+    {"velmora_remote_port_fpin_events_total", Counter,
+     "Events the notifications about a remote port reported, by type and cause."},
+    {"velmora_path_state", Gauge,
+     "State of the path to a target through a port: 2 online, 6 marginal (multipath should not prefer it), 4 blocked, "
+     "5 not present, 3 offline, 7 deleted, 1 unknown."},
     // Other hosts' adapters, with --fabric only.
     {"velmora_fabric_adapter_info", Gauge, "Adapters of other hosts that the fabric registers: host and identity (value 1)."},
     // What this host's adapters reach.

@@ -27,15 +27,15 @@ QMap<QString, QString> PrintedFamilies(const QByteArray& text)
     return families;
 }
 
-// The families the "What is measured" section's tables name, with the type its first table gives
-// (empty for the counters' table, which gives none).
+// The families the "What is measured" section's tables name, its subsections' included, with the
+// type its first table gives (empty for the counters' table, which gives none).
 QMap<QString, QString> DocumentedFamilies(const QString& markdown)
 {
     QMap<QString, QString> families;
     const qsizetype start = markdown.indexOf(QStringLiteral("\n## What is measured"));
     if (start < 0)
         return families;
-    static const QRegularExpression heading(QStringLiteral("\n##"));
+    static const QRegularExpression heading(QStringLiteral("\n## "));  // its subsections belong to it
     const qsizetype end = markdown.indexOf(heading, start + 1);
     static const QRegularExpression name(QStringLiteral("`((?:velmora|process)_[a-z_]+)`"));
     static const QRegularExpression typed(QStringLiteral("^\\| `([a-z_]+)` \\| (counter|gauge) \\|"));
