@@ -3,7 +3,7 @@
 #include "expositiontext.h"
 #include "exporter/sanmetrics.h"
 #include "exporter/sanrefresher.h"
-#include "model/hbatreectrl.h"
+#include "model/elementtreemodel.h"
 #include "platform/clock.h"
 #include "sanfixture.h"
 
@@ -90,7 +90,7 @@ void TestSanMetrics::localPortsRemoteAdaptersAndLuns()
 {
     SanFixture fixture(TestSan());
     QCOMPARE(fixture.initStatus(), KAVO_OK);
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     CSanRefresher refresher(&tree);
     QVERIFY(refresher.Start());
     QVERIFY(refresher.Refresh());
@@ -141,7 +141,7 @@ void TestSanMetrics::anUnreadSetIsARefreshFailure()
     SanFixture fixture(TestSan({QJsonObject{{QStringLiteral("op"), QStringLiteral("GetPortStatistics")},
                                             {QStringLiteral("wwn"), Port(2)},
                                             {QStringLiteral("status"), 2}}}));
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     CSanRefresher refresher(&tree);
     QVERIFY(refresher.Start());
     QVERIFY(refresher.Refresh());
@@ -163,7 +163,7 @@ void TestSanMetrics::anUnreadSetIsARefreshFailure()
 // and FCP LUN, once however many local adapters reach it.
 void TestSanMetrics::metricsReadTheElementsValues()
 {
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
     const HTREEITEM host = tree.InsertHost(QStringLiteral("alpha"), true, 0);
     for (std::uint8_t n = 1; n <= 2; ++n) {
@@ -200,5 +200,5 @@ void TestSanMetrics::metricsReadTheElementsValues()
     QCOMPARE(text.count("velmora_lun_capacity_bytes{"), 1);
 }
 
-QTEST_MAIN(TestSanMetrics)
+QTEST_GUILESS_MAIN(TestSanMetrics)
 #include "tst_sanmetrics.moc"
