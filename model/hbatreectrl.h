@@ -68,9 +68,6 @@ public:
     // The items selected, in no particular order.
     QList<HTREEITEM> SelectedItems() const;
 
-    // The tree's items as a model (what the view shows).
-    CElementTreeModel& Model() const { return *m_model; }
-
     // The width at which the tree shows a whole adapter item (model and port WWN, two levels
     // below the root) at its current font, with room for a vertical scroll bar.
     int WidthShowingAdapterText() const;
