@@ -5,11 +5,11 @@
 #include "exporter/sanrefresher.h"
 #include "kavoapi.h"
 #include "memory.h"
-#include "model/hbatreectrl.h"
+#include "model/elementtreemodel.h"
 #include "model/jsonreport.h"
 #include "model/treereport.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,8 +45,7 @@ qint64 Scrape(quint16 port)
 
 int main(int argc, char* argv[])
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Times velmora-cli serve's refresh and scrapes on a topology file."));
     parser.addHelpOption();
@@ -61,7 +60,7 @@ int main(int argc, char* argv[])
         return 1;
     QTextStream out(stdout);
 
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     CSanRefresher refresher(&tree);
     if (!refresher.Start())
         return 1;

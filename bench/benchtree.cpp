@@ -15,13 +15,7 @@ constexpr const char* kTreeOpNames[kTreeOpCount] = {"ResetTree",  "InsertGroup",
 
 std::vector<HTREEITEM> Children(HTREEITEM parent)
 {
-    std::vector<HTREEITEM> children;
-    if (!parent)
-        return children;
-    children.reserve(static_cast<std::size_t>(parent->childCount()));
-    for (int i = 0; i < parent->childCount(); ++i)
-        children.push_back(parent->child(i));
-    return children;
+    return parent ? parent->m_children : std::vector<HTREEITEM>();
 }
 
 }  // namespace

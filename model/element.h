@@ -53,6 +53,10 @@ public:
     std::int32_t m_nKind = 0;               // set by the tree's insert operation
     CAdapterElement* m_pAdapter = nullptr;  // the adapter element itself for adapters
     HTREEITEM m_hItem;
+    // The text of the element's tree item, as its insertion gave it. Set by the tree, through
+    // ShareRecentText: equal texts of neighbouring items (LUN numbers, targets seen through the
+    // adapters of one host) take their memory once.
+    QString m_strItemText;
 
 protected:
     std::int32_t m_nAttention = 0;

@@ -1,16 +1,15 @@
 #include "model/hbatreectrl.h"
 
 #include "model/hbatreedelegate.h"
-#include "model/hbatreeitem.h"
 
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QSignalBlocker>
 
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -38,27 +37,53 @@ private:
 
 }  // namespace
 
-CHBATreeCtrl::CHBATreeCtrl(QWidget* parent) : QTreeWidget(parent)
+// The model behind the control: its elements come from the control, and what the tree does to
+// the view (repaint, open an item, select the new root) the control does.
+class CHBATreeCtrl::CControlModel : public CElementTreeModel
 {
-    m_releaseTimer.setInterval(0);
-    connect(&m_releaseTimer, &QTimer::timeout, this, &CHBATreeCtrl::ReleaseSlice);
+public:
+    explicit CControlModel(CHBATreeCtrl& control) : m_control(control) {}
 
-    setColumnCount(1);
+    void SelectItem(HTREEITEM item) override { m_control.SelectItem(item); }
+    void RedrawTree() override { m_control.RedrawTree(); }
+
+protected:
+    std::unique_ptr<CElement> CreateElement(ElementKind kind, HTREEITEM item) const override
+    {
+        return m_control.CreateElement(kind, item);
+    }
+    CAdapterImageUpdater* ImageUpdater() override { return &m_control; }
+    void ItemOpened(HTREEITEM item) override
+    {
+        if (m_control.model() == this)
+            m_control.expand(IndexOf(item));
+    }
+
+private:
+    CHBATreeCtrl& m_control;
+};
+
+CHBATreeCtrl::CHBATreeCtrl(QWidget* parent) : QTreeView(parent), m_model(std::make_unique<CControlModel>(*this))
+{
     setHeaderHidden(true);
     setRootIsDecorated(true);
     setItemsExpandable(true);
     setDragDropMode(NoDragDrop);
+    setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
     setSelectionBehavior(SelectRows);
     // Every row has the same font and icon size; saying so spares the view asking each row for
     // its height whenever it lays out a big tree.
     setUniformRowHeights(true);
     setItemDelegate(new CHBATreeDelegate(this));
+    setModel(m_model.get());
 
-    connect(this, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) { emit selectionChanging(previous, current); });
-    connect(this, &QTreeWidget::itemExpanded, this, &CHBATreeCtrl::OnItemExpandedOrCollapsed);
-    connect(this, &QTreeWidget::itemCollapsed, this, &CHBATreeCtrl::OnItemExpandedOrCollapsed);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                emit selectionChanging(ItemOf(previous), ItemOf(current));
+            });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) { OnItemExpandedOrCollapsed(index, true); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) { OnItemExpandedOrCollapsed(index, false); });
     // The scroll bar tells an action of the user's before the value it brings.
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_bScrollBarActionPending = true; });
     connect(verticalScrollBar(), &QAbstractSlider::valueChanged, this, [this] {
@@ -71,25 +96,27 @@ CHBATreeCtrl::~CHBATreeCtrl()
 {
     // Whoever listens may be partly destroyed already, as a frame deleting its children is.
     const QSignalBlocker quiet(this);
-    DropHeldItems();
-    ClearTree();
-    ReleaseAllDetached();
+    // The view lets go of the model first: its elements go while this control is still whole.
+    setModel(nullptr);
+    m_model->ClearTree();
+    m_model->ReleaseAllDetached();
 }
 
 bool CHBATreeCtrl::ResetTree(const QString& rootText)
 {
-    // Items still held out of the view belong to the tree being cleared.
-    DropHeldItems();
     ClearTree();
     BuildImageList();
-    auto* root = new CHBATreeItem;
-    root->setText(0, rootText);
-    SetItemImage(root, m_nImgRoot);
-    root->setData(0, kElementRole, QVariant::fromValue<quintptr>(kindRoot));
-    addTopLevelItem(root);
-    AttachNewElement(root, kindRoot);
-    SelectItem(root);
-    return true;
+    return m_model->ResetTree(rootText);
+}
+
+void CHBATreeCtrl::ClearTree()
+{
+    m_hUserScrollTop = nullptr;
+    // Whoever shows the selected element lets go of it before anything is released.
+    if (selectionModel())
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    m_model->ClearTree();
+    ClearImageList();
 }
 
 void CHBATreeCtrl::ClearImageList()
@@ -110,28 +137,29 @@ void CHBATreeCtrl::BuildImageList()
         this->*kImages[i].first = int(i);
 }
 
-void CHBATreeCtrl::SetItemImage(HTREEITEM item, int image)
+QIcon CHBATreeCtrl::ImageIcon(int imageId) const
 {
-    if (image < 0 || image >= m_imageList.size()) {
-        item->setIcon(0, QIcon());
-        item->setData(0, kImageIdRole, QVariant());
-        return;
+    for (std::size_t i = 0; i < std::size(kImages); ++i) {
+        if (kImages[i].second == imageId)
+            return this->*kImages[i].first >= 0 ? m_imageList.value(this->*kImages[i].first) : QIcon();
     }
-    item->setIcon(0, m_imageList.at(image));
-    item->setData(0, kImageIdRole, kImages[image].second);
+    return {};
+}
+
+QIcon CHBATreeCtrl::ItemIcon(HTREEITEM item) const
+{
+    return ImageIcon(ItemImageId(item));
 }
 
 int CHBATreeCtrl::ItemImageId(HTREEITEM item) const
 {
-    return item ? item->data(0, kImageIdRole).toInt() : 0;
+    return m_model->ItemImageId(item);
 }
 
 void CHBATreeCtrl::UpdateAdapterImage(CAdapterElement* adapter)
 {
-    if (!adapter || !OwnsItem(adapter->m_hItem) || ItemElement(adapter->m_hItem) != adapter)
-        return;
-    SetItemImage(adapter->m_hItem, adapter->Attention() <= 0 ? m_nImgAdapter : m_nImgAdapterAttention);
-    RedrawTree();
+    // The model repaints through RedrawTree when the adapter is one of its own.
+    m_model->UpdateAdapterImage(adapter);
 }
 
 int CHBATreeCtrl::WidthShowingAdapterText() const
@@ -177,19 +205,19 @@ bool CHBATreeCtrl::event(QEvent* event)
             return true;
         }
     }
-    return QTreeWidget::event(event);
+    return QTreeView::event(event);
 }
 
 void CHBATreeCtrl::keyPressEvent(QKeyEvent* event)
 {
     const UserInputScope scope(m_nUserInput);
-    QTreeWidget::keyPressEvent(event);
+    QTreeView::keyPressEvent(event);
     NoteUserScroll();
 }
 
 void CHBATreeCtrl::wheelEvent(QWheelEvent* event)
 {
-    QTreeWidget::wheelEvent(event);
+    QTreeView::wheelEvent(event);
     NoteUserScroll();
 }
 
@@ -197,8 +225,8 @@ void CHBATreeCtrl::NoteUserScroll()
 {
     // Only while a pass holds the view: otherwise the next hold notes the view as it finds it.
     // Straight from the view: the items held out of it must not enter it here.
-    if (m_bHoldNewItems)
-        m_hUserScrollTop = itemAt(0, 0);
+    if (m_bHoldingView)
+        m_hUserScrollTop = ItemAt(QPoint(0, 0));
 }
 
 HTREEITEM CHBATreeCtrl::TakeUserScrollTop()
@@ -209,23 +237,37 @@ HTREEITEM CHBATreeCtrl::TakeUserScrollTop()
 void CHBATreeCtrl::mousePressEvent(QMouseEvent* event)
 {
     const UserInputScope scope(m_nUserInput);
-    QTreeWidget::mousePressEvent(event);
+    QTreeView::mousePressEvent(event);
 }
 
 void CHBATreeCtrl::mouseReleaseEvent(QMouseEvent* event)
 {
     const UserInputScope scope(m_nUserInput);
-    QTreeWidget::mouseReleaseEvent(event);
+    QTreeView::mouseReleaseEvent(event);
 }
 
 void CHBATreeCtrl::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const UserInputScope scope(m_nUserInput);
-    QTreeWidget::mouseDoubleClickEvent(event);
+    QTreeView::mouseDoubleClickEvent(event);
 }
 
-void CHBATreeCtrl::OnItemExpandedOrCollapsed(QTreeWidgetItem* item)
+void CHBATreeCtrl::OnItemExpandedOrCollapsed(const QModelIndex& index, bool expanded)
 {
+    m_model->NoteExpanded(index, expanded);
     if (m_nUserInput > 0 && m_bSelectOnExpand)
-        SelectItem(item);
+        SelectItem(ItemOf(index));
+}
+
+std::unique_ptr<CElement> CHBATreeCtrl::CreateElement(ElementKind kind, HTREEITEM item) const
+{
+    switch (kind) {
+    case kindRoot: return std::make_unique<CRootElement>(item);
+    case kindFabric: return std::make_unique<CFabricElement>(item);
+    case kindHost: return std::make_unique<CHostElement>(item);
+    case kindAdapter: return std::make_unique<CAdapterElement>(item);
+    case kindTarget: return std::make_unique<CTargetElement>(item);
+    case kindLun: return std::make_unique<CLunElement>(item);
+    }
+    return nullptr;
 }

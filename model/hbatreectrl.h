@@ -1,20 +1,17 @@
-// The element tree of the main window's left pane: one item per discovered element, each item
-// carrying its element, with the icons and text colours that show the element's state.
+// The element tree of the main window's left pane: a view of the element tree model, one row
+// per discovered element, with the icons and text colours that show the element's state.
 #pragma once
 
-#include "model/elementtree.h"
+#include "model/elementtreemodel.h"
 
 #include <QColor>
 #include <QIcon>
 #include <QList>
-#include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <memory>
-#include <unordered_map>
-#include <vector>
 
-class CHBATreeCtrl : public QTreeWidget, public CElementTree
+class CHBATreeCtrl : public QTreeView, public CElementTree
 {
     Q_OBJECT
 
@@ -56,6 +53,20 @@ public:
 
     // Resource id (200 to 215) of the item's current image; 0 for no item or no image.
     int ItemImageId(HTREEITEM item) const;
+    // The icon the item shows: its image from the image list; null without one.
+    QIcon ItemIcon(HTREEITEM item) const;
+    // The icon of an image id, from the image list; null without one.
+    QIcon ImageIcon(int imageId) const;
+
+    // The view's side of an item: its index, where it is drawn, whether it is open or selected.
+    QModelIndex IndexOf(HTREEITEM item) const { return m_model->IndexOf(item); }
+    HTREEITEM ItemOf(const QModelIndex& index) const { return m_model->ItemOf(index); }
+    HTREEITEM ItemAt(const QPoint& point) const { return ItemOf(indexAt(point)); }
+    QRect ItemRect(HTREEITEM item) const { return visualRect(IndexOf(item)); }
+    bool IsItemExpanded(HTREEITEM item) const;
+    bool IsItemSelected(HTREEITEM item) const;
+    // The items selected, in no particular order.
+    QList<HTREEITEM> SelectedItems() const;
 
     // The width at which the tree shows a whole adapter item (model and port WWN, two levels
     // below the root) at its current font, with room for a vertical scroll bar.
@@ -69,20 +80,20 @@ public:
     static QColor ItemTextColour(int attention, bool selectedInFocusedTree);
 
     // The element an item of this tree carries, by its model index; null while it has none.
-    static CElement* IndexElement(const QModelIndex& index);
+    static CElement* IndexElement(const QModelIndex& index) { return CElementTreeModel::IndexElement(index); }
 
     // Items inserted while redrawing was off that the view does not show yet, counting only
     // those whose parent it shows (their own children come with them).
-    std::size_t HeldItemCount() const { return m_held.size(); }
+    std::size_t HeldItemCount() const { return m_model->HeldItemCount(); }
 
     // Items a clear took out of the tree whose release is still to come (big trees are released
     // a slice at a time from the event loop, so the window stays responsive).
-    std::size_t PendingReleaseCount() const { return m_detached.size(); }
+    std::size_t PendingReleaseCount() const { return m_model->PendingReleaseCount(); }
 
     // Trees up to this many items are released at once; bigger ones in slices.
-    static constexpr std::size_t kReleaseAtOnceItems = 20000;
+    static constexpr std::size_t kReleaseAtOnceItems = CElementTreeModel::kReleaseAtOnceItems;
     // Time one slice may take.
-    static constexpr int kReleaseSliceMs = 15;
+    static constexpr int kReleaseSliceMs = CElementTreeModel::kReleaseSliceMs;
 
     // When set, an item the user expands or collapses is also selected.
     bool m_bSelectOnExpand = false;
@@ -120,73 +131,19 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    friend class CHBATreeItem;  // orders the children by SortsBefore
-
-    enum class Position { First, Sorted };
+    class CControlModel;  // the model, with this control as its view
 
     // The width that shows an adapter item of this text, scroll bar included.
     int WidthShowingAdapterItem(const QString& text) const;
-
-    // An item built out of the view while redrawing was off, with what it needs to take its
-    // place when the view gets it: its parent, where it goes, and the order its siblings keep.
-    struct HeldItem
-    {
-        HTREEITEM parent = nullptr;
-        HTREEITEM item = nullptr;
-        Position position = Position::Sorted;
-        ElementCompare order;
-    };
-
-    // Ordering of two children while SortChildren runs; by text at any other time.
-    bool SortsBefore(const QTreeWidgetItem& first, const QTreeWidgetItem& second) const;
-
     void BuildImageList();
     void ClearImageList();
-    void SetItemImage(HTREEITEM item, int image);
-    CRootElement* RootElement() const;
-    bool OwnsItem(HTREEITEM item) const;
-    bool InView(HTREEITEM item) const { return item && item->treeWidget() == this; }
-    HeldItem* FindHeld(HTREEITEM item) const;
-    void PlaceHeldChildren(HTREEITEM parent, const std::vector<const HeldItem*>& items);
-    // Puts the children in the given order (the same items) in one layout change.
-    void ArrangeChildren(HTREEITEM parent, const std::vector<HTREEITEM>& order);
-    void SortIfOutOfPlace(HTREEITEM item, int row, const ElementCompare& compare);
-    // Whether the item at `row` sits between its neighbours in the order.
-    bool InPlace(const std::vector<HTREEITEM>& order, std::size_t row, const ElementCompare& compare) const;
-    static bool Precedes(const CElement* first, const CElement* second, const ElementCompare& compare);
-    static std::size_t SortedRow(const std::vector<HTREEITEM>& children, const QString& text);
-    // Queries that answer from the view see held items in their places first.
-    void ShowHeldItemsNow() const;
-    void DropHeldItems();
-    HTREEITEM InsertChild(HTREEITEM parent, const QString& text, int image, ElementKind kind, Position position,
-                          bool expandParent);
-    void AttachNewElement(HTREEITEM item, ElementKind kind);
-    static int SortedPosition(HTREEITEM parent, const QString& text);
-    bool ChildrenInOrder(HTREEITEM parent) const;
-    bool ElementPrecedes(const CElement* first, const CElement* second) const;
-    void OnItemExpandedOrCollapsed(QTreeWidgetItem* item);
-    // Releases one detached item and its element; its children become detached items of their own.
-    void ReleaseDetached();
-    void ReleaseSlice();
-    void ReleaseAllDetached();
+    void OnItemExpandedOrCollapsed(const QModelIndex& index, bool expanded);
+    void NoteUserScroll();
 
-    std::vector<QTreeWidgetItem*> m_detached;  // out of the tree, with their elements
-
-    // While redrawing is off, new items whose parent is in the view are built out of it and put
-    // in together when redrawing comes back on: the view then lays its rows out once for all of
-    // them, not once per record, and a subtree built outside costs the model no signals at all.
-    bool m_bHoldNewItems = false;
-    bool m_bShowingHeld = false;
-    mutable std::vector<HeldItem> m_held;  // in insertion order
-    mutable std::unordered_map<HTREEITEM, std::size_t> m_heldIndex;  // into m_held
-    mutable std::vector<HTREEITEM> m_expandWhenShown;  // parents asked to open while held
-    QTimer m_releaseTimer;
-
+    std::unique_ptr<CElementTreeModel> m_model;  // a CControlModel
+    bool m_bHoldingView = false;  // redrawing is off
     int m_nUserInput = 0;  // depth of the user input events being handled
     // Where the user scrolled while redrawing was off: a pass's records put the view back there.
     HTREEITEM m_hUserScrollTop = nullptr;
     bool m_bScrollBarActionPending = false;  // the user moved the scroll bar; its value follows
-    void NoteUserScroll();
-    const ElementCompare* m_pSortCompare = nullptr;  // set while SortChildren runs
-    const std::unordered_map<const QTreeWidgetItem*, std::size_t>* m_pSortRank = nullptr;  // while arranging
 };

@@ -22,6 +22,19 @@ QColor CHBATreeCtrl::ItemTextColour(int attention, bool selectedInFocusedTree)
 void CHBATreeDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    // The icon of the item's image, from the tree's image list.
+    if (const auto* tree = qobject_cast<const CHBATreeCtrl*>(option->widget)) {
+        const QIcon icon = tree->ImageIcon(index.data(kImageIdRole).toInt());
+        if (!icon.isNull()) {
+            option->features |= QStyleOptionViewItem::HasDecoration;
+            option->icon = icon;
+            const QIcon::Mode mode = !(option->state & QStyle::State_Enabled) ? QIcon::Disabled
+                                     : (option->state & QStyle::State_Selected) ? QIcon::Selected
+                                                                                 : QIcon::Normal;
+            const QIcon::State state = (option->state & QStyle::State_Open) ? QIcon::On : QIcon::Off;
+            option->decorationSize = icon.actualSize(option->decorationSize, mode, state);
+        }
+    }
     const CElement* element = CHBATreeCtrl::IndexElement(index);
     if (!element)
         return;

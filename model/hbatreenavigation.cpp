@@ -1,147 +1,159 @@
-// Walking, selecting, scrolling and reordering the items of the element tree.
+// The element tree's data operations, answered by its model, and the view operations: walking,
+// selecting, scrolling, opening and reordering the items.
 #include "model/hbatreectrl.h"
-#include "model/hbatreeitem.h"
 
-#include <QScopeGuard>
+#include <QItemSelectionModel>
+
+HTREEITEM CHBATreeCtrl::InsertFabric(const QString& text, int expandDepth)
+{
+    return m_model->InsertFabric(text, expandDepth);
+}
+
+HTREEITEM CHBATreeCtrl::InsertHost(const QString& text, bool isLocalHost, int expandDepth)
+{
+    return m_model->InsertHost(text, isLocalHost, expandDepth);
+}
+
+HTREEITEM CHBATreeCtrl::InsertAdapter(HTREEITEM parent, const QString& text, int expandDepth)
+{
+    return m_model->InsertAdapter(parent, text, expandDepth);
+}
+
+HTREEITEM CHBATreeCtrl::InsertTarget(HTREEITEM parent, const QString& text, bool isNew, int expandDepth)
+{
+    return m_model->InsertTarget(parent, text, isNew, expandDepth);
+}
+
+HTREEITEM CHBATreeCtrl::InsertLun(HTREEITEM parent, const QString& text, int expandDepth)
+{
+    return m_model->InsertLun(parent, text, expandDepth);
+}
 
 CElement* CHBATreeCtrl::ItemElement(HTREEITEM item) const
 {
-    return item ? ItemDataElement(*item) : nullptr;
-}
-
-CElement* CHBATreeCtrl::IndexElement(const QModelIndex& index)
-{
-    return DataElement(index.data(kElementRole));
+    return m_model->ItemElement(item);
 }
 
 QString CHBATreeCtrl::ItemText(HTREEITEM item) const
 {
-    return item ? item->text(0) : QString();
+    return m_model->ItemText(item);
 }
 
 HTREEITEM CHBATreeCtrl::RootItem() const
 {
-    return topLevelItemCount() > 0 ? topLevelItem(0) : nullptr;
+    return m_model->RootItem();
 }
 
 HTREEITEM CHBATreeCtrl::ParentItem(HTREEITEM item) const
 {
-    ShowHeldItemsNow();
-    return item ? item->parent() : nullptr;
+    return m_model->ParentItem(item);
 }
 
 HTREEITEM CHBATreeCtrl::FirstChildItem(HTREEITEM item) const
 {
-    ShowHeldItemsNow();
-    return item && item->childCount() > 0 ? item->child(0) : nullptr;
+    return m_model->FirstChildItem(item);
 }
 
 HTREEITEM CHBATreeCtrl::NextSiblingItem(HTREEITEM item) const
 {
-    // Through the model index, which knows the item's row without searching its siblings.
-    ShowHeldItemsNow();
-    if (!OwnsItem(item))
-        return nullptr;
-    const QModelIndex index = indexFromItem(item);
-    return itemFromIndex(index.siblingAtRow(index.row() + 1));
+    return m_model->NextSiblingItem(item);
 }
 
 HTREEITEM CHBATreeCtrl::PreviousSiblingItem(HTREEITEM item) const
 {
-    ShowHeldItemsNow();
-    if (!OwnsItem(item))
-        return nullptr;
-    const QModelIndex index = indexFromItem(item);
-    return index.row() > 0 ? itemFromIndex(index.siblingAtRow(index.row() - 1)) : nullptr;
+    return m_model->PreviousSiblingItem(item);
+}
+
+void CHBATreeCtrl::SortChildren(HTREEITEM parent, const ElementCompare& compare)
+{
+    m_model->SortChildren(parent, compare);
+}
+
+void CHBATreeCtrl::KeepInOrder(HTREEITEM item, const ElementCompare& compare)
+{
+    m_model->KeepInOrder(item, compare);
+}
+
+void CHBATreeCtrl::ShowHeldItems()
+{
+    m_model->ShowHeldItems();
+}
+
+void CHBATreeCtrl::SetRedraw(bool on)
+{
+    m_model->SetRedraw(on);
+    m_bHoldingView = !on;
+    if (!on)
+        m_hUserScrollTop = nullptr;  // a scroll counts from the hold it happens in
+    // The items area only: the scroll bars lay out at the next turn of the event loop, by when a
+    // busy pass has turned redrawing off again, and must still be drawn then.
+    viewport()->setUpdatesEnabled(on);
+    if (on)
+        RedrawTree();
 }
 
 HTREEITEM CHBATreeCtrl::FirstVisibleItem() const
 {
-    ShowHeldItemsNow();
-    return itemAt(0, 0);
+    m_model->ShowHeldItems();
+    return ItemAt(QPoint(0, 0));
 }
 
 HTREEITEM CHBATreeCtrl::CaretItem() const
 {
-    return currentItem();
+    return ItemOf(currentIndex());
+}
+
+bool CHBATreeCtrl::IsItemExpanded(HTREEITEM item) const
+{
+    const QModelIndex index = IndexOf(item);
+    return index.isValid() && isExpanded(index);
+}
+
+bool CHBATreeCtrl::IsItemSelected(HTREEITEM item) const
+{
+    const QModelIndex index = IndexOf(item);
+    return index.isValid() && selectionModel()->isSelected(index);
+}
+
+QList<HTREEITEM> CHBATreeCtrl::SelectedItems() const
+{
+    QList<HTREEITEM> items;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        items.append(ItemOf(index));
+    return items;
 }
 
 void CHBATreeCtrl::SelectItem(HTREEITEM item)
 {
-    ShowHeldItems();
+    m_model->ShowHeldItems();
     // In single selection the current item is the selection: no current item, nothing selected.
     if (!item) {
-        setCurrentItem(nullptr);
-    } else if (OwnsItem(item)) {
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+    } else if (m_model->OwnsItem(item)) {
+        const QModelIndex index = IndexOf(item);
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         // The view scrolls to a new current item only while it is shown; open its parents either way.
-        setCurrentItem(item);
-        scrollToItem(item);
+        scrollTo(index);
     }
 }
 
 void CHBATreeCtrl::ScrollToTop(HTREEITEM item)
 {
-    ShowHeldItems();
-    if (OwnsItem(item))
-        scrollToItem(item, PositionAtTop);
+    m_model->ShowHeldItems();
+    if (m_model->OwnsItem(item))
+        scrollTo(IndexOf(item), PositionAtTop);
 }
 
 void CHBATreeCtrl::EnsureVisible(HTREEITEM item)
 {
-    ShowHeldItems();
-    if (OwnsItem(item))
-        scrollToItem(item, QAbstractItemView::EnsureVisible);
+    m_model->ShowHeldItems();
+    if (m_model->OwnsItem(item))
+        scrollTo(IndexOf(item), QAbstractItemView::EnsureVisible);
 }
 
 void CHBATreeCtrl::ExpandItem(HTREEITEM item)
 {
-    ShowHeldItems();
-    if (OwnsItem(item))
-        item->setExpanded(true);
-}
-
-void CHBATreeCtrl::SortChildren(HTREEITEM parent, const ElementCompare& compare)
-{
-    ShowHeldItems();
-    if (!OwnsItem(parent) || !compare)
-        return;
-    m_pSortCompare = &compare;
-    const auto done = qScopeGuard([this] { m_pSortCompare = nullptr; });
-    // The model's own sort moves the children as a layout change, which keeps the expansion,
-    // selection and current item of everything it moves.
-    if (parent->childCount() > 1 && !ChildrenInOrder(parent))
-        parent->sortChildren(0, Qt::AscendingOrder);
-}
-
-bool CHBATreeCtrl::ChildrenInOrder(HTREEITEM parent) const
-{
-    // Each element read once: on big trees this runs once per discovered adapter.
-    const CElement* previous = ItemElement(parent->child(0));
-    for (int i = 1; i < parent->childCount(); ++i) {
-        const CElement* current = ItemElement(parent->child(i));
-        if (ElementPrecedes(current, previous))
-            return false;
-        previous = current;
-    }
-    return true;
-}
-
-bool CHBATreeCtrl::SortsBefore(const QTreeWidgetItem& first, const QTreeWidgetItem& second) const
-{
-    if (m_pSortRank) {
-        const auto firstRank = m_pSortRank->find(&first);
-        const auto secondRank = m_pSortRank->find(&second);
-        return firstRank != m_pSortRank->end() && secondRank != m_pSortRank->end() && firstRank->second < secondRank->second;
-    }
-    if (!m_pSortCompare)
-        return QString::compare(first.text(0), second.text(0), Qt::CaseSensitive) < 0;
-    return ElementPrecedes(ItemDataElement(first), ItemDataElement(second));
-}
-
-bool CHBATreeCtrl::ElementPrecedes(const CElement* first, const CElement* second) const
-{
-    // Children without an element go after the others, in their present order.
-    if (!first || !second)
-        return first && !second;
-    return (*m_pSortCompare)(first, second) < 0;
+    m_model->ShowHeldItems();
+    if (m_model->OwnsItem(item))
+        expand(IndexOf(item));
 }

@@ -1,5 +1,5 @@
-// The handle of a tree item, as elements keep it. Only the tree control looks behind it.
+// The handle of a tree item, as elements keep it. Only the element tree looks behind it.
 #pragma once
 
-class QTreeWidgetItem;
-using HTREEITEM = QTreeWidgetItem*;
+class CTreeNode;
+using HTREEITEM = CTreeNode*;

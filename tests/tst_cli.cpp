@@ -1,7 +1,7 @@
 // velmora-cli's pieces that need no process: its options, the escaping of its text output, its
 // JSON (exact numbers, escapes, null rules, names), and how show finds its adapter in the tree.
 #include "clioptions.h"
-#include "model/hbatreectrl.h"
+#include "model/elementtreemodel.h"
 #include "model/jsonreport.h"
 #include "model/treejson.h"
 #include "model/treereport.h"
@@ -284,7 +284,7 @@ void TestCli::targetJsonCarriesTheUnsignedBlockLength()
     QFETCH(uint, blockLength);
     QFETCH(QByteArray, writtenLength);
     QFETCH(QByteArray, writtenBytes);
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
     const HTREEITEM host = tree.InsertHost(QStringLiteral("local"), true, 0);
     const HTREEITEM adapter = tree.InsertAdapter(host, QStringLiteral("KV-2160 - 10.00.00.00.C9.00.00.01"), 0);
@@ -308,7 +308,7 @@ void TestCli::targetJsonCarriesTheUnsignedBlockLength()
 // rather than pass the page's word off as a vendor. The WWNs are written in JSON's one form.
 void TestCli::targetJsonSaysNullForWhatWasNotRead()
 {
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
     const HTREEITEM host = tree.InsertHost(QStringLiteral("local"), true, 0);
     const HTREEITEM adapter = tree.InsertAdapter(host, QStringLiteral("KV-2160 - 10.00.00.00.C9.00.00.01"), 0);
@@ -349,7 +349,7 @@ void TestCli::jsonReadsTheValuesNotTheTexts()
 {
     QFETCH(bool, told);
     const QString text = told ? QStringLiteral("Unavailable") : QStringLiteral("0");
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
     const HTREEITEM fabricItem = tree.InsertFabric(QStringLiteral("10.00.00.05.1E.AA.00.01"), 0);
     auto* fabric = static_cast<CFabricElement*>(tree.ItemElement(fabricItem));
@@ -400,7 +400,7 @@ void TestCli::jsonReadsTheValuesNotTheTexts()
 
 void TestCli::showFindsAnAdapterWhosePortAttributesFailed()
 {
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
     const HTREEITEM host = tree.InsertHost(QStringLiteral("local"), true, 0);
     const HTREEITEM read = tree.InsertAdapter(host, QStringLiteral("KV-2160 - 10.00.00.00.C9.00.00.01"), 0);
@@ -424,7 +424,7 @@ void TestCli::showFindsAnAdapterWhosePortAttributesFailed()
 // A target is found by its port WWN under every adapter it is seen through, in tree order.
 void TestCli::showFindsATargetByItsPortWwn()
 {
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
     const HTREEITEM host = tree.InsertHost(QStringLiteral("local"), true, 0);
     const WWN shared{{0x50, 0x0A, 0x09, 0x81, 0, 0, 0, 1}};
@@ -633,7 +633,7 @@ namespace {
 
 // A tree with names as a hostile or careless library may give them: controls, a bidi override,
 // a character beyond the BMP, a quote and a backslash; with every kind of item.
-void FillHostileTree(CHBATreeCtrl& tree)
+void FillHostileTree(CElementTreeModel& tree)
 {
     QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
     const QString names[] = {QStringLiteral("local"), QStringLiteral("tab\there\x01\u202Eevil\\n\""),
@@ -684,7 +684,7 @@ void TestCli::treeWrittenInPiecesIsTheWholeReport()
     QFETCH(bool, filled);
     QFETCH(bool, byHost);
     QFETCH(qsizetype, pieceSize);
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     if (filled)
         FillHostileTree(tree);
     else if (reset)
@@ -710,7 +710,7 @@ void TestCli::treeWrittenInPiecesIsTheWholeReport()
 // Once output fails (a closed pipe, a full disk) nothing more is offered, and the end says so.
 void TestCli::refusedPieceEndsTheReport()
 {
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     FillHostileTree(tree);
     int offered = 0;
     CReportStream out([&offered](const QByteArray&) { ++offered; return false; }, 16);
@@ -719,5 +719,5 @@ void TestCli::refusedPieceEndsTheReport()
     QCOMPARE(offered, 1);
 }
 
-QTEST_MAIN(TestCli)
+QTEST_GUILESS_MAIN(TestCli)
 #include "tst_cli.moc"

@@ -572,11 +572,12 @@ private:
     void CountUnfinishedAdapters()
     {
         ++m_viewsShown;
-        QTreeWidgetItem* root = topLevelItem(0);
-        for (int g = 0; root && g < root->childCount(); ++g) {
-            QTreeWidgetItem* group = root->child(g);
-            for (int a = 0; a < group->childCount(); ++a) {
-                const auto* adapter = static_cast<const CAdapterElement*>(ItemElement(group->child(a)));
+        const QAbstractItemModel& items = *model();
+        const QModelIndex root = items.index(0, 0);
+        for (int g = 0; root.isValid() && g < items.rowCount(root); ++g) {
+            const QModelIndex group = items.index(g, 0, root);
+            for (int a = 0; a < items.rowCount(group); ++a) {
+                const auto* adapter = static_cast<const CAdapterElement*>(IndexElement(items.index(a, 0, group)));
                 if (!adapter || !adapter->m_bHbaValid)
                     ++m_unfinishedSeen;
             }

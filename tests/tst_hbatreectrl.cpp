@@ -1,7 +1,6 @@
 // The element tree control: insertion order, images, expansion, counters, element ownership,
 // keyboard, sorting and text colours.
 #include "model/hbatreectrl.h"
-#include "model/hbatreeitem.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>
@@ -59,6 +58,19 @@ private:
     ElementCounts& m_counts;
 };
 
+// The tree whose items get no element while m_bBare is set.
+class BareItemTree : public CHBATreeCtrl
+{
+public:
+    bool m_bBare = false;
+
+protected:
+    std::unique_ptr<CElement> CreateElement(ElementKind kind, HTREEITEM item) const override
+    {
+        return m_bBare ? nullptr : CHBATreeCtrl::CreateElement(kind, item);
+    }
+};
+
 CRootElement* rootElement(const CHBATreeCtrl& tree)
 {
     return dynamic_cast<CRootElement*>(tree.ItemElement(tree.RootItem()));
@@ -98,12 +110,33 @@ QStringList childTexts(const CHBATreeCtrl& tree, HTREEITEM parent)
     return texts;
 }
 
+// Every item the view's model shows, in the order the view lists them.
 QList<HTREEITEM> allItems(const CHBATreeCtrl& tree)
 {
     QList<HTREEITEM> items;
-    for (QTreeWidgetItemIterator it(const_cast<CHBATreeCtrl*>(&tree)); *it; ++it)
-        items.append(*it);
+    const QAbstractItemModel& model = *tree.model();
+    std::vector<QModelIndex> pending;
+    for (int row = model.rowCount() - 1; row >= 0; --row)
+        pending.push_back(model.index(row, 0));
+    while (!pending.empty()) {
+        const QModelIndex index = pending.back();
+        pending.pop_back();
+        items.append(tree.ItemOf(index));
+        for (int row = model.rowCount(index) - 1; row >= 0; --row)
+            pending.push_back(model.index(row, 0, index));
+    }
     return items;
+}
+
+// The children the view's model shows of an item.
+int childCount(const CHBATreeCtrl& tree, HTREEITEM parent)
+{
+    return tree.model()->rowCount(tree.IndexOf(parent));
+}
+
+HTREEITEM child(const CHBATreeCtrl& tree, HTREEITEM parent, int row)
+{
+    return tree.ItemOf(tree.model()->index(row, 0, tree.IndexOf(parent)));
 }
 
 QList<int> imageIds(const CHBATreeCtrl& tree, const QList<HTREEITEM>& items)
@@ -117,7 +150,7 @@ QList<int> imageIds(const CHBATreeCtrl& tree, const QList<HTREEITEM>& items)
 // Where a click expands or collapses the item: the middle of its branch decoration.
 QPoint decorationPoint(const CHBATreeCtrl& tree, HTREEITEM item)
 {
-    const QRect rect = tree.visualItemRect(item);
+    const QRect rect = tree.ItemRect(item);
     return {rect.left() - tree.indentation() / 2, rect.center().y()};
 }
 
@@ -142,12 +175,12 @@ QStringList viewSnapshot(const CHBATreeCtrl& tree)
     QStringList lines;
     for (HTREEITEM item : allItems(tree)) {
         int depth = 0;
-        for (HTREEITEM above = item->parent(); above; above = above->parent())
+        for (QModelIndex above = tree.IndexOf(item).parent(); above.isValid(); above = above.parent())
             ++depth;
         lines.append(QStringLiteral("%1%2 [%3]%4")
-                         .arg(QString(depth * 2, QLatin1Char(' ')), item->text(0))
+                         .arg(QString(depth * 2, QLatin1Char(' ')), tree.IndexOf(item).data().toString())
                          .arg(tree.ItemImageId(item))
-                         .arg(item->isExpanded() ? QStringLiteral(" open") : QString()));
+                         .arg(tree.IsItemExpanded(item) ? QStringLiteral(" open") : QString()));
     }
     return lines;
 }
@@ -155,8 +188,8 @@ QStringList viewSnapshot(const CHBATreeCtrl& tree)
 // Group order of the tree builder's kind: the local host first, then by text whatever the case.
 int caseBlindOrder(const CHBATreeCtrl& tree, const CElement* first, const CElement* second)
 {
-    const bool firstLocal = first->m_hItem->data(0, kPinnedFirstRole).toBool();
-    if (firstLocal != second->m_hItem->data(0, kPinnedFirstRole).toBool())
+    const bool firstLocal = tree.IndexOf(first->m_hItem).data(kPinnedFirstRole).toBool();
+    if (firstLocal != tree.IndexOf(second->m_hItem).data(kPinnedFirstRole).toBool())
         return firstLocal ? -1 : 1;
     return QString::compare(tree.ItemText(first->m_hItem), tree.ItemText(second->m_hItem), Qt::CaseInsensitive);
 }
@@ -260,13 +293,13 @@ void TestHbaTreeCtrl::resetLeavesOneSelectedRoot()
     // A second reset on a populated tree must give the same result as the first.
     for (int pass = 0; pass < 2; ++pass) {
         QVERIFY(tree.ResetTree(kRootText));
-        QCOMPARE(tree.topLevelItemCount(), 1);
+        QCOMPARE(tree.model()->rowCount(), 1);
         HTREEITEM root = tree.RootItem();
         QVERIFY(root);
         QCOMPARE(tree.ItemText(root), kRootText);
-        QCOMPARE(root->childCount(), 0);
+        QCOMPARE(childCount(tree, root), 0);
         QCOMPARE(tree.CaretItem(), root);
-        QCOMPARE(tree.selectedItems(), QList<QTreeWidgetItem*>{root});
+        QCOMPARE(tree.SelectedItems(), QList<HTREEITEM>{root});
         QCOMPARE(tree.ItemImageId(root), 200);
         CRootElement* element = rootElement(tree);
         QVERIFY(element);
@@ -322,9 +355,9 @@ void TestHbaTreeCtrl::passesShareTheIconRenderings()
     // not rendered again into the process's pixmap cache, which would grow with every pass.
     CHBATreeCtrl tree;
     tree.ResetTree(kRootText);
-    const qint64 first = tree.RootItem()->icon(0).pixmap(16, 16).cacheKey();
+    const qint64 first = tree.ItemIcon(tree.RootItem()).pixmap(16, 16).cacheKey();
     tree.ResetTree(kRootText);
-    QCOMPARE(tree.RootItem()->icon(0).pixmap(16, 16).cacheKey(), first);
+    QCOMPARE(tree.ItemIcon(tree.RootItem()).pixmap(16, 16).cacheKey(), first);
     tree.ClearTree();
     QVERIFY(tree.m_imageList.isEmpty());
 }
@@ -339,7 +372,7 @@ void TestHbaTreeCtrl::localHostFirstOthersInTextOrder()
     HTREEITEM local = tree.InsertHost("mu", true, 0);
     QCOMPARE(tree.FirstChildItem(root), local);
     QCOMPARE(childTexts(tree, root), (QStringList{"mu", "beta", "zeta"}));
-    QCOMPARE(imageIds(tree, {root->child(0), root->child(1), root->child(2)}), (QList<int>{202, 203, 203}));
+    QCOMPARE(imageIds(tree, {child(tree, root, 0), child(tree, root, 1), child(tree, root, 2)}), (QList<int>{202, 203, 203}));
 
     // Later hosts, even those sorting before it, leave the local host first.
     tree.InsertHost("alpha", false, 0);
@@ -382,8 +415,8 @@ void TestHbaTreeCtrl::sortedInsertion()
         for (int index : order)
             expected.append(inserted.at(index));
         QList<HTREEITEM> children;
-        for (int i = 0; i < parent->childCount(); ++i)
-            children.append(parent->child(i));
+        for (int i = 0; i < childCount(tree, parent); ++i)
+            children.append(child(tree, parent, i));
         QVERIFY2(children == expected, qPrintable(QStringLiteral("kind %1: %2").arg(kind).arg(childTexts(tree, parent).join(','))));
     }
 }
@@ -415,7 +448,7 @@ void TestHbaTreeCtrl::elementOfEachKind()
     QVERIFY(item);
     QCOMPARE(tree.ParentItem(item), parent);
     QCOMPARE(tree.ItemImageId(item), imageId);
-    QCOMPARE(item->data(0, kElementRole).value<quintptr>() >= kFirstElementValue, true);
+    QCOMPARE(tree.IndexOf(item).data(kElementRole).value<quintptr>() >= kFirstElementValue, true);
 
     CElement* element = tree.ItemElement(item);
     QVERIFY(element);
@@ -437,11 +470,9 @@ void TestHbaTreeCtrl::elementOfEachKind()
         QCOMPARE(element->m_pAdapter, nullptr);
     }
 
-    // The element is what the item's data holds: changing the data changes the element.
-    item->setData(0, kElementRole, QVariant::fromValue<quintptr>(kind));
-    QCOMPARE(tree.ItemElement(item), nullptr);
-    item->setData(0, kElementRole, QVariant::fromValue(reinterpret_cast<quintptr>(element)));
-    QCOMPARE(tree.ItemElement(item), element);
+    // The element is what the item's data holds, for whoever reads it through the view.
+    QCOMPARE(tree.IndexOf(item).data(kElementRole).value<quintptr>(), reinterpret_cast<quintptr>(element));
+    QCOMPARE(CHBATreeCtrl::IndexElement(tree.IndexOf(item)), element);
 }
 
 void TestHbaTreeCtrl::expandDepth_data()
@@ -481,18 +512,18 @@ void TestHbaTreeCtrl::expandDepth()
         QSignalSpy selections(&tree, &CHBATreeCtrl::selectionChanging);
         HTREEITEM item = insertOfKind(tree, kind, parent, "new", depth);
         QVERIFY(item);
-        QVERIFY2(parent->isExpanded() == opens, qPrintable(QStringLiteral("kind %1").arg(kind)));
-        QVERIFY(!item->isExpanded());
+        QVERIFY2(tree.IsItemExpanded(parent) == opens, qPrintable(QStringLiteral("kind %1").arg(kind)));
+        QVERIFY(!tree.IsItemExpanded(item));
         // Only the parent opens: the levels above stay as they were.
         for (HTREEITEM above = tree.ParentItem(parent); above; above = tree.ParentItem(above))
-            QVERIFY(!above->isExpanded());
+            QVERIFY(!tree.IsItemExpanded(above));
         QCOMPARE(selections.count(), 0);
         QCOMPARE(tree.CaretItem(), tree.RootItem());
 
         // A low depth opens nothing, and closes nothing either.
         tree.ExpandItem(parent);
         QVERIFY(insertOfKind(tree, kind, parent, "next", depth));
-        QVERIFY(parent->isExpanded());
+        QVERIFY(tree.IsItemExpanded(parent));
     }
 }
 
@@ -556,7 +587,7 @@ void TestHbaTreeCtrl::refusedInsertion()
     tree.ResetTree(kRootText);
     CHBATreeCtrl other;
     other.ResetTree(kRootText);
-    const auto freeItem = std::make_unique<CHBATreeItem>();
+    const auto freeItem = std::make_unique<CTreeNode>();
     HTREEITEM parentItem = parent == "other tree" ? other.RootItem() : parent == "free item" ? freeItem.get() : nullptr;
     const int created = counts.created;
     const int itemsBefore = allItems(tree).size();
@@ -572,9 +603,9 @@ void TestHbaTreeCtrl::refusedInsertion()
     QCOMPARE(item, nullptr);
     QCOMPARE(counts.created, created);
     QCOMPARE(allItems(tree).size(), itemsBefore);
-    QCOMPARE(other.RootItem()->childCount(), 0);
-    QCOMPARE(freeItem->childCount(), 0);
-    QVERIFY(!other.RootItem()->isExpanded());
+    QCOMPARE(childCount(other, other.RootItem()), 0);
+    QVERIFY(freeItem->m_children.empty());
+    QVERIFY(!other.IsItemExpanded(other.RootItem()));
     CRootElement* root = rootElement(tree);
     QCOMPARE(root->m_nAdapters, adapters);
     QCOMPARE(root->m_nTargets, targets);
@@ -588,7 +619,7 @@ void TestHbaTreeCtrl::insertionsBeforeResetAreRefused()
     QCOMPARE(tree.InsertFabric("f", 1), nullptr);
     QCOMPARE(tree.InsertHost("h", true, 1), nullptr);
     QCOMPARE(tree.InsertHost("h", false, 1), nullptr);
-    QCOMPARE(tree.topLevelItemCount(), 0);
+    QCOMPARE(tree.model()->rowCount(), 0);
     QCOMPARE(counts.created, 0);
 
     tree.ResetTree(kRootText);
@@ -698,7 +729,7 @@ void TestHbaTreeCtrl::releasesEveryElement()
 
     if (release == "clear") {
         tree->ClearTree();
-        QCOMPARE(tree->topLevelItemCount(), 0);
+        QCOMPARE(tree->model()->rowCount(), 0);
         QCOMPARE(tree->RootItem(), nullptr);
         QCOMPARE(tree->CaretItem(), nullptr);
         QVERIFY(tree->m_imageList.isEmpty());
@@ -781,16 +812,16 @@ void TestHbaTreeCtrl::navigation()
     // Selecting an item inside a collapsed one shows it.
     tree.SelectItem(adapter);
     QCOMPARE(tree.CaretItem(), adapter);
-    QCOMPARE(tree.selectedItems(), QList<QTreeWidgetItem*>{adapter});
-    QVERIFY(b->isExpanded());
+    QCOMPARE(tree.SelectedItems(), QList<HTREEITEM>{adapter});
+    QVERIFY(tree.IsItemExpanded(b));
     tree.SelectItem(nullptr);
     QCOMPARE(tree.CaretItem(), nullptr);
-    QVERIFY(tree.selectedItems().isEmpty());
+    QVERIFY(tree.SelectedItems().isEmpty());
     tree.SelectItem(a);
-    QCOMPARE(tree.selectedItems(), QList<QTreeWidgetItem*>{a});
+    QCOMPARE(tree.SelectedItems(), QList<HTREEITEM>{a});
 
     tree.ExpandItem(a);
-    QVERIFY(a->isExpanded());
+    QVERIFY(tree.IsItemExpanded(a));
     QCOMPARE(tree.CaretItem(), a);
 }
 
@@ -854,8 +885,8 @@ void TestHbaTreeCtrl::scrolling()
     QCOMPARE(tree.FirstVisibleItem(), tree.RootItem());
 
     tree.EnsureVisible(deep);
-    QVERIFY(hosts.at(30)->isExpanded());
-    QVERIFY(tree.viewport()->rect().contains(tree.visualItemRect(deep)));
+    QVERIFY(tree.IsItemExpanded(hosts.at(30)));
+    QVERIFY(tree.viewport()->rect().contains(tree.ItemRect(deep)));
     QCOMPARE(tree.CaretItem(), tree.RootItem());
 }
 
@@ -884,7 +915,7 @@ void TestHbaTreeCtrl::tabRequestsFocusSwitch()
 
     QTest::keyClick(tree, Qt::Key_Down);
     QCOMPARE(tree->CaretItem(), second);
-    QCOMPARE(tree->selectedItems(), QList<QTreeWidgetItem*>{second});
+    QCOMPARE(tree->SelectedItems(), QList<HTREEITEM>{second});
     QTest::keyClick(tree, Qt::Key_Up);
     QCOMPARE(tree->CaretItem(), first);
     QCOMPARE(spy.count(), 1);
@@ -917,18 +948,18 @@ void TestHbaTreeCtrl::manualExpandCollapse()
     const QList<int> images = imageIds(tree, items);
 
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, decorationPoint(tree, host));
-    QVERIFY(host->isExpanded());
+    QVERIFY(tree.IsItemExpanded(host));
     QCOMPARE(tree.CaretItem(), selectOnExpand ? host : root);
-    QCOMPARE(tree.selectedItems().size(), 1);
+    QCOMPARE(tree.SelectedItems().size(), 1);
 
     tree.SelectItem(root);
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, decorationPoint(tree, adapter));
-    QVERIFY(adapter->isExpanded());
+    QVERIFY(tree.IsItemExpanded(adapter));
     QCOMPARE(tree.CaretItem(), selectOnExpand ? adapter : root);
 
     tree.SelectItem(root);
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, decorationPoint(tree, host));
-    QVERIFY(!host->isExpanded());
+    QVERIFY(!tree.IsItemExpanded(host));
     QCOMPARE(tree.CaretItem(), selectOnExpand ? host : root);
     QCOMPARE(imageIds(tree, items), images);
 
@@ -936,7 +967,7 @@ void TestHbaTreeCtrl::manualExpandCollapse()
     tree.setFocus();
     tree.SelectItem(host);
     QTest::keyClick(&tree, Qt::Key_Right);
-    QVERIFY(host->isExpanded());
+    QVERIFY(tree.IsItemExpanded(host));
     QCOMPARE(tree.CaretItem(), host);
     QCOMPARE(imageIds(tree, items), images);
 }
@@ -948,12 +979,12 @@ void TestHbaTreeCtrl::sortChildrenIsStableAndKeepsState()
     HTREEITEM root = tree.RootItem();
     for (const QString text : {"a", "b", "c", "d"})
         tree.InsertHost(text, false, 1);
-    HTREEITEM b = root->child(1);
+    HTREEITEM b = child(tree, root, 1);
     HTREEITEM adapter = tree.InsertAdapter(b, "adapter", 2);
     HTREEITEM target = tree.InsertTarget(adapter, "target", true, 3);
     tree.InsertLun(target, "lun", 0);
     tree.SelectItem(target);
-    QVERIFY(b->isExpanded() && adapter->isExpanded() && !target->isExpanded());
+    QVERIFY(tree.IsItemExpanded(b) && tree.IsItemExpanded(adapter) && !tree.IsItemExpanded(target));
     QSignalSpy selections(&tree, &CHBATreeCtrl::selectionChanging);
 
     const auto text = [&tree](const CElement* element) { return tree.ItemText(element->m_hItem); };
@@ -968,16 +999,16 @@ void TestHbaTreeCtrl::sortChildrenIsStableAndKeepsState()
     });
     QCOMPARE(childTexts(tree, root), (QStringList{"c", "d", "b", "a"}));
 
-    QVERIFY(root->isExpanded());
-    QVERIFY(b->isExpanded());
-    QVERIFY(adapter->isExpanded());
-    QVERIFY(!target->isExpanded());
-    QVERIFY(!root->child(0)->isExpanded());
+    QVERIFY(tree.IsItemExpanded(root));
+    QVERIFY(tree.IsItemExpanded(b));
+    QVERIFY(tree.IsItemExpanded(adapter));
+    QVERIFY(!tree.IsItemExpanded(target));
+    QVERIFY(!tree.IsItemExpanded(child(tree, root, 0)));
     QCOMPARE(tree.CaretItem(), target);
-    QCOMPARE(tree.selectedItems(), QList<QTreeWidgetItem*>{target});
+    QCOMPARE(tree.SelectedItems(), QList<HTREEITEM>{target});
     QCOMPARE(selections.count(), 0);
     QCOMPARE(tree.ItemElement(b)->m_hItem, b);
-    QCOMPARE(tree.NextSiblingItem(root->child(1)), b);
+    QCOMPARE(tree.NextSiblingItem(child(tree, root, 1)), b);
 }
 
 void TestHbaTreeCtrl::sortChildrenLeavesOrderedChildrenAlone()
@@ -1001,24 +1032,26 @@ void TestHbaTreeCtrl::sortChildrenLeavesOrderedChildrenAlone()
 
 void TestHbaTreeCtrl::sortChildrenPutsBareItemsLast()
 {
-    CHBATreeCtrl tree;
+    BareItemTree tree;
     tree.ResetTree(kRootText);
     HTREEITEM host = tree.InsertHost("h", false, 1);
-    tree.InsertAdapter(host, "b", 0);
-    tree.InsertAdapter(host, "d", 0);
-    // Items still waiting for their element, as during an insertion.
-    for (const auto& [row, text] : {std::pair{0, "bare 1"}, std::pair{2, "bare 2"}}) {
-        auto* bare = new CHBATreeItem;
-        bare->setText(0, text);
-        bare->setData(0, kElementRole, QVariant::fromValue<quintptr>(kindAdapter));
-        host->insertChild(row, bare);
-    }
-    QCOMPARE(childTexts(tree, host), (QStringList{"bare 1", "b", "bare 2", "d"}));
+    // Items still waiting for their element, as during an insertion, between two with theirs.
+    const auto insert = [&tree, host](const char* text, bool bare) {
+        tree.m_bBare = bare;
+        return tree.InsertAdapter(host, text, 0);
+    };
+    HTREEITEM bare1 = insert("a", true);
+    HTREEITEM b = insert("b", false);
+    HTREEITEM bare2 = insert("c", true);
+    HTREEITEM d = insert("d", false);
+    QCOMPARE(tree.ItemElement(bare1), nullptr);
+    QCOMPARE(allItems(tree).mid(2), (QList<HTREEITEM>{bare1, b, bare2, d}));
     tree.SortChildren(host, [&tree](const CElement* first, const CElement* second) {
         return -QString::compare(tree.ItemText(first->m_hItem), tree.ItemText(second->m_hItem));
     });
-    QCOMPARE(childTexts(tree, host), (QStringList{"d", "b", "bare 1", "bare 2"}));
-    QCOMPARE(tree.ItemElement(host->child(2)), nullptr);
+    QCOMPARE(allItems(tree).mid(2), (QList<HTREEITEM>{d, b, bare1, bare2}));
+    QCOMPARE(childTexts(tree, host), (QStringList{"d", "b", "", ""}));
+    QCOMPARE(tree.ItemElement(child(tree, host, 2)), nullptr);
 }
 
 void TestHbaTreeCtrl::itemTextColour_data()
@@ -1062,7 +1095,7 @@ void TestHbaTreeCtrl::textColourFollowsAttentionAtPaintTime()
     window.show();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    const QRect rect = tree->visualItemRect(item);
+    const QRect rect = tree->ItemRect(item);
     const QColor red(255, 0, 0);
     const QColor green(0, 144, 0);
     const QColor cyan(0, 255, 255);
@@ -1094,7 +1127,7 @@ void TestHbaTreeCtrl::textColourFollowsAttentionAtPaintTime()
                                     .arg(colour.name())));
         }
         // Other items keep their own colour.
-        QCOMPARE(countPixels(image, tree->visualItemRect(host), red), 0);
+        QCOMPARE(countPixels(image, tree->ItemRect(host), red), 0);
     }
 }
 
@@ -1164,7 +1197,7 @@ void TestHbaTreeCtrl::heldItemsEnterInOneBatch()
 
     tree.ShowHeldItems();
     QCOMPARE(inserted.count(), 2);  // each with its subtree
-    QVERIFY(shown->isExpanded() && adapter->isExpanded() && target->isExpanded() && newHost->isExpanded());
+    QVERIFY(tree.IsItemExpanded(shown) && tree.IsItemExpanded(adapter) && tree.IsItemExpanded(target) && tree.IsItemExpanded(newHost));
     QCOMPARE(tree.ParentItem(lun), target);
     QCOMPARE(tree.ParentItem(newAdapter), newHost);
     QCOMPARE(childTexts(tree, tree.RootItem()), QStringList({"new", "shown"}));
@@ -1188,7 +1221,7 @@ void TestHbaTreeCtrl::questionsAboutTheViewSeeHeldItems()
     QCOMPARE(tree.HeldItemCount(), std::size_t{0});
     QCOMPARE(tree.NextSiblingItem(alpha), zeta);
     QCOMPARE(tree.PreviousSiblingItem(zeta), alpha);
-    QVERIFY(alpha->isExpanded());
+    QVERIFY(tree.IsItemExpanded(alpha));
 
     HTREEITEM beta = tree.InsertHost("beta", false, 2);
     tree.SelectItem(beta);
@@ -1215,8 +1248,8 @@ void TestHbaTreeCtrl::heldItemsKeepTheSelectionAndOpenItemsInPlace()
     QCOMPARE(childTexts(tree, tree.RootItem()), QStringList({"zulu", "alpha", "mike"}));
     QCOMPARE(childTexts(tree, mike), QStringList({"m - 1", "m - 5", "m - 9"}));
     QCOMPARE(tree.CaretItem(), adapter);
-    QVERIFY(adapter->isSelected());
-    QVERIFY(adapter->isExpanded() && mike->isExpanded());
+    QVERIFY(tree.IsItemSelected(adapter));
+    QVERIFY(tree.IsItemExpanded(adapter) && tree.IsItemExpanded(mike));
     QCOMPARE(tree.currentIndex().row(), 1);
 }
 

@@ -130,12 +130,12 @@ void TestMainFrameView::withoutSettingsTheWindowIsCentredAndTheTreePaneShowsWhol
     for (const QString& text : texts) {
         const HTREEITEM adapter = FindItem(tree, text);
         QVERIFY(adapter);
-        const QRect rect = tree.visualItemRect(adapter);
+        const QRect rect = tree.ItemRect(adapter);
         const int needed = rect.left() + tree.sizeHintForIndex(tree.indexAt(rect.center())).width();
         QVERIFY2(needed <= tree.viewport()->width(),
                  qPrintable(QStringLiteral("%1 > %2").arg(needed).arg(tree.viewport()->width())));
         // Wherever the pane is made narrower, the whole text is one hover away.
-        QCOMPARE(adapter->data(0, Qt::ToolTipRole).toString(), text);
+        QCOMPARE(tree.IndexOf(adapter).data(Qt::ToolTipRole).toString(), text);
     }
 }
 

@@ -162,10 +162,10 @@ void TestViewHold::userScrollDuringAHoldIsKept()
         m_tree->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     } else {
         m_tree->setFocus();
-        m_tree->setCurrentItem(Host(20));
+        m_tree->setCurrentIndex(m_tree->IndexOf(Host(20)));
         QTest::keyClick(m_tree.get(), Qt::Key_PageDown);
     }
-    const HTREEITEM scrolledTo = m_tree->itemAt(0, 0);
+    const HTREEITEM scrolledTo = m_tree->ItemAt(QPoint(0, 0));
     QVERIFY(scrolledTo != Host(20));
     Record(false);
     m_clock->advance(CViewHold::kRestoreIntervalMs);

@@ -6,7 +6,7 @@
 #include "clioptions.h"
 #include "discovery/passrunner.h"
 #include "earlyend.h"
-#include "model/hbatreectrl.h"
+#include "model/elementtreemodel.h"
 #include "model/valueformatter.h"
 
 #include <QCborValue>
@@ -43,7 +43,7 @@ public:
     void Finish();
 
     const CliOptions& Options() const { return m_options; }
-    CHBATreeCtrl& Tree() { return m_tree; }
+    CElementTreeModel& Tree() { return m_tree; }
     const CValueFormatter& Formatter() const { return m_formatter; }
     // The "source" member of the JSON reports; null when the library did not say.
     const QCborValue& SourceJson() const { return m_sourceJson; }
@@ -53,6 +53,6 @@ private:
     CRunDeadline m_deadline;
     CValueFormatter m_formatter;
     QCborValue m_sourceJson;
-    CHBATreeCtrl m_tree;
+    CElementTreeModel m_tree;
     std::optional<CDiscoveryPassRunner> m_discovery;  // after the tree: it refers to it
 };

@@ -11,7 +11,7 @@
 #include "statscommand.h"
 #include "treecommand.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -56,13 +56,11 @@ void ChooseRuntimeDirectory()
 int main(int argc, char* argv[])
 {
     EndOnTerminationSignals();
-    // No display needed: the tree is built exactly as the window builds it, off screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No display: the tree is the window's own model, built exactly as the window builds it.
     ChooseRuntimeDirectory();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("velmora-cli"));
-    const CliParse parse = ParseCliArguments(QApplication::arguments());
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-cli"));
+    const CliParse parse = ParseCliArguments(QCoreApplication::arguments());
     if (!parse.helpText.isEmpty()) {
         QTextStream(stdout) << parse.helpText;
         return 0;

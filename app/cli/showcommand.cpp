@@ -120,7 +120,7 @@ int RunShowCommand(const CliOptions& options)
     CCliSession session(options);
     if (!session.Open() || !session.Discover())
         return kExitLibraryFailure;
-    CHBATreeCtrl& tree = session.Tree();
+    CElementTreeModel& tree = session.Tree();
     auto* adapter = static_cast<CAdapterElement*>(tree.ItemElement(FindAdapterItem(tree, options.portWwn)));
     const std::vector<HTREEITEM> targets = adapter ? std::vector<HTREEITEM>() : FindTargetItems(tree, options.portWwn);
     const QByteArray report = adapter ? AdapterReport(session, *adapter) : targets.empty() ? QByteArray() : TargetReport(session, targets);

@@ -3,7 +3,7 @@
 #include "expositiontext.h"
 #include "exporter/fpinmetrics.h"
 #include "exporter/sanrefresher.h"
-#include "model/hbatreectrl.h"
+#include "model/elementtreemodel.h"
 #include "platform/clock.h"
 #include "sanfixture.h"
 
@@ -84,7 +84,7 @@ void TestFpinMetrics::countersAndPathStates()
 {
     SanFixture fixture(TestSan());
     QCOMPARE(fixture.initStatus(), KAVO_OK);
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     CSanRefresher refresher(&tree);
     QVERIFY(refresher.Start());
     QVERIFY(refresher.Refresh());
@@ -118,5 +118,5 @@ void TestFpinMetrics::countersAndPathStates()
     QCOMPARE(text.count("# TYPE velmora_port_fpin_total counter"), 1);
 }
 
-QTEST_MAIN(TestFpinMetrics)
+QTEST_GUILESS_MAIN(TestFpinMetrics)
 #include "tst_fpinmetrics.moc"

@@ -3,7 +3,7 @@
 #include "expositiontext.h"
 #include "exporter/sanmetrics.h"
 #include "exporter/sanrefresher.h"
-#include "model/hbatreectrl.h"
+#include "model/elementtreemodel.h"
 #include "platform/clock.h"
 #include "sanfixture.h"
 
@@ -93,7 +93,7 @@ void TestSanMetrics::localPortsRemoteAdaptersAndLuns()
 {
     SanFixture fixture(TestSan());
     QCOMPARE(fixture.initStatus(), KAVO_OK);
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     CSanRefresher refresher(&tree, FabricScope::WithFabric);
     QVERIFY(refresher.Start());
     QVERIFY(refresher.Refresh());
@@ -145,7 +145,7 @@ void TestSanMetrics::withoutTheFabricOnlyThisHostIsExported()
 {
     SanFixture fixture(TestSan());
     QCOMPARE(fixture.initStatus(), KAVO_OK);
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     CSanRefresher refresher(&tree);
     QVERIFY(refresher.Start());
     QVERIFY(refresher.Refresh());
@@ -171,7 +171,7 @@ void TestSanMetrics::anUnreadSetIsARefreshFailure()
     SanFixture fixture(TestSan({QJsonObject{{QStringLiteral("op"), QStringLiteral("GetPortStatistics")},
                                             {QStringLiteral("wwn"), Port(2)},
                                             {QStringLiteral("status"), 2}}}));
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     CSanRefresher refresher(&tree);
     QVERIFY(refresher.Start());
     QVERIFY(refresher.Refresh());
@@ -193,7 +193,7 @@ void TestSanMetrics::anUnreadSetIsARefreshFailure()
 // and FCP LUN, once however many local adapters reach it.
 void TestSanMetrics::metricsReadTheElementsValues()
 {
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
     const HTREEITEM host = tree.InsertHost(QStringLiteral("alpha"), true, 0);
     for (std::uint8_t n = 1; n <= 2; ++n) {
@@ -251,7 +251,7 @@ void TestSanMetrics::maximumSpeedIsTheHighestSupported()
     QFETCH(bool, portRead);
     QFETCH(uint, supported);
     QFETCH(QByteArray, written);
-    CHBATreeCtrl tree;
+    CElementTreeModel tree;
     QVERIFY(tree.ResetTree(QStringLiteral("Discovered Elements")));
     const HTREEITEM host = tree.InsertHost(QStringLiteral("alpha"), true, 0);
     auto* adapter = static_cast<CAdapterElement*>(tree.ItemElement(tree.InsertAdapter(host, QStringLiteral("KV-2160"), 0)));
@@ -268,5 +268,5 @@ void TestSanMetrics::maximumSpeedIsTheHighestSupported()
     QVERIFY(text.contains("# TYPE velmora_port_max_speed_bytes_per_second gauge\n"));
 }
 
-QTEST_MAIN(TestSanMetrics)
+QTEST_GUILESS_MAIN(TestSanMetrics)
 #include "tst_sanmetrics.moc"

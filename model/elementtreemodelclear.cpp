@@ -1,11 +1,9 @@
 // Clearing the element tree. The items leave the tree at once; a big tree's items and elements
 // are then released a slice at a time from the event loop, because releasing a couple of hundred
-// thousand of them in one go would keep the window from responding for half a second.
-#include "model/hbatreectrl.h"
-#include "model/hbatreeitem.h"
+// thousand of them in one go would keep the thread that owns the tree from responding.
+#include "model/elementtreemodel.h"
 
 #include <QElapsedTimer>
-#include <QSignalBlocker>
 
 #include <malloc.h>
 
@@ -35,41 +33,34 @@ void EndBigRelease()
 }
 
 // Whether the items with all their descendants number more than `limit`.
-bool MoreItemsThan(const QList<QTreeWidgetItem*>& items, std::size_t limit)
+bool MoreItemsThan(const std::vector<HTREEITEM>& items, std::size_t limit)
 {
     std::size_t count = 0;
-    std::vector<const QTreeWidgetItem*> pending;
-    for (const QTreeWidgetItem* item : items)
-        pending.push_back(item);
+    std::vector<const CTreeNode*> pending(items.begin(), items.end());
     while (!pending.empty() && count <= limit) {
-        const QTreeWidgetItem* item = pending.back();
+        const CTreeNode* item = pending.back();
         pending.pop_back();
         ++count;
-        for (int i = 0; i < item->childCount(); ++i)
-            pending.push_back(item->child(i));
+        pending.insert(pending.end(), item->m_children.begin(), item->m_children.end());
     }
     return count > limit;
 }
 
 }  // namespace
 
-void CHBATreeCtrl::ClearTree()
+void CElementTreeModel::ClearTree()
 {
-    // Records held out of the view belong to the tree being cleared, whoever clears it.
+    // Records held out of the model belong to the tree being cleared, whoever clears it.
     DropHeldItems();
-    m_hUserScrollTop = nullptr;
-    // Whoever shows the selected element lets go of it before anything is released.
-    setCurrentItem(nullptr);
-    clearSelection();
-    {
-        // The view tracks every expanded item; forgetting them all at once is far cheaper than
-        // having the removal below update each one. Nobody needs to hear of these collapses.
-        const QSignalBlocker quiet(this);
-        collapseAll();
-    }
-    const QList<QTreeWidgetItem*> taken = invisibleRootItem()->takeChildren();
-    m_detached.insert(m_detached.end(), taken.begin(), taken.end());
-    if (MoreItemsThan(taken, kReleaseAtOnceItems)) {
+    m_pCaret = nullptr;
+    m_pScrollTop = nullptr;
+    if (!m_pRoot)
+        return;
+    // A reset tells the views at once, whatever the size: they forget every index and open item.
+    beginResetModel();
+    m_detached.push_back(std::exchange(m_pRoot, nullptr));
+    endResetModel();
+    if (MoreItemsThan(m_detached, kReleaseAtOnceItems)) {
         if (!m_releaseTimer.isActive()) {
             BeginBigRelease();
             m_releaseTimer.start();
@@ -77,27 +68,23 @@ void CHBATreeCtrl::ClearTree()
     } else {
         ReleaseAllDetached();
     }
-
-    ClearImageList();
 }
 
-void CHBATreeCtrl::ReleaseDetached()
+void CElementTreeModel::ReleaseDetached()
 {
-    // Leaves first, each the first child of its parent: taking children out of a parent would
-    // have the item walk their whole subtrees (a tenth of a second for a big tree's root), while
-    // a child deleted first in line leaves its parent at no cost.
-    QTreeWidgetItem* item = m_detached.back();
-    if (item->childCount() > 0) {
-        m_detached.push_back(item->child(0));
+    // Leaves first, each the last child of its parent, which leaves its parent at no cost.
+    CTreeNode* item = m_detached.back();
+    if (!item->m_children.empty()) {
+        m_detached.push_back(item->m_children.back());
+        item->m_children.pop_back();
         return;
     }
     m_detached.pop_back();
-    CElement* element = ItemElement(item);
+    delete item->m_pElement;
     delete item;
-    delete element;
 }
 
-void CHBATreeCtrl::ReleaseSlice()
+void CElementTreeModel::ReleaseSlice()
 {
     QElapsedTimer slice;
     slice.start();
@@ -113,7 +100,7 @@ void CHBATreeCtrl::ReleaseSlice()
     }
 }
 
-void CHBATreeCtrl::ReleaseAllDetached()
+void CElementTreeModel::ReleaseAllDetached()
 {
     if (m_releaseTimer.isActive()) {
         m_releaseTimer.stop();
