@@ -273,7 +273,7 @@ for file in usr/bin/velmora usr/bin/velmora-cli usr/$library; do
   ! readelf -S "$work/unpacked/$file" | grep -q -e '\.debug_info' -e '\.symtab' || fail "$file is not stripped"
 done
 # What the dynamic linker loads for the packaged velmora-cli: no Qt GUI library.
-gui_libs=$(env -u LD_LIBRARY_PATH ldd "$work/unpacked/usr/bin/velmora-cli" | grep -iE 'libQt6(Gui|Widgets|Svg|OpenGL)|libX11|libxcb|libwayland|libGL' || true)
+gui_libs=$(env -u LD_LIBRARY_PATH ldd "$work/unpacked/usr/bin/velmora-cli" | grep -E 'libQt6(Gui|Widgets|Svg|OpenGL)|libX11[.]|libxcb|libwayland|libGL(X|dispatch)?[.]|libEGL[.]' || true)
 [[ -z "$gui_libs" ]] || fail "velmora-cli loads graphical libraries: $gui_libs"
 # Every file the manual pages and the service name for the reader is in the packages.
 named=$( (zcat "$work"/unpacked/usr/share/man/man1/*.1.gz | sed 's/\\-/-/g'
