@@ -37,4 +37,10 @@ lintian --fail-on error,warning "${packages[@]}"
 hardening=$(lintian -I --tags hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-pie,hardening-no-relro \
             "${packages[0]}" "${packages[1]}" 2>/dev/null)
 [[ -z "$hardening" ]] || { echo "$hardening" >&2; exit 1; }
+# A binary whose fortifiable calls all have sizes the compiler proves safe has no checked call for
+# lintian to see (velmora-cli's package overrides that tag): every unit must have been built fortified.
+unfortified=$(python3 -c 'import json, sys
+print("\n".join(e["file"] for e in json.load(open(sys.argv[1])) if "-D_FORTIFY_SOURCE=" not in e["command"]))' \
+              "$build_dir/compile_commands.json")
+[[ -z "$unfortified" ]] || { echo "built without _FORTIFY_SOURCE: $unfortified" >&2; exit 1; }
 printf '%s\n' "${packages[@]}"
