@@ -3,6 +3,7 @@
 #include "clioptions.h"
 #include "clisession.h"
 #include "earlyend.h"
+#include "eventscommand.h"
 #include "listcommand.h"
 #include "metricscommand.h"
 #include "servecommand.h"
@@ -33,6 +34,8 @@ int RunCommand(const CliOptions& options)
         return RunServeCommand(options);
     case CliOptions::Command::Stats:
         return RunStatsCommand(options);
+    case CliOptions::Command::Events:
+        return RunEventsCommand(options);
     }
     return kExitUsage;
 }
