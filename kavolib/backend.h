@@ -50,7 +50,7 @@ public:
     virtual void releaseWaiters() = 0;
 
     // FC events. A backend without an event source keeps these defaults: nothing to read, and a
-    // state that says so. count is the events written into `events`.
+    // state that is not live and needs no explaining. count is the events written into `events`.
     virtual KAVO_STATUS readEvents(std::span<KavoFcEvent> events, std::uint32_t& count, std::uint32_t timeoutMs)
     {
         (void)events;
@@ -61,10 +61,6 @@ public:
     virtual KAVO_STATUS eventSourceState(KavoEventSourceState& state)
     {
         state = {};
-        static constexpr char kNone[] = "this SAN posts no FC events";
-        static_assert(sizeof kNone <= sizeof state.problem);
-        for (std::size_t i = 0; i < sizeof kNone; ++i)
-            state.problem[i] = kNone[i];
         return KAVO_OK;
     }
 };

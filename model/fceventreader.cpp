@@ -32,7 +32,7 @@ void CFcEventReader::Run()
         const KAVO_STATUS status = Kavo_ReadEvents(events.data(), kBatch, &count, kWaitMs);
         if (status != KAVO_OK) {
             if (!m_stop && m_ended)
-                m_ended(EventSourceProblem(status));
+                m_ended(status, EventSourceProblem());
             return;
         }
         if (count > 0 && m_batch)
@@ -40,12 +40,10 @@ void CFcEventReader::Run()
     }
 }
 
-QString EventSourceProblem(KAVO_STATUS status)
+QString EventSourceProblem()
 {
     KavoEventSourceState state{};
-    if (Kavo_GetEventSourceState(&state) == KAVO_OK && state.problem[0] != '\0')
-        return QString::fromUtf8(state.problem, qstrnlen(state.problem, sizeof state.problem));
-    if (status == KAVO_ERR_LINK_UNAVAILABLE)
-        return QStringLiteral("the management library has closed");
-    return QStringLiteral("the management library gives no FC events (status %1)").arg(status);
+    if (Kavo_GetEventSourceState(&state) != KAVO_OK)
+        return {};
+    return QString::fromUtf8(state.problem, static_cast<qsizetype>(qstrnlen(state.problem, sizeof state.problem)));
 }

@@ -20,9 +20,9 @@ public:
     static constexpr std::uint32_t kWaitMs = 100;
 
     using Batch = std::function<void(std::span<const KavoFcEvent>)>;
-    // Told once, on the reader's thread, when reading ends by itself: why (the source's problem,
-    // or that the library closed).
-    using Ended = std::function<void(const QString& why)>;
+    // Told once, on the reader's thread, when reading ends by itself: the library's status and
+    // the source's own word on why (empty when it gives none).
+    using Ended = std::function<void(KAVO_STATUS status, const QString& problem)>;
 
     CFcEventReader(Batch batch, Ended ended);
     ~CFcEventReader();
@@ -42,5 +42,5 @@ private:
     std::thread m_thread;
 };
 
-// Why the library gives no events, from its event source's state; a text for any status.
-QString EventSourceProblem(KAVO_STATUS status);
+// The event source's own word on why it gives no events; empty when it gives none.
+QString EventSourceProblem();

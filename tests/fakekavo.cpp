@@ -187,4 +187,19 @@ KAVO_STATUS Kavo_VerifyFirmware(WWN a, const char*) { return fakekavo::answerSta
 KAVO_STATUS Kavo_SendHBAFile(WWN a, const char*, const char*) { return fakekavo::answerStatus("SendHBAFile", a); }
 KAVO_STATUS Kavo_DownloadFirmware(WWN a, WWN, const char*) { return fakekavo::answerDownload(a); }
 
+// No events: the window's event reader ends at once, and no call of it is recorded, so the
+// tests' lists of calls stay those of what they exercise.
+KAVO_STATUS Kavo_ReadEvents(KavoFcEvent*, uint32_t, uint32_t* count, uint32_t)
+{
+    if (count)
+        *count = 0;
+    return KAVO_ERR_NOT_SUPPORTED;
+}
+KAVO_STATUS Kavo_GetEventSourceState(KavoEventSourceState* state)
+{
+    if (state)
+        *state = {};
+    return KAVO_OK;
+}
+
 }  // extern "C"

@@ -98,7 +98,12 @@ int RunEventsCommand(const CliOptions& options)
         return kExitLibraryFailure;
     PendingLines pending;
     CFcEventReader reader([&](std::span<const KavoFcEvent> events) { pending.Add(events, options.json); },
-                          [&](const QString& why) { pending.End(why); });
+                          [&](KAVO_STATUS status, const QString& problem) {
+                              pending.End(!problem.isEmpty() ? problem
+                                          : status == KAVO_ERR_LINK_UNAVAILABLE
+                                              ? QStringLiteral("the management library has closed")
+                                              : QStringLiteral("this SAN posts no FC events (status %1)").arg(status));
+                          });
     reader.Start();
     int exitCode = 0;
     while (!stop.Requested()) {

@@ -1,0 +1,155 @@
+#include "app/eventfollower.h"
+
+#include "model/element.h"
+#include "model/fceventnames.h"
+#include "model/treereport.h"
+#include "model/valueformatter.h"
+#include "pages/generalpage.h"
+#include "pages/portattributespage.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QMetaObject>
+
+CEventFollower::CEventFollower(CElementTree* tree, std::function<void(const QString&)> message, QObject* parent)
+    : QObject(parent), m_pTree(tree), m_message(std::move(message))
+{
+}
+
+CEventFollower::~CEventFollower()
+{
+    m_bDetached = true;
+    m_reader.reset();  // joins the reader's thread before the backlog goes
+}
+
+void CEventFollower::Start()
+{
+    if (m_reader)
+        return;
+    m_reader = std::make_unique<CFcEventReader>([this](std::span<const KavoFcEvent> events) { Receive(events); },
+                                                [this](KAVO_STATUS, const QString& problem) { SourceEnded(problem); });
+    m_reader->Start();
+}
+
+void CEventFollower::Detach()
+{
+    m_bDetached = true;
+    m_pTree = nullptr;
+}
+
+void CEventFollower::Receive(std::span<const KavoFcEvent> events)
+{
+    if (m_bDetached)
+        return;
+    const std::vector<WWN> cameUp = m_backlog.Add(events);
+    ScheduleApply();
+    ReadPortLists(cameUp);
+}
+
+// A link that came up: its port attributes as the library now gives them, read here, off the GUI
+// thread, as the port attribute read would (the GUI thread stores them).
+void CEventFollower::ReadPortLists(const std::vector<WWN>& ports)
+{
+    for (const WWN& port : ports) {
+        if (m_bDetached)
+            return;
+        std::vector<std::uint8_t> list(CAdapterElement::kPortBufferSize);
+        auto size = static_cast<std::uint32_t>(list.size());
+        if (Kavo_GetPortAttributes(port, port, list.data(), &size) != KAVO_OK || size > list.size())
+            continue;  // the page's own refresh reads it again later
+        list.resize(size);
+        m_backlog.AddPortList(port, std::move(list));
+        ScheduleApply();
+    }
+}
+
+// Said once, when the source says why (a SAN that posts no events needs no word).
+void CEventFollower::SourceEnded(const QString& problem)
+{
+    if (m_bDetached || problem.isEmpty())
+        return;
+    QMetaObject::invokeMethod(this, [this, problem] {
+        if (!m_bDetached && m_message)
+            m_message(problem);
+    }, Qt::QueuedConnection);
+}
+
+void CEventFollower::ScheduleApply()
+{
+    if (m_bApplyScheduled.exchange(true))
+        return;
+    QMetaObject::invokeMethod(this, &CEventFollower::ApplyPending, Qt::QueuedConnection);
+}
+
+void CEventFollower::ApplyPending()
+{
+    m_bApplyScheduled = false;
+    if (m_bDetached || !m_pTree)
+        return;
+    QElapsedTimer turn;
+    turn.start();
+    if (const std::optional<EventNews> news = m_backlog.TakeNews(); news && m_message)
+        m_message(NewsText(*news, m_pTree));
+    while (turn.elapsed() < kApplyBudgetMs) {
+        const std::optional<AdapterEventChange> change = m_backlog.TakeChange();
+        if (!change)
+            break;
+        Apply(*change);
+    }
+    if (!m_backlog.Empty())
+        ScheduleApply();  // after the window's other work: this turn has had its time
+    else
+        emit caughtUp();
+}
+
+void CEventFollower::Apply(const AdapterEventChange& change)
+{
+    CElement* element = m_pTree->ItemElement(FindAdapterItem(*m_pTree, change.port));
+    if (!element || element->m_nKind != kindAdapter || !element->m_pAdapter)
+        return;  // not in the tree (yet): the next pass reads it
+    ApplyToAdapter(*element->m_pAdapter, change);
+}
+
+void CEventFollower::ApplyToAdapter(CAdapterElement& adapter, const AdapterEventChange& change)
+{
+    // A firmware download owns the adapter's attention and its reads until it ends.
+    if (adapter.m_bDownloading)
+        return;
+    if (change.hasPortList) {
+        adapter.StorePortAttributes(change.portList);
+    } else if (change.linkEvent && IsLinkDownEvent(change.linkEvent->eventCode)) {
+        adapter.m_nPortState = change.linkEvent->eventCode == KAVO_FC_EVENT_PORT_OFFLINE ? KAVO_PORT_STATE_USER_OFFLINE
+                                                                                         : KAVO_PORT_STATE_LINK_DOWN;
+        adapter.SetAttention(adapter.m_nPortState == KAVO_PORT_STATE_OPERATIONAL ? 0 : 1);
+    } else {
+        return;  // a link up whose port attributes could not be read: the state stays as last read
+    }
+    if (adapter.m_pPortAttributesPage)
+        adapter.m_pPortAttributesPage->FillFields();
+    if (adapter.m_pGeneralPage)
+        adapter.m_pGeneralPage->FillFields();
+}
+
+QString CEventFollower::NewsText(const EventNews& news, const CElementTree* tree)
+{
+    const KavoFcEvent& event = news.latest;
+    const CValueFormatter formatter;
+    const QString when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(event.seconds)).toString(QStringLiteral("HH:mm:ss"));
+    QString what = FcEventText(event.eventCode);
+    if (const QString kind = FpinKindLabel(event); !kind.isEmpty())
+        what += QStringLiteral(" (%1)").arg(kind);
+    const bool known = FcEventHasPort(event) && tree && FindAdapterItem(*tree, event.portWwn);
+    QString where;
+    if (known)
+        where = formatter.FormatWwn(event.portWwn);
+    else if (FcEventHasPort(event))
+        where = QStringLiteral("%1 (host%2, not in the tree)").arg(formatter.FormatWwn(event.portWwn)).arg(event.hostNumber);
+    else
+        where = QStringLiteral("host%1 (an adapter this program does not know)").arg(event.hostNumber);
+    QString text = QStringLiteral("%1 on %2 at %3").arg(what, where, when);
+    if (news.count > 1)
+        text += QStringLiteral(" (and %1 more events)").arg(news.count - 1);
+    if (news.rscn)
+        text += QStringLiteral("; the fabric has changed (RSCN): Rediscover Adapters shows the change");
+    return text;
+}

@@ -1,0 +1,67 @@
+// The window following the adapters' FC events while it runs: a link that goes down or comes up
+// changes its adapter's port state, icon and colour at once, through the same attention rule as
+// a port attribute read, without a rediscovery; the status bar says what happened, to which
+// adapter and when. An RSCN offers a rediscovery and starts none.
+//
+// The events are read on a thread of their own, which also re-reads the port attributes of an
+// adapter whose link came up. The GUI thread applies what has arrived in turns of at most
+// kApplyBudgetMs, coalesced per adapter, so that a flood never holds the window up for longer.
+#pragma once
+
+#include "app/eventbacklog.h"
+#include "model/elementtree.h"
+#include "model/fceventreader.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class CAdapterElement;
+
+class CEventFollower : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kApplyBudgetMs = 50;
+
+    // tree: where the adapters are looked up, on the GUI thread; message: sets the status bar.
+    CEventFollower(CElementTree* tree, std::function<void(const QString&)> message, QObject* parent = nullptr);
+    ~CEventFollower() override;
+
+    // Starts reading the library's events.
+    void Start();
+    // The tree is going: nothing more is applied to it, and the reader is asked to end. The
+    // reader's thread ends with this object (once the library has let a waiting call go).
+    void Detach();
+
+    // Takes a batch as the reader does (any thread): the tests' and the benchmark's way in.
+    void Receive(std::span<const KavoFcEvent> events);
+
+    // Applies what has arrived for at most kApplyBudgetMs; the rest follows in the next turn.
+    void ApplyPending();
+
+    // The status bar's text for the newest event (and how many more came with it).
+    static QString NewsText(const EventNews& news, const CElementTree* tree);
+
+signals:
+    // A turn of applying has ended with nothing left (tests wait for it).
+    void caughtUp();
+
+private:
+    void ScheduleApply();
+    void Apply(const AdapterEventChange& change);
+    void ApplyToAdapter(CAdapterElement& adapter, const AdapterEventChange& change);
+    void ReadPortLists(const std::vector<WWN>& ports);
+    void SourceEnded(const QString& problem);
+
+    CElementTree* m_pTree;
+    std::function<void(const QString&)> m_message;
+    CEventBacklog m_backlog;
+    std::atomic<bool> m_bApplyScheduled{false};
+    std::atomic<bool> m_bDetached{false};
+    std::unique_ptr<CFcEventReader> m_reader;
+};
