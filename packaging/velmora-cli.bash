@@ -22,6 +22,7 @@ _velmora_cli_options()
         metrics) echo "--timeout --topology --verbose --output" ;;
         serve) echo "--topology --verbose --listen --interval --web-config" ;;
         stats) echo "-j --json --topology --verbose --interval --count" ;;
+        events) echo "-j --json --topology --verbose" ;;
         *) echo "--topology --verbose -v --version" ;;
     esac
     echo "-h --help"
@@ -30,7 +31,7 @@ _velmora_cli_options()
 _velmora_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands="tree show list metrics serve stats"
+    local commands="tree show list metrics serve stats events"
 
     case $prev in
         --topology | --output | --web-config)
