@@ -8,3 +8,5 @@ kavo_add_test(tst_linux_choice ${CMAKE_CURRENT_LIST_DIR}/tst_linux_choice.cpp
               ${CMAKE_CURRENT_LIST_DIR}/tst_linux_sysfstree.h ${CMAKE_CURRENT_LIST_DIR}/tst_linux_sysfstree.cpp)
 target_link_libraries(tst_linux_choice PRIVATE kavoapi)
 target_compile_definitions(tst_linux_choice PRIVATE KAVO_TEST_TOPOLOGY_DIR="${CMAKE_CURRENT_LIST_DIR}/topologies")
+# The FC transport's event messages and the queue they go into.
+kavo_add_test(tst_fcevents ${CMAKE_CURRENT_LIST_DIR}/tst_fcevents.cpp)
