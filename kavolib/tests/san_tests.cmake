@@ -18,3 +18,5 @@ target_link_libraries(tst_kavoapi PRIVATE kavoapi)
 add_dependencies(tst_kavoapi kavo_firmware_samples)
 target_compile_definitions(tst_kavoapi PRIVATE KAVO_FIRMWARE_SAMPLE_DIR="${KAVO_FIRMWARE_SAMPLE_DIR}"
                                                KAVO_TEST_TOPOLOGY_DIR="${CMAKE_CURRENT_LIST_DIR}/topologies")
+# The simulated SAN's FC events and the topology's events section.
+kavo_add_test(tst_san_events ${CMAKE_CURRENT_LIST_DIR}/tst_san_events.cpp ${CMAKE_CURRENT_LIST_DIR}/santestutil.h)
