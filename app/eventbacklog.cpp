@@ -2,7 +2,6 @@
 
 #include "model/fceventnames.h"
 
-#include <algorithm>
 
 std::uint64_t CEventBacklog::Key(const WWN& port)
 {
@@ -14,7 +13,7 @@ std::uint64_t CEventBacklog::Key(const WWN& port)
 
 std::vector<WWN> CEventBacklog::Add(std::span<const KavoFcEvent> events)
 {
-    std::vector<WWN> cameUp;
+    std::map<std::uint64_t, WWN> cameUp;  // by key: once each, whatever the batch's size
     std::lock_guard lock(m_mutex);
     for (const KavoFcEvent& event : events) {
         if (!m_news)
@@ -27,18 +26,22 @@ std::vector<WWN> CEventBacklog::Add(std::span<const KavoFcEvent> events)
         const bool up = IsLinkUpEvent(event.eventCode);
         if (!FcEventHasPort(event) || (!down && !up))
             continue;
-        AdapterEventChange& change = m_changes[Key(event.portWwn)];
+        const std::uint64_t key = Key(event.portWwn);
+        AdapterEventChange& change = m_changes[key];
         change.port = event.portWwn;
         change.linkEvent = event;
         change.hasPortList = false;  // read before this event: it no longer says how the port stands
         change.portList.clear();
-        const auto listed = std::find_if(cameUp.begin(), cameUp.end(), [&](const WWN& w) { return Key(w) == Key(event.portWwn); });
-        if (up && listed == cameUp.end())
-            cameUp.push_back(event.portWwn);
-        else if (down && listed != cameUp.end())
-            cameUp.erase(listed);
+        if (up)
+            cameUp.emplace(key, event.portWwn);
+        else
+            cameUp.erase(key);
     }
-    return cameUp;
+    std::vector<WWN> ports;
+    ports.reserve(cameUp.size());
+    for (const auto& [key, port] : cameUp)
+        ports.push_back(port);
+    return ports;
 }
 
 void CEventBacklog::AddPortList(const WWN& port, std::vector<std::uint8_t> list)

@@ -90,11 +90,15 @@ void CEventFollower::ApplyPending()
     turn.start();
     if (const std::optional<EventNews> news = m_backlog.TakeNews(); news && m_message)
         m_message(NewsText(*news, m_pTree));
-    while (turn.elapsed() < kApplyBudgetMs) {
+    // A flood over a big tree: one walk of the tree, not one per adapter.
+    std::optional<AdapterIndex> index;
+    for (int applied = 0; turn.elapsed() < kApplyBudgetMs; ++applied) {
         const std::optional<AdapterEventChange> change = m_backlog.TakeChange();
         if (!change)
             break;
-        Apply(*change);
+        if (applied == kIndexAfterChanges)
+            index = IndexAdapters();
+        Apply(*change, index ? &*index : nullptr);
     }
     if (!m_backlog.Empty())
         ScheduleApply();  // after the window's other work: this turn has had its time
@@ -102,9 +106,42 @@ void CEventFollower::ApplyPending()
         emit caughtUp();
 }
 
-void CEventFollower::Apply(const AdapterEventChange& change)
+std::uint64_t CEventFollower::Key(const WWN& port)
 {
-    CElement* element = m_pTree->ItemElement(FindAdapterItem(*m_pTree, change.port));
+    std::uint64_t key = 0;
+    for (const std::uint8_t byte : port.wwn)
+        key = (key << 8) | byte;
+    return key;
+}
+
+// As FindAdapterItem finds them: by the WWN discovery found the adapter by, or by its port WWN.
+CEventFollower::AdapterIndex CEventFollower::IndexAdapters() const
+{
+    AdapterIndex index;
+    const HTREEITEM root = m_pTree->RootItem();
+    for (HTREEITEM group = root ? m_pTree->FirstChildItem(root) : nullptr; group; group = m_pTree->NextSiblingItem(group)) {
+        for (HTREEITEM item = m_pTree->FirstChildItem(group); item; item = m_pTree->NextSiblingItem(item)) {
+            const CElement* element = m_pTree->ItemElement(item);
+            if (!element || element->m_nKind != kindAdapter || !element->m_pAdapter)
+                continue;
+            index.emplace(Key(element->m_pAdapter->m_wwnFoundBy), item);
+            if (element->m_pAdapter->m_bPortValid)
+                index.emplace(Key(element->m_pAdapter->m_wwnPort), item);
+        }
+    }
+    return index;
+}
+
+void CEventFollower::Apply(const AdapterEventChange& change, const AdapterIndex* index)
+{
+    HTREEITEM item = nullptr;
+    if (index) {
+        const auto found = index->find(Key(change.port));
+        item = found == index->end() ? nullptr : found->second;
+    } else {
+        item = FindAdapterItem(*m_pTree, change.port);
+    }
+    CElement* element = m_pTree->ItemElement(item);
     if (!element || element->m_nKind != kindAdapter || !element->m_pAdapter)
         return;  // not in the tree (yet): the next pass reads it
     ApplyToAdapter(*element->m_pAdapter, change);

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 class CAdapterElement;
 
@@ -27,6 +28,8 @@ class CEventFollower : public QObject
 
 public:
     static constexpr int kApplyBudgetMs = 50;
+    // A turn with more changes than this looks the adapters up in an index it builds once.
+    static constexpr int kIndexAfterChanges = 4;
 
     // tree: where the adapters are looked up, on the GUI thread; message: sets the status bar.
     CEventFollower(CElementTree* tree, std::function<void(const QString&)> message, QObject* parent = nullptr);
@@ -52,8 +55,13 @@ signals:
     void caughtUp();
 
 private:
+    // The tree's adapter items by port WWN, for one turn that has many changes to apply.
+    using AdapterIndex = std::unordered_map<std::uint64_t, HTREEITEM>;
+    AdapterIndex IndexAdapters() const;
+    static std::uint64_t Key(const WWN& port);
+
     void ScheduleApply();
-    void Apply(const AdapterEventChange& change);
+    void Apply(const AdapterEventChange& change, const AdapterIndex* index);
     void ApplyToAdapter(CAdapterElement& adapter, const AdapterEventChange& change);
     void ReadPortLists(const std::vector<WWN>& ports);
     void SourceEnded(const QString& problem);
