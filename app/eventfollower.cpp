@@ -186,7 +186,10 @@ QString CEventFollower::NewsText(const EventNews& news, const CElementTree* tree
     QString text = QStringLiteral("%1 on %2 at %3").arg(what, where, when);
     if (news.count > 1)
         text += QStringLiteral(" (and %1 more events)").arg(news.count - 1);
-    if (news.rscn)
-        text += QStringLiteral("; the fabric has changed (RSCN): Rediscover Adapters shows the change");
+    // An RSCN offers the rediscovery and starts none: what changed is the user's to look at.
+    if (event.eventCode == KAVO_FC_EVENT_RSCN)
+        text += QStringLiteral(": the fabric has changed; Rediscover Adapters shows the change");
+    else if (news.rscn)
+        text += QStringLiteral("; an RSCN says the fabric has changed: Rediscover Adapters shows the change");
     return text;
 }
