@@ -2,14 +2,14 @@
 
 #include "exporter/promtext.h"
 #include "model/fceventnames.h"
-#include "model/valueformatter.h"
+#include "model/jsonreport.h"
 
 void CEventMetrics::Count(std::span<const KavoFcEvent> events)
 {
-    const CValueFormatter formatter;
     std::lock_guard lock(m_mutex);
     for (const KavoFcEvent& event : events) {
-        Key key{FcEventHasPort(event) ? formatter.FormatWwn(event.portWwn) : QString(), event.hostNumber,
+        // The port WWN as the other metrics write it, so that a query can join them.
+        Key key{FcEventHasPort(event) ? JsonWwn(event.portWwn) : QString(), event.hostNumber,
                 FcEventKindLabel(event)};
         auto it = m_series.find(key);
         if (it == m_series.end()) {

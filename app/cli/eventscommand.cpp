@@ -3,6 +3,7 @@
 #include "clisession.h"
 #include "model/fceventnames.h"
 #include "model/fceventreader.h"
+#include "model/jsonreport.h"
 #include "model/treereport.h"
 #include "servesignals.h"
 
@@ -76,7 +77,8 @@ QByteArray EventJsonLine(const KavoFcEvent& event)
         {QStringLiteral("time"), TimeText(event)},
         {QStringLiteral("seconds"), static_cast<qint64>(event.seconds)},
         {QStringLiteral("host"), static_cast<qint64>(event.hostNumber)},
-        {QStringLiteral("portWwn"), FcEventHasPort(event) ? QJsonValue(PortText(event)) : QJsonValue(QJsonValue::Null)},
+        // As velmora-cli's other JSON writes WWNs: lower case, with colons.
+        {QStringLiteral("portWwn"), FcEventHasPort(event) ? QJsonValue(JsonWwn(event.portWwn)) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("event"), FcEventLabel(event.eventCode)},
         {QStringLiteral("code"), static_cast<qint64>(event.eventCode)},
         {QStringLiteral("number"), static_cast<qint64>(event.eventNumber)},

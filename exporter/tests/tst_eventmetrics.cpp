@@ -53,7 +53,7 @@ void TestEventMetrics::eventsAreCountedPerAdapterAndKind_data()
     QTest::addColumn<QByteArray>("series");
     QTest::addColumn<QByteArray>("count");
     QTest::addColumn<QByteArray>("last");
-    const char* a1 = "10.00.00.00.C9.00.00.01";
+    const char* a1 = "10:00:00:00:c9:00:00:01";
     QTest::newRow("a flapping link") << std::vector{Event(KAVO_FC_EVENT_LINK_DOWN, 100, 1), Event(KAVO_FC_EVENT_LINK_UP, 101, 1),
                                                     Event(KAVO_FC_EVENT_LINK_DOWN, 160, 1), Event(KAVO_FC_EVENT_LINK_DOWN, 130, 1)}
                                      << Series("", a1, 0, "link_down") << QByteArray("3") << QByteArray("160");
@@ -113,7 +113,7 @@ void TestEventMetrics::seriesBeyondTheLimitAreCountedAsDropped()
     metrics.Write(text);
     const auto samples = ExpositionSamples(text);
     QCOMPARE(samples.value("velmora_fc_events_dropped_total{reason=\"series_limit\"}"), QByteArray("10"));
-    QCOMPARE(samples.value(Series("velmora_fc_events_total", "10.00.00.00.C9.00.00.01", 0, "event_0x10000")), QByteArray("2"));
+    QCOMPARE(samples.value(Series("velmora_fc_events_total", "10:00:00:00:c9:00:00:01", 0, "event_0x10000")), QByteArray("2"));
 }
 
 QTEST_GUILESS_MAIN(TestEventMetrics)

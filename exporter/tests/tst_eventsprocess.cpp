@@ -99,7 +99,7 @@ void TestEventsProcess::eventsPrintsAJsonLinePerEventUntilStopped()
     QCOMPARE(events, (QStringList{"link_down", "link_up", "fpin", "rscn", "link_down", "link_up", "link_down", "link_up",
                                   "link_down", "link_up"}));
     const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
-    QCOMPARE(first.value("portWwn").toString(), QStringLiteral("10.00.00.00.C9.00.00.01"));
+    QCOMPARE(first.value("portWwn").toString(), QStringLiteral("10:00:00:00:c9:00:00:01"));
     QCOMPARE(first.value("host").toInt(), 0);
     QCOMPARE(first.value("code").toInt(), 3);  // FCH_EVT_LINKDOWN
     QCOMPARE(QJsonDocument::fromJson(lines[2]).object().value("fpin").toString(), QStringLiteral("delivery"));
@@ -122,16 +122,16 @@ void TestEventsProcess::serveCountsTheEvents()
                                                    QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--topology"), m_san});
     QVERIFY(serve.waitForStarted());
     // Between passes (one a minute) the counts come as the events do.
-    const QByteArray flapping = "velmora_fc_events_total{port_wwn=\"10.00.00.00.C9.00.00.02\",host_number=\"1\",event=\"link_down\"}";
+    const QByteArray flapping = "velmora_fc_events_total{port_wwn=\"10:00:00:00:c9:00:00:02\",host_number=\"1\",event=\"link_down\"}";
     QMap<QByteArray, QByteArray> samples;
     QVERIFY(QTest::qWaitFor([&] {
         samples = ExpositionSamples(Scrape(port));
         return samples.value(flapping) == "3";
     }, 30000));
-    QCOMPARE(samples.value("velmora_fc_events_total{port_wwn=\"10.00.00.00.C9.00.00.01\",host_number=\"0\",event=\"link_down\"}"), QByteArray("1"));
-    QCOMPARE(samples.value("velmora_fc_events_total{port_wwn=\"10.00.00.00.C9.00.00.02\",host_number=\"1\",event=\"fpin_delivery\"}"), QByteArray("1"));
+    QCOMPARE(samples.value("velmora_fc_events_total{port_wwn=\"10:00:00:00:c9:00:00:01\",host_number=\"0\",event=\"link_down\"}"), QByteArray("1"));
+    QCOMPARE(samples.value("velmora_fc_events_total{port_wwn=\"10:00:00:00:c9:00:00:02\",host_number=\"1\",event=\"fpin_delivery\"}"), QByteArray("1"));
     QCOMPARE(samples.value("velmora_fc_events_total{port_wwn=\"\",host_number=\"5\",event=\"rscn\"}"), QByteArray("1"));
-    QVERIFY(samples.value("velmora_fc_event_last_timestamp_seconds{port_wwn=\"10.00.00.00.C9.00.00.02\",host_number=\"1\",event=\"link_down\"}").toLongLong() > 1700000000);
+    QVERIFY(samples.value("velmora_fc_event_last_timestamp_seconds{port_wwn=\"10:00:00:00:c9:00:00:02\",host_number=\"1\",event=\"link_down\"}").toLongLong() > 1700000000);
     QCOMPARE(samples.value("velmora_fc_event_source_up"), QByteArray("1"));
     QCOMPARE(samples.value("velmora_fc_events_dropped_total{reason=\"malformed\"}"), QByteArray("0"));
     // The SAN's own metrics are still there.
