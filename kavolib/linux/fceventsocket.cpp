@@ -26,7 +26,7 @@ QString systemError(const char* what, int error)
 }  // namespace
 
 LinuxEventSource::LinuxEventSource(std::shared_ptr<const SysfsIo> sysfs, SysfsLayout layout)
-    : m_feed(std::move(sysfs), std::move(layout), m_queue)
+    : m_feed(std::move(sysfs), std::move(layout), m_queue), m_wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
@@ -68,6 +68,8 @@ bool LinuxEventSource::open()
         m_queue->setLive(false, QStringLiteral("no live FC events: %1").arg(why));
         return false;
     };
+    if (m_queue->released())
+        return refuse(QStringLiteral("the library has closed"));
     m_socket = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_SCSITRANSPORT);
     if (m_socket < 0)
         return refuse(systemError("the FC transport's netlink socket cannot be opened", errno));
@@ -80,9 +82,8 @@ bool LinuxEventSource::open()
                           ? QStringLiteral("joining the FC transport's event group needs root or CAP_NET_ADMIN")
                           : systemError("the FC transport's event group cannot be joined", error));
     }
-    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wake < 0)
-        return refuse(systemError("eventfd", errno));
+        return refuse(QStringLiteral("no eventfd to end its thread with"));
     m_queue->setLive(true);
     m_thread = std::thread([this] { run(); });
     return true;

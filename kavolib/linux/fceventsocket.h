@@ -42,7 +42,9 @@ private:
     std::once_flag m_opened;
     bool m_listening = false;  // set once, inside m_opened
     int m_socket = -1;
-    int m_wake = -1;  // an eventfd: written to end the thread
+    // An eventfd, written to end the thread; made at construction, so that a release that comes
+    // while the first read is still opening the socket finds it.
+    const int m_wake;
     std::thread m_thread;
 };
 

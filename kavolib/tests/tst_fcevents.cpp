@@ -3,6 +3,7 @@
 // header's offsets, through the parser and the feed into the bounded queue.
 #include "common/fceventqueue.h"
 #include "linux/fcevents.h"
+#include "linux/fceventsocket.h"
 
 #include <QTest>
 
@@ -108,6 +109,7 @@ private slots:
     void theFeedNamesTheAdapterOfTheHostNumber();
     void aFloodKeepsTheNewestAndCountsTheRest();
     void aReleasedQueueWakesItsReader();
+    void theSocketListensOrSaysWhyNot();
 };
 
 void TestFcEvents::everyEventCodeIsTaken_data()
@@ -284,6 +286,35 @@ void TestFcEvents::aReleasedQueueWakesItsReader()
     QElapsedTimer waited;
     waited.start();
     QCOMPARE(queue.take(out, std::chrono::milliseconds(60000)), std::size_t{0});
+    releaser.join();
+    QVERIFY(waited.elapsed() < 30000);
+}
+
+// Without the right (or without the FC transport in the kernel) the source says why and gives
+// nothing; with it, it listens until released. Either way no read hangs.
+void TestFcEvents::theSocketListensOrSaysWhyNot()
+{
+    LinuxEventSource source(std::make_shared<OneHostSysfs>(), SysfsLayout{QStringLiteral("/sys")});
+    KavoFcEvent out[4]{};
+    std::uint32_t count = 99;
+    const KAVO_STATUS status = source.read(out, count, 0);
+    QCOMPARE(count, 0u);
+    const KavoEventSourceState state = source.state();
+    if (status == KAVO_ERR_NOT_SUPPORTED) {
+        QCOMPARE(state.live, 0u);
+        QVERIFY2(QByteArray(state.problem).startsWith("no live FC events: "), state.problem);
+        QCOMPARE(source.read(out, count, 0), KAVO_STATUS{KAVO_ERR_NOT_SUPPORTED});  // said once, asked again: the same
+        return;
+    }
+    QCOMPARE(status, KAVO_STATUS{KAVO_OK});
+    QCOMPARE(state.live, 1u);
+    std::thread releaser([&source] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        source.release();
+    });
+    QElapsedTimer waited;
+    waited.start();
+    QCOMPARE(source.read(out, count, 60000), KAVO_STATUS{KAVO_ERR_LINK_UNAVAILABLE});
     releaser.join();
     QVERIFY(waited.elapsed() < 30000);
 }
