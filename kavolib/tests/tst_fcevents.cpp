@@ -126,7 +126,7 @@ void TestFcEvents::everyEventCodeIsTaken()
     EventBytes e;
     e.eventCode = code;
     e.hostNo = 258;  // both bytes count
-    e.vendorId = 0x0100000000001077ULL;
+    e.vendorId = 0x010000000000ABCDULL;  // SCSI_NL_VID_TYPE_PCI with an invented id
     const FcMessageParse parse = parseFcEvent(span(eventPayload(e)));
     QCOMPARE(parse.problem, FcMessageProblem::None);
     QVERIFY(parse.event);
