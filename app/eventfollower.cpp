@@ -11,9 +11,13 @@
 #include <QElapsedTimer>
 #include <QMetaObject>
 
-CEventFollower::CEventFollower(CElementTree* tree, std::function<void(const QString&)> message, QObject* parent)
-    : QObject(parent), m_pTree(tree), m_message(std::move(message))
+CEventFollower::CEventFollower(CElementTree* tree, std::function<void(const QString&)> message,
+                               std::function<bool()> holding, QObject* parent)
+    : QObject(parent), m_pTree(tree), m_message(std::move(message)), m_holding(std::move(holding))
 {
+    m_holdRetry.setSingleShot(true);
+    m_holdRetry.setInterval(kHoldRetryMs);
+    connect(&m_holdRetry, &QTimer::timeout, this, &CEventFollower::ApplyPending);
 }
 
 CEventFollower::~CEventFollower()
@@ -90,6 +94,13 @@ void CEventFollower::ApplyPending()
     turn.start();
     if (const std::optional<EventNews> news = m_backlog.TakeNews(); news && m_message)
         m_message(NewsText(*news, m_pTree));
+    // A pass is building the tree: looking adapters up now would make it lay out the items it
+    // holds back, once per event. The changes wait for its end.
+    if (m_holding && m_holding()) {
+        if (!m_backlog.Empty() && !m_holdRetry.isActive())
+            m_holdRetry.start();
+        return;
+    }
     // A flood over a big tree: one walk of the tree, not one per adapter.
     std::optional<AdapterIndex> index;
     for (int applied = 0; turn.elapsed() < kApplyBudgetMs; ++applied) {

@@ -13,6 +13,7 @@
 #include "model/fceventreader.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QString>
 
 #include <atomic>
@@ -30,9 +31,13 @@ public:
     static constexpr int kApplyBudgetMs = 50;
     // A turn with more changes than this looks the adapters up in an index it builds once.
     static constexpr int kIndexAfterChanges = 4;
+    static constexpr int kHoldRetryMs = 200;
 
-    // tree: where the adapters are looked up, on the GUI thread; message: sets the status bar.
-    CEventFollower(CElementTree* tree, std::function<void(const QString&)> message, QObject* parent = nullptr);
+    // tree: where the adapters are looked up, on the GUI thread; message: sets the status bar;
+    // holding: true while the tree is being built (a discovery pass), when the adapters' changes
+    // wait; they are looked at again every kHoldRetryMs, and at once when ApplyPending is called.
+    CEventFollower(CElementTree* tree, std::function<void(const QString&)> message, std::function<bool()> holding = {},
+                   QObject* parent = nullptr);
     ~CEventFollower() override;
 
     // Starts reading the library's events.
@@ -45,6 +50,7 @@ public:
     void Receive(std::span<const KavoFcEvent> events);
 
     // Applies what has arrived for at most kApplyBudgetMs; the rest follows in the next turn.
+    // While holding, only the status bar is told.
     void ApplyPending();
 
     // The status bar's text for the newest event (and how many more came with it).
@@ -68,8 +74,10 @@ private:
 
     CElementTree* m_pTree;
     std::function<void(const QString&)> m_message;
+    std::function<bool()> m_holding;
     CEventBacklog m_backlog;
     std::atomic<bool> m_bApplyScheduled{false};
     std::atomic<bool> m_bDetached{false};
+    QTimer m_holdRetry;
     std::unique_ptr<CFcEventReader> m_reader;
 };

@@ -9,7 +9,10 @@ void CMainFrame::StartEventFollower()
 {
     if (m_eventFollower || !m_pTreeCtrl)
         return;
-    m_eventFollower = std::make_unique<CEventFollower>(m_pTreeCtrl, [this](const QString& text) { SetMessageText(text); });
+    m_eventFollower = std::make_unique<CEventFollower>(
+        m_pTreeCtrl, [this](const QString& text) { SetMessageText(text); }, [this] { return IsDiscovering(); });
+    // What waited during a pass is applied to the tree the pass has built.
+    connect(this, &CMainFrame::passEnded, m_eventFollower.get(), &CEventFollower::ApplyPending);
     m_eventFollower->Start();
 }
 

@@ -85,6 +85,7 @@ private slots:
     void anEventOfAnUnknownHostNamesItsNumber();
     void aFloodShowsTheLatestStateOfEachAdapter();
     void aPortOfflineIsNoLinkDown();
+    void changesDuringAPassWaitForItsEnd();
 };
 
 void TestMainFrameEvents::aLinkGoingDownAndUpShowsAtOnceWithoutAPass()
@@ -179,6 +180,29 @@ void TestMainFrameEvents::aPortOfflineIsNoLinkDown()
     QCOMPARE(w.Adapter(0xa2)->m_nPortState, std::uint32_t{KAVO_PORT_STATE_USER_OFFLINE});
     QCOMPARE(w.Tree().ItemImageId(w.Item(0xa2)), 206);
     QVERIFY2(w.Status().startsWith(QStringLiteral("Port offline on 10.00.00.00.C9.00.00.A2")), qPrintable(w.Status()));
+}
+
+void TestMainFrameEvents::changesDuringAPassWaitForItsEnd()
+{
+    // Slow local calls: the second pass takes seconds after it has inserted a1.
+    QJsonObject lab = LabWith({});
+    lab.insert("latencyMs", QJsonObject{{"local", 300}, {"remote", 0}});
+    SanFixture san(lab);
+    Window w;
+    QVERIFY(w.WaitForPass());
+    w.frame.OnRediscoverAdapters();
+    QVERIFY(QTest::qWaitFor([&] { return w.frame.IsDiscovering() && w.Adapter(0xa1); }, kPassTimeoutMs));
+    KavoFcEvent down{};
+    down.portWwn = Port(0xa1);
+    down.eventCode = KAVO_FC_EVENT_LINK_DOWN;
+    w.frame.EventFollower()->Receive(std::vector{down});
+    QTest::qWait(100);
+    QVERIFY(w.frame.IsDiscovering());
+    QVERIFY2(w.Status().startsWith(QStringLiteral("Link down on 10.00.00.00.C9.00.00.A1")), qPrintable(w.Status()));
+    QCOMPARE(w.Adapter(0xa1)->Attention(), 0);  // held while the pass builds the tree
+    QVERIFY(QTest::qWaitFor([&] { return w.frame.PassesEnded() >= 2; }, kPassTimeoutMs));
+    QVERIFY(QTest::qWaitFor([&] { return w.Adapter(0xa1)->Attention() == 1; }, kEventTimeoutMs));
+    QCOMPARE(w.Adapter(0xa1)->m_nPortState, std::uint32_t{KAVO_PORT_STATE_LINK_DOWN});
 }
 
 QTEST_MAIN(TestMainFrameEvents)
