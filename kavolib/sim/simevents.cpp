@@ -22,8 +22,7 @@ SimEventSchedule::SimEventSchedule(const Topology& topology, const SanIndex& ind
       m_index(index),
       m_clock(std::move(clock)),
       m_startMs(startMs),
-      m_startSeconds(startSeconds),
-      m_linkEvents(index.adapters().size())
+      m_startSeconds(startSeconds)
 {
     const std::vector<std::size_t>& local = m_index.localAdapters();
     for (std::size_t i = 0; i < m_events.size(); ++i) {
@@ -105,10 +104,11 @@ KavoEventSourceState SimEventSchedule::state() const
 
 std::optional<std::uint32_t> SimEventSchedule::portStateNow(std::size_t adapterIndex, std::uint32_t upState) const
 {
-    if (adapterIndex >= m_linkEvents.size())
+    const auto found = m_linkEvents.find(adapterIndex);
+    if (found == m_linkEvents.end())
         return std::nullopt;
     const std::int64_t elapsedMs = m_clock->nowMs() - m_startMs;
-    const std::vector<std::size_t>& links = m_linkEvents[adapterIndex];
+    const std::vector<std::size_t>& links = found->second;
     // The last of them due by now: they are in time order.
     const auto due = std::upper_bound(links.begin(), links.end(), elapsedMs,
                                       [this](std::int64_t ms, std::size_t i) { return ms < m_events[i].afterMs; });

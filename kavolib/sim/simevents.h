@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace kavo {
@@ -43,8 +44,9 @@ private:
     const std::shared_ptr<const SimClock> m_clock;
     const std::int64_t m_startMs;
     const std::uint64_t m_startSeconds;
-    // Each local adapter's link events, as indices into m_events (which is in time order).
-    std::vector<std::vector<std::size_t>> m_linkEvents;
+    // The link events of each local adapter that has any (by adapter index), as indices into
+    // m_events, which is in time order. A SAN without events costs nothing per adapter.
+    std::unordered_map<std::size_t, std::vector<std::size_t>> m_linkEvents;
 
     mutable std::mutex m_mutex;
     std::size_t m_next = 0;  // the first event no read has taken
