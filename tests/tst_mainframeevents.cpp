@@ -191,6 +191,12 @@ void TestMainFrameEvents::changesDuringAPassWaitForItsEnd()
     Window w;
     QVERIFY(w.WaitForPass());
     w.frame.OnRediscoverAdapters();
+    // The new pass has cleared the tree (its root counts nothing yet), then inserted a1 again.
+    const auto rootAdapters = [&w] {
+        const auto* root = dynamic_cast<const CRootElement*>(w.Tree().ItemElement(w.Tree().RootItem()));
+        return root ? root->m_nAdapters : -1;
+    };
+    QVERIFY(QTest::qWaitFor([&] { return w.frame.IsDiscovering() && rootAdapters() == 0; }, kPassTimeoutMs));
     QVERIFY(QTest::qWaitFor([&] { return w.frame.IsDiscovering() && w.Adapter(0xa1); }, kPassTimeoutMs));
     KavoFcEvent down{};
     down.portWwn = Port(0xa1);
