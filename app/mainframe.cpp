@@ -1,6 +1,7 @@
 // The main window's construction: panes, toolbar, status bar, menus, and its placement.
 #include "app/mainframe.h"
 
+#include "app/eventfollower.h"
 #include "app/framesettings.h"
 #include "app/maintoolbar.h"
 #include "model/hbatreectrl.h"

@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 
+class CEventFollower;
 class CHBATreeCtrl;
 class CMainToolBar;
 class QAction;
@@ -122,6 +123,8 @@ public:
     CMainToolBar* ToolBar() const { return m_wndToolBar; }
     QSplitter* Splitter() const { return m_wndSplitter; }
     int PassesEnded() const { return m_nPassesEnded; }
+    // Follows the adapters' FC events once the library has started; null before.
+    CEventFollower* EventFollower() const { return m_eventFollower.get(); }
 
     CElement* m_pCurrentElement = nullptr;
     std::array<std::int32_t, 7> m_nLastTab{};  // by element kind; index 0 unused
@@ -163,9 +166,15 @@ private:
     void OnPassOverdue();
     void FitTreePaneToScreen();
     void ShutDown();
+    // Starts following the adapters' FC events (the library is up); the tree is going (nothing
+    // more is applied to it); the library has closed (the reader ends).
+    void StartEventFollower();
+    void DetachEventFollower();
+    void EndEventFollower();
 
     std::unique_ptr<CDiscoveryController> m_discovery;
     std::unique_ptr<CLibraryStart> m_libraryStart;
+    std::unique_ptr<CEventFollower> m_eventFollower;
     CValueFormatter m_formatter;
     platform::WindowTimers m_timers;
     QTimer m_commandUpdateTimer;

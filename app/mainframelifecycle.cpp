@@ -69,6 +69,7 @@ void CMainFrame::LibraryStarted(KAVO_STATUS status)
     const bool known = Kavo_GetSanSource(&source) == KAVO_OK;
     setWindowTitle(FrameTitle(known ? SanSourceDocumentName(source) : QString(), StringTable::Load(ids::IDS_PROGRAM_TITLE)));
     m_strNoLocalAdapters = known ? SanSourceNoLocalAdapters(source) : QString();
+    StartEventFollower();
     if (m_bPassHeld && m_discovery) {
         m_bPassHeld = false;
         m_discovery->Rediscover();
@@ -185,6 +186,7 @@ void CMainFrame::ShutDown()
     const WindowPlacement placement = CurrentPlacement();
     hide();
     StopDiscoveryThreads();
+    DetachEventFollower();
     if (m_pTreeCtrl) {
         // Notes the tab in use and lets the pages go before the elements go with the tree.
         m_pTreeCtrl->SelectItem(nullptr);
@@ -197,6 +199,7 @@ void CMainFrame::ShutDown()
     m_pCurrentElement = nullptr;
     framesettings::WriteFrameLayout(placement, static_cast<std::uint32_t>(std::max(treePaneWidth, 0)));
     Kavo_ExitLib();
+    EndEventFollower();  // its reader ends now that the library has let it go
     // A thread that was inside the library when asked to stop ends once the library lets it go.
     if (m_discovery)
         m_discovery->WaitForThreadsToEnd(kThreadEndWaitMs);

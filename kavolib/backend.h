@@ -58,6 +58,21 @@ public:
     // The library is exiting: every call waiting now or later gives up with
     // KAVO_ERR_LINK_UNAVAILABLE. Calls already past their waits finish normally.
     virtual void releaseWaiters() = 0;
+
+    // FC events. A backend without an event source keeps these defaults: nothing to read, and a
+    // state that is not live and needs no explaining. count is the events written into `events`.
+    virtual KAVO_STATUS readEvents(std::span<KavoFcEvent> events, std::uint32_t& count, std::uint32_t timeoutMs)
+    {
+        (void)events;
+        (void)timeoutMs;
+        count = 0;
+        return KAVO_ERR_NOT_SUPPORTED;
+    }
+    virtual KAVO_STATUS eventSourceState(KavoEventSourceState& state)
+    {
+        state = {};
+        return KAVO_OK;
+    }
 };
 
 }  // namespace kavo

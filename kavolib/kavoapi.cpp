@@ -324,4 +324,25 @@ KAVO_STATUS Kavo_SetTargetPathState(WWN adapterWwn, WWN portWwn, WWN targetPortW
     });
 }
 
+// Events the caller has no room for stay queued for its next call.
+KAVO_STATUS Kavo_ReadEvents(KavoFcEvent* events, uint32_t room, uint32_t* count, uint32_t timeoutMs)
+{
+    if (count != nullptr)
+        *count = 0;
+    return withBackend([&](Backend& backend) {
+        if (events == nullptr || count == nullptr || room == 0)
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.readEvents(std::span(events, room), *count, timeoutMs);
+    });
+}
+
+KAVO_STATUS Kavo_GetEventSourceState(KavoEventSourceState* state)
+{
+    return withBackend([&](Backend& backend) {
+        if (state == nullptr)
+            return KAVO_STATUS{KAVO_ERR_ARGUMENT};
+        return backend.eventSourceState(*state);
+    });
+}
+
 }  // extern "C"

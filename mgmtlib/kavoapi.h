@@ -359,6 +359,61 @@ KAVO_API KAVO_STATUS Kavo_GetTargetPathState(WWN adapterWwn, WWN portWwn, WWN ta
  * the path's present state does not allow, or a path whose state cannot be set here:
  * KAVO_ERR_NOT_SUPPORTED; without the rights to set it: KAVO_ERR_AUTHENTICATION. */
 KAVO_API KAVO_STATUS Kavo_SetTargetPathState(WWN adapterWwn, WWN portWwn, WWN targetPortWwn, uint32_t state);
+/* FC events, as the adapters' FC transport posts them (link up and down, RSCN, FPIN...). Nothing
+ * listens until the first Kavo_ReadEvents: programs that never ask open no event source. */
+enum {
+    KAVO_FC_EVENT_LIP = 0x1,
+    KAVO_FC_EVENT_LINK_UP = 0x2,
+    KAVO_FC_EVENT_LINK_DOWN = 0x3,
+    KAVO_FC_EVENT_LIP_RESET = 0x4,
+    KAVO_FC_EVENT_RSCN = 0x5,
+    KAVO_FC_EVENT_ADAPTER_CHANGE = 0x103,
+    KAVO_FC_EVENT_PORT_UNKNOWN = 0x200,
+    KAVO_FC_EVENT_PORT_OFFLINE = 0x201,
+    KAVO_FC_EVENT_PORT_ONLINE = 0x202,
+    KAVO_FC_EVENT_PORT_FABRIC = 0x204,
+    KAVO_FC_EVENT_LINK_UNKNOWN = 0x500,
+    KAVO_FC_EVENT_LINK_FPIN = 0x501,
+    KAVO_FC_EVENT_LINK_FPIN_ACK = 0x502,
+    KAVO_FC_EVENT_VENDOR_UNIQUE = 0xFFFF,
+    KAVO_FC_EVENT_DATA_SIZE = 64, /* bytes of an event's data kept in the record */
+    KAVO_FC_EVENT_NOTE_SIZE = 256
+};
+
+/* One event. seconds: when the kernel (or the simulated SAN) posted it, UNIX time; portWwn: the
+ * adapter of hostNumber, all zeros when no adapter of that host number is known; eventData: the
+ * 32-bit datum of the plain events; data: the first bytes of what the event carried (dataLength
+ * bytes in all, an FPIN's ELS payload, a vendor's message). */
+typedef struct KavoFcEvent {
+    uint64_t seconds;
+    uint64_t vendorId;
+    uint32_t hostNumber;
+    uint32_t eventCode;
+    uint32_t eventNumber;
+    uint32_t eventData;
+    WWN portWwn;
+    uint32_t dataLength;
+    uint32_t reserved;
+    uint8_t data[KAVO_FC_EVENT_DATA_SIZE];
+} KavoFcEvent;
+
+/* Takes up to `room` events, oldest first, into `events`; *count says how many. Waits up to
+ * timeoutMs (0: not at all) for the first one. KAVO_ERR_NOT_SUPPORTED when the source cannot
+ * listen (Kavo_GetEventSourceState says why); KAVO_ERR_LINK_UNAVAILABLE once the library exits. */
+KAVO_API KAVO_STATUS Kavo_ReadEvents(KavoFcEvent* events, uint32_t room, uint32_t* count, uint32_t timeoutMs);
+
+/* The source's counters since the library started: events taken in, messages dropped as
+ * malformed, events dropped because the queue was full (a flood). live: 1 while it listens;
+ * problem: why it does not, NUL-terminated, empty when it does. */
+typedef struct KavoEventSourceState {
+    uint32_t live;
+    uint32_t reserved;
+    uint64_t received;
+    uint64_t malformed;
+    uint64_t dropped;
+    char problem[KAVO_FC_EVENT_NOTE_SIZE];
+} KavoEventSourceState;
+KAVO_API KAVO_STATUS Kavo_GetEventSourceState(KavoEventSourceState* state);
 
 #ifdef __cplusplus
 }
@@ -389,6 +444,10 @@ static_assert(offsetof(KavoFcpScsiEntry, FcpLun) == 296);
 static_assert(offsetof(KavoFcpTargetMapping, NumberOfEntries) == 0);
 static_assert(offsetof(KavoFcpTargetMapping, entry) == 8);
 static_assert(KAVO_FCP_MAPPING_SIZE(1) == 312);
+
+static_assert(sizeof(KavoFcEvent) == 112);
+static_assert(offsetof(KavoFcEvent, portWwn) == 32);
+static_assert(offsetof(KavoFcEvent, data) == 48);
 #endif
 
 #endif /* KAVOAPI_H */

@@ -23,6 +23,7 @@ _velmora_cli_options()
         serve) echo "--local-only --fabric --topology --verbose --listen --interval --web-config" ;;
         stats) echo "-j --json --topology --verbose --interval --count" ;;
         path) echo "--timeout --topology --verbose --state" ;;
+        events) echo "-j --json --topology --verbose" ;;
         *) echo "--topology --verbose -v --version" ;;
     esac
     echo "-h --help"
@@ -31,7 +32,7 @@ _velmora_cli_options()
 _velmora_cli()
 {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands="tree show list metrics serve stats path"
+    local commands="tree show list metrics serve stats path events"
 
     case $prev in
         --topology | --output | --web-config)

@@ -191,4 +191,19 @@ KAVO_STATUS Kavo_GetRemotePortFpinStatistics(WWN, WWN, WWN, void*, uint32_t*) { 
 KAVO_STATUS Kavo_GetTargetPathState(WWN, WWN, WWN, uint32_t*) { record("GetTargetPathState"); return KAVO_ERR_NOT_SUPPORTED; }
 KAVO_STATUS Kavo_SetTargetPathState(WWN a, WWN, WWN, uint32_t) { return fakekavo::answerStatus("SetTargetPathState", a); }
 
+// No events: the window's event reader ends at once, and no call of it is recorded, so the
+// tests' lists of calls stay those of what they exercise.
+KAVO_STATUS Kavo_ReadEvents(KavoFcEvent*, uint32_t, uint32_t* count, uint32_t)
+{
+    if (count)
+        *count = 0;
+    return KAVO_ERR_NOT_SUPPORTED;
+}
+KAVO_STATUS Kavo_GetEventSourceState(KavoEventSourceState* state)
+{
+    if (state)
+        *state = {};
+    return KAVO_OK;
+}
+
 }  // extern "C"

@@ -67,6 +67,9 @@ constexpr std::array kCommands{
     CliCommandSpec{C::Path, "path", "PORT_WWN TARGET_WWN", "path needs the adapter's PORT_WWN and the TARGET_WWN",
                    "set the path to a target through an adapter Marginal or back Online (root only)",
                    Bits({O::State, O::Timeout, O::Topology, O::Verbose})},
+    CliCommandSpec{C::Events, "events", nullptr, nullptr,
+                   "print the adapters' FC events as they come (link up and down, RSCN, FPIN...) until stopped",
+                   Bits({O::Json, O::Topology, O::Verbose})},
 };
 
 // Where an option means something of its own to one command, its help says that only.
@@ -83,6 +86,7 @@ constexpr std::array kWordings{
     CommandWording{C::Serve, O::Interval, "Run a discovery pass for the metrics every SECONDS (default 60)."},
     CommandWording{C::Stats, O::Interval, "Print a line every SECONDS (default 1)."},
     CommandWording{C::Stats, O::Json, "Print each line as a JSON object."},
+    CommandWording{C::Events, O::Json, "Print each event as a JSON object on a line of its own."},
 };
 
 QString Description(const CliCommandSpec* command, const CliOptionSpec& spec)

@@ -16,7 +16,7 @@ struct CliOptions
     static constexpr std::int64_t kDefaultTimeoutMs = 3600 * 1000;
     static constexpr std::int64_t kMaxTimeoutSeconds = 7 * 24 * 3600;
 
-    enum class Command { Tree, Show, List, Metrics, Serve, Stats, Path };
+    enum class Command { Tree, Show, List, Metrics, Serve, Stats, Path, Events };
     Command command = Command::Tree;
     bool byFabric = false;
     bool localOnly = false;

@@ -77,6 +77,9 @@ QString ReadExporterOptions(const QCommandLineParser& parser, CliOptions& option
     case CliOptions::Command::Stats:
         options.timeoutMs = 0;
         return ReadStats(parser, options.exporter);
+    case CliOptions::Command::Events:
+        options.timeoutMs = 0;  // runs until stopped
+        return {};
     case CliOptions::Command::Tree:
     case CliOptions::Command::Show:
     case CliOptions::Command::List:

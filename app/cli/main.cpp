@@ -3,6 +3,7 @@
 #include "clioptions.h"
 #include "clisession.h"
 #include "earlyend.h"
+#include "eventscommand.h"
 #include "listcommand.h"
 #include "metricscommand.h"
 #include "pathcommand.h"
@@ -36,6 +37,8 @@ int RunCommand(const CliOptions& options)
         return RunStatsCommand(options);
     case CliOptions::Command::Path:
         return RunPathCommand(options);
+    case CliOptions::Command::Events:
+        return RunEventsCommand(options);
     }
     return kExitUsage;
 }

@@ -2,6 +2,7 @@
 
 #include "clisession.h"
 #include "exporter/exporterlog.h"
+#include "exporter/eventmetrics.h"
 #include "exporter/httpserver.h"
 #include "exporter/sanrefresher.h"
 #include "exporter/webconfig.h"
@@ -13,6 +14,9 @@
 #include <QTimer>
 
 namespace {
+
+// How soon a scrape sees an event that came between passes.
+constexpr int kEventsPublishMs = 1000;
 
 QString ListenText(const ExporterOptions& e)
 {
@@ -77,11 +81,24 @@ int RunServeCommand(const CliOptions& options)
     CSanRefresher refresher(&session.Tree(), e.fabric ? FabricScope::WithFabric : FabricScope::ThisHost);
     if (!refresher.Start())
         return Fail(kExitLibraryFailure, QStringLiteral("the discovery threads could not be started"));
+    // The FC events are counted from now on, and published between passes as they come.
+    CEventMetricsFeed events;
+    events.Start();
+    QTimer eventsPublisher;
+    QObject::connect(&eventsPublisher, &QTimer::timeout, [&] {
+        if (const QString problem = events.TakeProblem(); !problem.isEmpty())
+            Fail(0, problem);
+        if (events.TakeChanged() && cache.Current().san)
+            cache.Publish(events.WithEvents(refresher.San()), refresher.Record());
+    });
+    eventsPublisher.start(kEventsPublishMs);
     while (!stop.Requested()) {
         if (refresher.Refresh([&stop] { return stop.Requested(); }))
-            cache.Publish(refresher.San(), refresher.Record());
+            cache.Publish(events.WithEvents(refresher.San()), refresher.Record());
         WaitForNextRefresh(e.intervalMs, stop);
     }
+    eventsPublisher.stop();
+    events.Stop();
     QTextStream(stderr) << "velmora-cli: stopped\n";
     return 0;
 }

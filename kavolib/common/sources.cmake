@@ -8,6 +8,8 @@ target_sources(kavosim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/identitytexts.h ${CMAKE_CURRENT_LIST_DIR}/identitytexts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/firmwareimage.h ${CMAKE_CURRENT_LIST_DIR}/firmwareimage.cpp
 )
+# The queue between an FC event source and its readers.
+target_sources(kavosim PRIVATE ${CMAKE_CURRENT_LIST_DIR}/fceventqueue.h ${CMAKE_CURRENT_LIST_DIR}/fceventqueue.cpp)
 
 # Guarded opens of outside files and device nodes: plain C++, shared by the library, the
 # program and the image generator, so every reader refuses a FIFO or a device the same way.

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "backend.h"
+#include "fceventsocket.h"
 #include "fabric/cttransport.h"
 #include "fabric/fabricsnapshots.h"
 #include "localports.h"
@@ -78,7 +79,18 @@ public:
 
     // Nothing waits here but SG_IO (SCSI commands, the fabric's CT requests), which its own
     // timeout ends, and ports waiting for the query set of their fabric, which its budget ends.
-    void releaseWaiters() override {}
+    // The event source's readers are woken too.
+    void releaseWaiters() override { m_events.release(); }
+
+    KAVO_STATUS readEvents(std::span<KavoFcEvent> events, std::uint32_t& count, std::uint32_t timeoutMs) override
+    {
+        return m_events.read(events, count, timeoutMs);
+    }
+    KAVO_STATUS eventSourceState(KavoEventSourceState& state) override
+    {
+        state = m_events.state();
+        return KAVO_OK;
+    }
 
 private:
     struct Resolved
@@ -152,6 +164,8 @@ private:
     std::set<std::uint32_t> m_handles;
     std::uint32_t m_nextHandle = 1;
     std::map<QByteArray, std::uint32_t> m_typeCodes;  // model text (≤15 bytes) -> code, from 1
+
+    LinuxEventSource m_events{m_sysfs, m_layout};  // last: its thread ends first
 };
 
 }  // namespace kavo::linux_fc

@@ -15,3 +15,8 @@ target_sources(kavosim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/fpinfiles.h ${CMAKE_CURRENT_LIST_DIR}/fpinfiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/linuxbackend_paths.cpp
 )
+# Its FC events: the parser of the transport's messages and the netlink socket's thread.
+target_sources(kavosim PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/fcevents.h ${CMAKE_CURRENT_LIST_DIR}/fcevents.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fceventsocket.h ${CMAKE_CURRENT_LIST_DIR}/fceventsocket.cpp
+)

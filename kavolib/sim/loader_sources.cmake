@@ -18,7 +18,8 @@ target_sources(kavosim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/loaderstatistics.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loadermappings.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loaderfaults.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/loaderzones.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/loaderzones.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loaderevents.cpp)
 
 # kavosim is static: Qt compiles the resource into an object library that travels with it into
 # every binary linking kavosim, libkavoapi.so included, and registers it when that binary loads.

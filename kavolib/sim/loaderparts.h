@@ -90,4 +90,24 @@ private:
     std::map<QString, QString> m_places;  // zone name -> where that zone is in the file
 };
 
+// The events section: each element an event, or a flap that expands into its link downs and ups.
+class EventsReader
+{
+public:
+    EventsReader(const Topology& topology, std::vector<EventSpec>& events);
+    void read(const JsonField& element);
+    // Once all are read: the events in the order they are due.
+    void finish();
+
+private:
+    // The host number the event posts from, and the adapter's port WWN when it names one.
+    void readSource(const JsonObjectReader& object, EventSpec& event, WwnBytes& port) const;
+    void readFlap(const JsonObjectReader& object, const EventSpec& first);
+    void add(EventSpec event, const QString& place);
+
+    std::vector<EventSpec>& m_events;
+    std::map<WwnBytes, std::uint32_t> m_localHosts;  // local port WWN -> its host number
+    std::map<WwnBytes, QString> m_otherHosts;         // other hosts' port WWNs -> the host's name
+};
+
 }  // namespace kavo::loader

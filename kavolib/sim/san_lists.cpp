@@ -80,7 +80,8 @@ std::uint32_t SimulatedSan::currentPortState(const AdapterRef& ref, const Adapte
 {
     if (m_clock->nowMs() < state.linkDownUntilMs)
         return KAVO_PORT_STATE_LINK_DOWN;
-    return ref.adapter->portState;
+    // The last link event posted for the port says how it stands.
+    return m_events.portStateNow(ref.index, ref.adapter->portState).value_or(ref.adapter->portState);
 }
 
 std::vector<std::uint8_t> SimulatedSan::hbaList(const AdapterRef& ref) const

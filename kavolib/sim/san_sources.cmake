@@ -9,6 +9,7 @@ target_sources(kavosim PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/faultplan.h ${CMAKE_CURRENT_LIST_DIR}/faultplan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/releasablewait.h ${CMAKE_CURRENT_LIST_DIR}/releasablewait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/simclock.h ${CMAKE_CURRENT_LIST_DIR}/simclock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/simevents.h ${CMAKE_CURRENT_LIST_DIR}/simevents.cpp
 )
 
 # Sample images for the demo SAN's models, good and bad, generated at build time

@@ -3,6 +3,8 @@
 
 #include "common/utf8text.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -27,7 +29,8 @@ SimulatedSan::SimulatedSan(Topology topology, std::shared_ptr<const SimClock> cl
     : m_topology(std::move(topology)),
       m_index(m_topology),
       m_clock(std::move(clock)),
-      m_faults(m_topology.faults, m_topology.faultSeed, std::move(tally))
+      m_faults(m_topology.faults, m_topology.faultSeed, std::move(tally)),
+      m_events(m_topology, m_index, m_clock, m_clock->nowMs(), static_cast<std::uint64_t>(QDateTime::currentSecsSinceEpoch()))
 {
     const std::int64_t startMs = m_clock->nowMs();
     m_startMs = startMs;
@@ -45,6 +48,17 @@ SimulatedSan::SimulatedSan(Topology topology, std::shared_ptr<const SimClock> cl
 void SimulatedSan::releaseWaiters()
 {
     m_wait.releaseAll();
+}
+
+KAVO_STATUS SimulatedSan::readEvents(std::span<KavoFcEvent> events, std::uint32_t& count, std::uint32_t timeoutMs)
+{
+    return m_events.read(events, count, timeoutMs, m_wait);
+}
+
+KAVO_STATUS SimulatedSan::eventSourceState(KavoEventSourceState& state)
+{
+    state = m_events.state();
+    return KAVO_OK;
 }
 
 std::optional<KAVO_STATUS> SimulatedSan::enter(const char* op, const AdapterRef* about,

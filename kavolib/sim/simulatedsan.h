@@ -7,6 +7,7 @@
 #include "releasablewait.h"
 #include "sanindex.h"
 #include "simclock.h"
+#include "simevents.h"
 #include "topology.h"
 
 #include <map>
@@ -60,6 +61,9 @@ public:
                                    std::uint32_t state) override;
 
     void releaseWaiters() override;
+
+    KAVO_STATUS readEvents(std::span<KavoFcEvent> events, std::uint32_t& count, std::uint32_t timeoutMs) override;
+    KAVO_STATUS eventSourceState(KavoEventSourceState& state) override;
 
 private:
     struct StagedImage
@@ -134,6 +138,7 @@ private:
     const std::shared_ptr<const SimClock> m_clock;
     FaultPlan m_faults;
     ReleasableWait m_wait;
+    SimEventSchedule m_events;
 
     mutable std::mutex m_stateMutex;
     std::vector<AdapterState> m_states;

@@ -185,6 +185,18 @@ struct ZoneSpec
     std::vector<WwnBytes> members;  // at least one, each once
 };
 
+// An FC event the simulated SAN posts afterMs after the library started, from the local adapter
+// of that host number; a host number with no local adapter posts with a port WWN of zeros. data:
+// the event's 32-bit datum; payload: what an FPIN carries (its ELS payload), empty for others.
+struct EventSpec
+{
+    std::int64_t afterMs = 0;
+    std::uint32_t hostNumber = 0;
+    std::uint32_t code = 0;  // KAVO_FC_EVENT_...
+    std::uint32_t data = 0;
+    std::vector<std::uint8_t> payload;
+};
+
 // Seeds the draws of faults with a probability below 1, so that a run repeats.
 inline constexpr std::uint64_t kDefaultFaultSeed = 1;
 
@@ -201,6 +213,7 @@ struct Topology
     std::vector<FaultSpec> faults;
     std::uint64_t faultSeed = kDefaultFaultSeed;
     std::vector<ZoneSpec> zones;  // none: no zoning, every port sees its whole fabric
+    std::vector<EventSpec> events;  // ordered by afterMs (a flap as its link downs and ups)
 };
 
 }  // namespace kavo

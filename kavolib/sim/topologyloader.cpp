@@ -32,7 +32,7 @@ namespace {
 using loader::JsonField;
 
 constexpr const char* kTopKeys[] = {"localHost", "latencyMs", "firmwareBytesPerSecond", "resetLinkDownMs",
-                                    "adapterTypes", "hosts", "targets", "faults", "faultSeed", "zones"};
+                                    "adapterTypes", "hosts", "targets", "faults", "faultSeed", "zones", "events"};
 constexpr const char* kLatencyKeys[] = {"local", "remote"};
 constexpr int kLongestLatencyMs = 60000;
 constexpr int kLongestLinkDownMs = 600000;
@@ -132,6 +132,9 @@ Topology readTopology(loader::ByteSource& source, const QString& machineName)
         topology.faultSeed = loader::readUnsigned(*seed, 0, std::numeric_limits<std::uint64_t>::max());
     loader::ZonesReader zones(topology.zones, references);
     object.forEachElement("zones", [&](const JsonField& element) { zones.read(element); });
+    loader::EventsReader events(topology, topology.events);
+    object.forEachElement("events", [&](const JsonField& element) { events.read(element); });
+    events.finish();
     return topology;
 }
 

@@ -13,3 +13,5 @@ target_compile_definitions(tst_linux_choice PRIVATE KAVO_TEST_TOPOLOGY_DIR="${CM
 kavo_add_test(tst_linux_fpin ${CMAKE_CURRENT_LIST_DIR}/tst_linux_fpin.cpp
               ${CMAKE_CURRENT_LIST_DIR}/tst_linux_sysfstree.h ${CMAKE_CURRENT_LIST_DIR}/tst_linux_sysfstree.cpp)
 target_compile_definitions(tst_linux_fpin PRIVATE KAVO_TEST_SYSFS_CAPTURES="${PROJECT_SOURCE_DIR}/tests/data/sysfs")
+# The FC transport's event messages and the queue they go into.
+kavo_add_test(tst_fcevents ${CMAKE_CURRENT_LIST_DIR}/tst_fcevents.cpp)

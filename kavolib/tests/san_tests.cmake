@@ -20,3 +20,5 @@ target_compile_definitions(tst_kavoapi PRIVATE KAVO_FIRMWARE_SAMPLE_DIR="${KAVO_
                                                KAVO_TEST_TOPOLOGY_DIR="${CMAKE_CURRENT_LIST_DIR}/topologies")
 
 kavo_add_test(tst_san_paths ${CMAKE_CURRENT_LIST_DIR}/tst_san_paths.cpp ${CMAKE_CURRENT_LIST_DIR}/santestutil.h)
+# The simulated SAN's FC events and the topology's events section.
+kavo_add_test(tst_san_events ${CMAKE_CURRENT_LIST_DIR}/tst_san_events.cpp ${CMAKE_CURRENT_LIST_DIR}/santestutil.h)

@@ -136,10 +136,10 @@ completion=$(KAVO_SYSFS_ROOT="$source/tests/data/sysfs/qla2xxx-two-fabrics/sys" 
   COMP_WORDS=(velmora-cli ""); COMP_CWORD=1; _velmora_cli; echo "${COMPREPLY[*]}"
   COMP_WORDS=(velmora-cli --json show ""); COMP_CWORD=3; _velmora_cli; echo "${COMPREPLY[*]}"' _ \
   "$prefix/share/bash-completion/completions/velmora-cli") || fail "bash completion"
-[[ "$completion" == $'tree show list metrics serve stats path\n0x50014380242b9750 0x50014380242b9752' ]] \
+[[ "$completion" == $'tree show list metrics serve stats path events\n0x50014380242b9750 0x50014380242b9752' ]] \
   || fail "bash completion offers: $completion"
 # After a command, the completion offers its own options only: those its --help names.
-for command in tree show list metrics serve stats path; do
+for command in tree show list metrics serve stats path events; do
   offered=$(bash -c 'source "$1"; COMP_WORDS=(velmora-cli "$2" --); COMP_CWORD=2; _velmora_cli; printf "%s\n" "${COMPREPLY[@]}"' _ \
     "$prefix/share/bash-completion/completions/velmora-cli" "$command" | sort)
   taken=$(QT_QPA_PLATFORM=offscreen "$prefix/bin/velmora-cli" "$command" --help | grep -o -e '--[a-z][a-z-]*' | sort -u)
