@@ -1,5 +1,6 @@
 #include "exporter/eventmetrics.h"
 
+#include "exporter/metricfamilies.h"
 #include "exporter/promtext.h"
 #include "model/fceventnames.h"
 #include "model/jsonreport.h"
@@ -32,7 +33,6 @@ void CEventMetrics::SetSourceState(const KavoEventSourceState& state)
 
 void CEventMetrics::Write(QByteArray& out) const
 {
-    using Type = CPromTextWriter::Type;
     CPromTextWriter w(out);
     std::lock_guard lock(m_mutex);
     const auto labels = [](const Key& key) {
@@ -40,21 +40,17 @@ void CEventMetrics::Write(QByteArray& out) const
                           {"host_number", QString::number(std::get<1>(key))},
                           {"event", std::get<2>(key)}};
     };
-    w.Family("velmora_fc_events_total", Type::Counter,
-             "FC events the adapter's port posted since the exporter started, by kind (an FPIN with its descriptor's kind).");
+    w.Family(MetricFamilyNamed("velmora_fc_events_total"));
     for (const auto& [key, series] : m_series)
         w.Sample("velmora_fc_events_total", labels(key), series.count);
-    w.Family("velmora_fc_event_last_timestamp_seconds", Type::Gauge, "Unix time of the last such event.");
+    w.Family(MetricFamilyNamed("velmora_fc_event_last_timestamp_seconds"));
     for (const auto& [key, series] : m_series)
         w.Sample("velmora_fc_event_last_timestamp_seconds", labels(key), series.lastSeconds);
-    w.Family("velmora_fc_events_dropped_total", Type::Counter,
-             "FC events not counted: messages malformed, events lost to a flood (the queue was full), "
-             "events of series beyond the exporter's limit.");
+    w.Family(MetricFamilyNamed("velmora_fc_events_dropped_total"));
     w.Sample("velmora_fc_events_dropped_total", {{"reason", QStringLiteral("malformed")}}, m_source.malformed);
     w.Sample("velmora_fc_events_dropped_total", {{"reason", QStringLiteral("queue_full")}}, m_source.dropped);
     w.Sample("velmora_fc_events_dropped_total", {{"reason", QStringLiteral("series_limit")}}, m_overLimit);
-    w.Family("velmora_fc_event_source_up", Type::Gauge,
-             "1 while the library listens to the adapters' FC events (root or CAP_NET_ADMIN on Linux), else 0.");
+    w.Family(MetricFamilyNamed("velmora_fc_event_source_up"));
     w.Sample("velmora_fc_event_source_up", {}, std::uint64_t{m_source.live});
 }
 

@@ -14,6 +14,8 @@ struct MetricFamily
     const char* name;
     CPromTextWriter::Type type;
     const char* help;
+    // Written by serve alone (what it gathers between passes); `metrics` has nothing to give.
+    bool serveOnly = false;
 };
 
 namespace metricfamilies {
@@ -71,6 +73,15 @@ inline constexpr MetricFamily kTable[] = {
     {"velmora_path_state", Gauge,
      "State of the path to a target through a port: 2 online, 6 marginal (multipath should not prefer it), 4 blocked, "
      "5 not present, 3 offline, 7 deleted, 1 unknown."},
+    // The adapters' FC events, counted by serve between passes.
+    {"velmora_fc_events_total", Counter,
+     "FC events the adapter's port posted since the exporter started, by kind (an FPIN with its descriptor's kind).", true},
+    {"velmora_fc_event_last_timestamp_seconds", Gauge, "Unix time of the last such event.", true},
+    {"velmora_fc_events_dropped_total", Counter,
+     "FC events not counted: messages malformed, events lost to a flood (the queue was full), events of series beyond "
+     "the exporter's limit.", true},
+    {"velmora_fc_event_source_up", Gauge,
+     "1 while the library listens to the adapters' FC events (root or CAP_NET_ADMIN on Linux), else 0.", true},
     // Other hosts' adapters, with --fabric only.
     {"velmora_fabric_adapter_info", Gauge, "Adapters of other hosts that the fabric registers: host and identity (value 1)."},
     // What this host's adapters reach.

@@ -91,20 +91,24 @@ void TestMetricFamilies::metricsPrintsTheTableAndTheDocumentListsIt()
     const QMap<QString, QString> printed = PrintedFamilies(cli.readAllStandardOutput());
 
     QMap<QString, QString> table;
-    for (const MetricFamily& family : MetricFamilies())
-        table.insert(QString::fromLatin1(family.name), TypeName(family.type));
+    QMap<QString, QString> everyFamily;  // serve's own too
+    for (const MetricFamily& family : MetricFamilies()) {
+        everyFamily.insert(QString::fromLatin1(family.name), TypeName(family.type));
+        if (!family.serveOnly)
+            table.insert(QString::fromLatin1(family.name), TypeName(family.type));
+    }
     QCOMPARE(printed, table);
 
     QFile document(QStringLiteral(VELMORA_SOURCE_DIR "/docs/monitoring.md"));
     QVERIFY(document.open(QIODevice::ReadOnly));
     const QMap<QString, QString> documented = DocumentedFamilies(QString::fromUtf8(document.read(1 << 20)));
-    const QSet<QString> printedNames(printed.keyBegin(), printed.keyEnd());
+    const QSet<QString> tableNames(everyFamily.keyBegin(), everyFamily.keyEnd());
     const QSet<QString> documentedNames(documented.keyBegin(), documented.keyEnd());
-    QCOMPARE(printedNames - documentedNames, QSet<QString>{});
-    QCOMPARE(documentedNames - printedNames, QSet<QString>{});
+    QCOMPARE(tableNames - documentedNames, QSet<QString>{});
+    QCOMPARE(documentedNames - tableNames, QSet<QString>{});
     for (auto it = documented.cbegin(); it != documented.cend(); ++it) {
         if (!it.value().isEmpty())
-            QVERIFY2(it.value() == printed.value(it.key()), qPrintable(it.key() + QStringLiteral(": ") + it.value()));
+            QVERIFY2(it.value() == everyFamily.value(it.key()), qPrintable(it.key() + QStringLiteral(": ") + it.value()));
     }
 }
 
