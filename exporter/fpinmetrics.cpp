@@ -1,5 +1,6 @@
 #include "exporter/fpinmetrics.h"
 
+#include "exporter/localadapters.h"
 #include "exporter/metricfamilies.h"
 #include "exporter/promtext.h"
 #include "model/jsonreport.h"
@@ -12,32 +13,6 @@ namespace {
 WWN CallWwn(const CAdapterElement& adapter)
 {
     return adapter.m_bPortValid ? adapter.m_wwnPort : adapter.m_wwnFoundBy;
-}
-
-// Every adapter under the local host's item, with each target under it.
-void ForEachLocalAdapter(const CElementTree& tree, const QString& localHostName,
-                         const std::function<void(HTREEITEM, const CAdapterElement&)>& visit)
-{
-    const HTREEITEM root = tree.RootItem();
-    for (HTREEITEM group = root ? tree.FirstChildItem(root) : nullptr; group; group = tree.NextSiblingItem(group)) {
-        const CElement* groupElement = tree.ItemElement(group);
-        if (!groupElement || groupElement->m_nKind != kindHost || tree.ItemText(group) != localHostName)
-            continue;
-        for (HTREEITEM item = tree.FirstChildItem(group); item; item = tree.NextSiblingItem(item)) {
-            const CElement* element = tree.ItemElement(item);
-            if (element && element->m_nKind == kindAdapter)
-                visit(item, static_cast<const CAdapterElement&>(*element));
-        }
-    }
-}
-
-void ForEachTarget(const CElementTree& tree, HTREEITEM adapterItem, const std::function<void(const CTargetElement&)>& visit)
-{
-    for (HTREEITEM item = tree.FirstChildItem(adapterItem); item; item = tree.NextSiblingItem(item)) {
-        const CElement* element = tree.ItemElement(item);
-        if (element && element->m_nKind == kindTarget)
-            visit(static_cast<const CTargetElement&>(*element));
-    }
 }
 
 PromLabels PortLabels(const FpinPortReading& reading)
@@ -103,7 +78,7 @@ std::vector<FpinPortReading> ReadFpinCounters(const CElementTree& tree, const QS
         FpinPortReading own{JsonWwn(wwn), {}, {}};
         if (ReadAdapterFpin(wwn, own.counters) == KAVO_OK && own.counters.AnyKept())
             readings.push_back(std::move(own));
-        ForEachTarget(tree, item, [&](const CTargetElement& target) {
+        ForEachTargetItem(tree, item, [&](HTREEITEM, const CTargetElement& target) {
             FpinPortReading remote{JsonWwn(wwn), JsonWwn(target.m_wwnPort), {}};
             if (ReadRemotePortFpin(wwn, target.m_wwnPort, remote.counters) == KAVO_OK && remote.counters.AnyKept())
                 readings.push_back(std::move(remote));
@@ -121,7 +96,7 @@ void WriteFpinMetrics(QByteArray& out, const CElementTree& tree, const QString& 
     w.Family(MetricFamilyNamed("velmora_path_state"));
     ForEachLocalAdapter(tree, localHostName, [&](HTREEITEM item, const CAdapterElement& adapter) {
         const QString port = JsonWwn(CallWwn(adapter));
-        ForEachTarget(tree, item, [&](const CTargetElement& target) {
+        ForEachTargetItem(tree, item, [&](HTREEITEM, const CTargetElement& target) {
             if (target.m_nPathState != 0)
                 w.Sample("velmora_path_state", {{"port_wwn", port}, {"target_port_wwn", JsonWwn(target.m_wwnPort)}},
                          std::uint64_t{target.m_nPathState});

@@ -2,6 +2,7 @@
 
 #include "discovery/scsiresponses.h"
 #include "discovery/targetdiscovery.h"
+#include "exporter/localadapters.h"
 #include "kavoapi.h"
 #include "model/jsonreport.h"
 
@@ -67,23 +68,12 @@ std::vector<LunCapacity> ReadLunCapacities(const CElementTree& tree, const QStri
 {
     std::vector<LunCapacity> out;
     QSet<QString> done;
-    const HTREEITEM root = tree.RootItem();
-    for (HTREEITEM group = root ? tree.FirstChildItem(root) : nullptr; group; group = tree.NextSiblingItem(group)) {
-        const CElement* groupElement = tree.ItemElement(group);
-        if (!groupElement || groupElement->m_nKind != kindHost || tree.ItemText(group) != localHostName)
-            continue;
-        for (HTREEITEM item = tree.FirstChildItem(group); item; item = tree.NextSiblingItem(item)) {
-            const CElement* element = tree.ItemElement(item);
-            if (!element || element->m_nKind != kindAdapter)
-                continue;
-            // The WWN the library knows the adapter by, as discovery asked it.
-            const WWN adapterWwn = static_cast<const CAdapterElement*>(element)->m_wwnFoundBy;
-            for (HTREEITEM target = tree.FirstChildItem(item); target; target = tree.NextSiblingItem(target)) {
-                const CElement* targetElement = tree.ItemElement(target);
-                if (targetElement && targetElement->m_nKind == kindTarget)
-                    ReadTarget(tree, target, adapterWwn, formatter, done, out);
-            }
-        }
-    }
+    ForEachLocalAdapter(tree, localHostName, [&](HTREEITEM item, const CAdapterElement& adapter) {
+        // The WWN the library knows the adapter by, as discovery asked it.
+        const WWN adapterWwn = adapter.m_wwnFoundBy;
+        ForEachTargetItem(tree, item, [&](HTREEITEM target, const CTargetElement&) {
+            ReadTarget(tree, target, adapterWwn, formatter, done, out);
+        });
+    });
     return out;
 }

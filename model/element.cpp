@@ -38,3 +38,16 @@ void CAdapterElement::SetAttention(std::int32_t attention)
     if (m_pImageUpdater)
         m_pImageUpdater->UpdateAdapterImage(this);
 }
+
+std::unique_ptr<CElement> NewElementOfKind(ElementKind kind, HTREEITEM item)
+{
+    switch (kind) {
+    case kindRoot: return std::make_unique<CRootElement>(item);
+    case kindFabric: return std::make_unique<CFabricElement>(item);
+    case kindHost: return std::make_unique<CHostElement>(item);
+    case kindAdapter: return std::make_unique<CAdapterElement>(item);
+    case kindTarget: return std::make_unique<CTargetElement>(item);
+    case kindLun: return std::make_unique<CLunElement>(item);
+    }
+    return nullptr;
+}

@@ -269,3 +269,6 @@ public:
     std::uint64_t m_nFcpLun = 0;  // the 8-byte LUN as the library's SCSI commands take it
     std::int16_t m_nLun = 0;      // the LUN number
 };
+
+// A new element of the kind, for an item; null for a kind that has none.
+std::unique_ptr<CElement> NewElementOfKind(ElementKind kind, HTREEITEM item);

@@ -261,13 +261,5 @@ void CHBATreeCtrl::OnItemExpandedOrCollapsed(const QModelIndex& index, bool expa
 
 std::unique_ptr<CElement> CHBATreeCtrl::CreateElement(ElementKind kind, HTREEITEM item) const
 {
-    switch (kind) {
-    case kindRoot: return std::make_unique<CRootElement>(item);
-    case kindFabric: return std::make_unique<CFabricElement>(item);
-    case kindHost: return std::make_unique<CHostElement>(item);
-    case kindAdapter: return std::make_unique<CAdapterElement>(item);
-    case kindTarget: return std::make_unique<CTargetElement>(item);
-    case kindLun: return std::make_unique<CLunElement>(item);
-    }
-    return nullptr;
+    return NewElementOfKind(kind, item);
 }
