@@ -11,6 +11,11 @@ bool CDiscoveryContext::OnTree(const std::function<void(CElementTree&)>& call)
     return m_gui->Call([this, &call] { call(*m_pTreeCtrl); });
 }
 
+bool CDiscoveryContext::PostToTree(std::function<void(CElementTree&)> call)
+{
+    return m_gui->Post([tree = m_pTreeCtrl, call = std::move(call)] { call(*tree); });
+}
+
 void CDiscoveryContext::ScheduleReselect()
 {
     if (m_scheduleReselect)

@@ -33,6 +33,9 @@ public:
     // Runs `call` with the tree on the GUI thread and returns when it has run; false (the call
     // did not run) once the window is going.
     bool OnTree(const std::function<void(CElementTree&)>& call);
+    // Queues `call` to run with the tree on the GUI thread after every call queued before it, and
+    // returns at once; false (dropped, it never runs) once the window is going.
+    bool PostToTree(std::function<void(CElementTree&)> call);
     // Arms the re-selection at the end of a pass, on the GUI thread.
     void ScheduleReselect();
     // True once the window is going: no later call onto the GUI thread will run.
@@ -71,8 +74,12 @@ public:
     CGroupList m_groupList;
     CTargetPathList m_targetPathList;
 
-    // The tree builder's hold on the view; used on the GUI thread only, inside OnTree calls.
+    // The tree builder's hold on the view; used on the GUI thread only, inside calls onto it.
     CViewHold m_viewHold;
+    // The target ports that the adapters placed in the tree so far reached in this pass: only an
+    // adapter the tree took counts, so it is kept on the GUI thread, where that is known. Emptied
+    // with the tree at the start of a pass.
+    CTargetSet m_reachedTargets;
 
     // Hand-off: the tree builder is busy with a record from taking it until it is done, and
     // signals idle each time it is done or finds nothing to take.

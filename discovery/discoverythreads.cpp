@@ -74,6 +74,7 @@ bool RunPass(CDiscoveryContext& context)
     bool reset = false;
     const bool ran = context.OnTree([&](CElementTree& tree) {
         context.m_viewHold.Forget(tree);
+        context.m_reachedTargets.Clear();
         reset = tree.ResetTree(QString::fromLatin1(kRootText));
     });
     if (!ran || !reset)
@@ -87,7 +88,8 @@ bool RunPass(CDiscoveryContext& context)
     // queue and lists are its until it notices, so a stopping master leaves them alone.
     if (StopRequested(context) || context.m_bStopTreeBuilder)
         return false;
-    // The last record puts the view back.
+    // Behind the records the tree builder posted: once it has run, the tree holds them all. The
+    // last record puts the view back.
     context.OnTree([&](CElementTree& tree) { context.m_viewHold.Release(tree); });
     context.m_adapterQueue.Reset();
     if (context.m_nPassEndPauseMs > 0)

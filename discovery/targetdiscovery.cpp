@@ -155,7 +155,6 @@ bool ReadTarget(CDiscoveryContext& context, const KavoFcpScsiEntry& entry, Targe
     const WWN adapterWwn = context.m_adapterWwn;
     if (context.m_targetPathList.HasPath(entry.PortWWN, adapterWwn))
         return false;  // another LUN of a target this adapter already has
-    target.isNew = !context.m_targetPathList.HasTarget(entry.PortWWN);
     context.m_targetPathList.Add({entry.PortWWN, adapterWwn});
 
     const CValueFormatter& formatter = context.m_formatter;
@@ -287,12 +286,13 @@ std::vector<TargetRead> ReadTargets(CDiscoveryContext& context)
 }
 
 void InsertTargets(CElementTree& tree, HTREEITEM adapterItem, const std::vector<TargetRead>& targets,
-                   int expandDepth)
+                   int expandDepth, CTargetSet& reached)
 {
     if (!adapterItem)
         return;
     for (const TargetRead& target : targets) {
-        const HTREEITEM targetItem = tree.InsertTarget(adapterItem, target.itemText, target.isNew, expandDepth);
+        const bool isNew = reached.Add(target.fields.portWwnValue);
+        const HTREEITEM targetItem = tree.InsertTarget(adapterItem, target.itemText, isNew, expandDepth);
         auto* element = static_cast<CTargetElement*>(tree.ItemElement(targetItem));
         if (!element)
             continue;

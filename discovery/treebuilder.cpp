@@ -89,26 +89,38 @@ struct AdapterRead
     CAdapterElement scratch{nullptr};
 };
 
-// One record's progress through the tree builder.
+// One record's way through the tree builder: what the builder's thread found and read for it,
+// and what the GUI thread then puts into the tree. Once handed to the GUI thread it is the GUI
+// thread's alone.
 struct RecordWork
 {
     AdapterRecord record{};
-    const GroupEntry* group = nullptr;  // the record's group, when an earlier record made it
-    HTREEITEM groupItem = nullptr;
-    HTREEITEM adapterItem = nullptr;
-    CAdapterElement* adapter = nullptr;
-    bool groupAdded = false;
+    bool byHost = true;
+    QString groupKey;
+    WWN fabricWwn{};
+    QString adapterText;
+    QString localHostName;               // for the groups' order
+    HTREEITEM groupItem = nullptr;       // null: the tree refused the record's new group
+    CElement* newGroup = nullptr;        // the group's element, when this record created it
+    std::optional<ServerAttributes> serverAttributes;  // read for a new host
     std::optional<AdapterRead> adapterRead;
     std::vector<TargetRead> targets;
+    bool nothingQueued = false;          // the builder had no further record when it handed this one over
+    // Set on the GUI thread: the adapter's item and element; null when the tree refused it.
+    HTREEITEM adapterItem = nullptr;
+    CAdapterElement* adapter = nullptr;
 };
 
-// GUI work that rides along in the next GUI call: the previous record's finish.
-using TreeWork = std::function<void(CElementTree&)>;
+QString AdapterItemText(const CDiscoveryContext& context)
+{
+    return QStringLiteral("%1 - %2").arg(context.m_strAdapterModel, context.m_formatter.FormatWwn(context.m_adapterWwn));
+}
 
-// The record's group key and model text, and its group when the pass already has it.
+// The record's group key, model and item texts, and its group's item when the pass already has it.
 void PrepareRecord(CDiscoveryContext& context, RecordWork& work)
 {
-    if (context.m_bSortByHost) {
+    work.byHost = context.m_bSortByHost;
+    if (work.byHost) {
         context.m_strGroupName = HostNameOf(work.record);
     } else {
         context.m_fabricWwn = work.record.fabricWwn;
@@ -118,73 +130,49 @@ void PrepareRecord(CDiscoveryContext& context, RecordWork& work)
     context.m_strLocalHostName = context.m_adapterQueue.LocalHostName();
     context.m_adapterWwn = work.record.adapterWwn;
     context.m_strAdapterModel = AdapterModel(work.record.typeCode);
-    work.group = context.m_groupList.Find(context.m_strGroupName);
+    work.groupKey = context.m_strGroupName;
+    work.fabricWwn = context.m_fabricWwn;
+    work.adapterText = AdapterItemText(context);
+    work.localHostName = context.m_strLocalHostName;
+    if (const GroupEntry* group = context.m_groupList.Find(work.groupKey))
+        work.groupItem = group->hItem;
 }
 
-QString AdapterItemText(const CDiscoveryContext& context)
+// GUI thread: a new host or fabric item for the record, with its element; a fabric's element is
+// filled at once. Nothing when the tree refuses it.
+void InsertGroupItem(CElementTree& tree, const CDiscoveryContext& context, RecordWork& work)
 {
-    return QStringLiteral("%1 - %2").arg(context.m_strAdapterModel, context.m_formatter.FormatWwn(context.m_adapterWwn));
-}
-
-// GUI thread: the adapter item under the record's group, with its element.
-void InsertAdapterItem(CElementTree& tree, const CDiscoveryContext& context, RecordWork& work, const QString& text)
-{
-    work.adapterItem = tree.InsertAdapter(work.groupItem, text, context.m_nExpandDepth);
-    work.adapter = static_cast<CAdapterElement*>(tree.ItemElement(work.adapterItem));
-    if (work.adapter)
-        work.adapter->m_wwnFoundBy = work.record.adapterWwn;
-    else
-        work.adapterItem = nullptr;
-}
-
-// GUI thread: a new host or fabric item for the record; its element, or null when refused.
-CElement* InsertGroupItem(CElementTree& tree, const CDiscoveryContext& context, RecordWork& work)
-{
-    const QString& key = context.m_strGroupName;
-    if (context.m_bSortByHost) {
-        work.groupItem = tree.InsertHost(key, key == context.m_strLocalHostName, context.m_nExpandDepth);
+    const QString& key = work.groupKey;
+    if (work.byHost) {
+        work.groupItem = tree.InsertHost(key, key == work.localHostName, context.m_nExpandDepth);
     } else {
         const bool unattached = key == context.m_formatter.FormatWwn(WWN{});
         work.groupItem = tree.InsertFabric(unattached ? QString::fromLatin1(kNoFabricText) : key, context.m_nExpandDepth);
     }
-    work.groupAdded = work.groupItem != nullptr;
-    return tree.ItemElement(work.groupItem);
+    work.newGroup = tree.ItemElement(work.groupItem);
+    if (!work.newGroup) {
+        work.groupItem = nullptr;
+        return;
+    }
+    if (!work.byHost)
+        FillFabricElement(context.m_formatter, work.fabricWwn, static_cast<CFabricElement*>(work.newGroup));
 }
 
-// Finds or creates the record's group item and inserts the adapter item under it, in the same GUI
-// call as `finishPrevious` (the record before, finished first). The view is held from here until
-// the record is finished. A host's server attributes are read between its insertion and the
-// adapter's.
-void PlaceGroupAndAdapter(CDiscoveryContext& context, RecordWork& work, const TreeWork& finishPrevious)
+// A record of a group the pass has not met yet: the group item is the one answer from the tree
+// that the builder waits for, since later records go under it and a refused group leaves the
+// record out (the next record of that group tries again). A host's server attributes are read
+// once its item is there. The view is held from here until the record is finished.
+void PlaceNewGroup(CDiscoveryContext& context, RecordWork& work)
 {
-    const QString adapterText = AdapterItemText(context);
-    const bool byHost = context.m_bSortByHost;
-    CElement* groupElement = nullptr;
     context.OnTree([&](CElementTree& tree) {
-        if (finishPrevious)
-            finishPrevious(tree);
         context.m_viewHold.Begin(tree);
-        if (work.group) {
-            work.groupItem = work.group->hItem;
-            InsertAdapterItem(tree, context, work, adapterText);
-            return;
-        }
-        groupElement = InsertGroupItem(tree, context, work);
-        if (groupElement && !byHost) {
-            FillFabricElement(context.m_formatter, context.m_fabricWwn, static_cast<CFabricElement*>(groupElement));
-            InsertAdapterItem(tree, context, work, adapterText);
-        }
+        InsertGroupItem(tree, context, work);
     });
-    if (work.group || !groupElement)
-        return;  // an existing group, or a group the tree refused: the record is dropped there
-    if (byHost) {
-        const ServerAttributes attributes = ReadServerAttributes(context.m_adapterWwn);
-        context.OnTree([&](CElementTree& tree) {
-            FillHostElement(static_cast<CHostElement*>(groupElement), attributes);
-            InsertAdapterItem(tree, context, work, adapterText);
-        });
-    }
-    context.m_groupList.Add({work.groupItem, context.m_strGroupName});
+    if (!work.groupItem)
+        return;
+    if (work.byHost)
+        work.serverAttributes = ReadServerAttributes(context.m_adapterWwn);
+    context.m_groupList.Add({work.groupItem, work.groupKey});
 }
 
 void ReadAdapterAttributes(const CDiscoveryContext& context, AdapterRead& read)
@@ -245,59 +233,92 @@ void SortGroups(CElementTree& tree, HTREEITEM newGroup, const QString& localHost
     });
 }
 
-// The record's reads: its attributes, targets and LUNs; none when the tree refused its adapter.
+// The record's reads: its attributes, targets and LUNs; none when the tree refused its group.
+// They run while the GUI thread inserts the adapter item: should the tree refuse that, they are
+// dropped unused.
 void ReadRecord(CDiscoveryContext& context, RecordWork& work)
 {
-    if (!work.adapterItem || context.IsClosing())
+    if (!work.groupItem || context.IsClosing())
         return;
     ReadAdapterAttributes(context, work.adapterRead.emplace());
     work.targets = ReadTargets(context);
 }
 
-// GUI work that ends a record: the adapter's attributes, its targets and LUNs, the groups' order
-// when one was added, and the view (put back at once or a little later, see CViewHold).
-TreeWork FinishOnTree(CDiscoveryContext& context, const RecordWork& work, bool nothingQueued)
+// GUI thread: a new host's texts, and the adapter item under the record's group. The item is
+// there while its reads run, as the count of adapters found so far tells.
+void InsertAdapter(CElementTree& tree, CDiscoveryContext& context, RecordWork& work)
 {
-    return [&context, &work, nothingQueued, localHost = context.m_strLocalHostName](CElementTree& tree) {
+    context.m_viewHold.Begin(tree);
+    if (work.serverAttributes)
+        FillHostElement(static_cast<CHostElement*>(work.newGroup), *work.serverAttributes);
+    work.adapterItem = tree.InsertAdapter(work.groupItem, work.adapterText, context.m_nExpandDepth);
+    work.adapter = static_cast<CAdapterElement*>(tree.ItemElement(work.adapterItem));
+    if (work.adapter)
+        work.adapter->m_wwnFoundBy = work.record.adapterWwn;
+}
+
+// GUI thread: what ends a record: the adapter's attributes, its targets and LUNs, the groups'
+// order when one was added, and the view (put back at once or a little later, see CViewHold).
+void FinishRecord(CElementTree& tree, CDiscoveryContext& context, RecordWork& work)
+{
+    context.m_viewHold.Begin(tree);
+    if (work.adapter) {
         if (work.adapterRead)
             work.adapter->CopyAttributeSetsFrom(work.adapterRead->scratch);
-        InsertTargets(tree, work.adapterItem, work.targets, context.m_nExpandDepth);
-        if (work.groupAdded)
-            SortGroups(tree, work.groupItem, localHost);
-        context.m_viewHold.End(tree, nothingQueued);
-    };
+        InsertTargets(tree, work.adapterItem, work.targets, context.m_nExpandDepth, context.m_reachedTargets);
+    }
+    if (work.newGroup)
+        SortGroups(tree, work.groupItem, work.localHostName);
+    context.m_viewHold.End(tree, work.nothingQueued);
+}
+
+void Post(CDiscoveryContext& context, const std::shared_ptr<RecordWork>& work,
+          void (*step)(CElementTree&, CDiscoveryContext&, RecordWork&))
+{
+    context.PostToTree([&context, work, step](CElementTree& tree) { step(tree, context, *work); });
 }
 
 // The next record of the pass, made ready for placing; none when the queue is drained or the
 // builder is to stop.
-std::unique_ptr<RecordWork> TakeRecord(CDiscoveryContext& context)
+std::shared_ptr<RecordWork> TakeRecord(CDiscoveryContext& context)
 {
     if (context.m_bStopTreeBuilder)
         return nullptr;
-    auto work = std::make_unique<RecordWork>();
+    auto work = std::make_shared<RecordWork>();
     if (!context.m_adapterQueue.TakeNext(work->record))
         return nullptr;
     PrepareRecord(context, *work);
     return work;
 }
 
-// Builds the records waiting in the queue, one after another. A record's finish and the next
-// record's placing share one GUI call, so a record costs one round trip to the GUI thread (two
-// for a new host); the tree sees the same operations in the same order as with a call each.
+// Places the record in its group (waiting for the tree only when the group is new) and hands its
+// adapter item over.
+void PlaceRecord(CDiscoveryContext& context, const std::shared_ptr<RecordWork>& work)
+{
+    if (!work->groupItem)
+        PlaceNewGroup(context, *work);
+    if (work->groupItem)
+        Post(context, work, InsertAdapter);
+}
+
+// Builds the records waiting in the queue, one after another. A record's adapter item, and then
+// everything read for it, are handed to the GUI thread without waiting: they pile up there while
+// the GUI thread is busy, and it takes them in order, as many at a time as its time slice allows.
+// Only a new group waits for the GUI thread (PlaceNewGroup), behind what was handed over before
+// it, so the tree sees the same operations in the same order as with a call each.
 void ProcessWaitingRecords(CDiscoveryContext& context)
 {
     context.m_bTreeBuilderBusy = true;
-    std::unique_ptr<RecordWork> current = TakeRecord(context);
+    std::shared_ptr<RecordWork> current = TakeRecord(context);
     if (current)
-        PlaceGroupAndAdapter(context, *current, {});
+        PlaceRecord(context, current);
     while (current) {
         ReadRecord(context, *current);
-        std::unique_ptr<RecordWork> next = TakeRecord(context);
-        if (next) {
-            PlaceGroupAndAdapter(context, *next, FinishOnTree(context, *current, false));
-        } else {
-            context.OnTree(FinishOnTree(context, *current, context.m_adapterQueue.IsDrained()));
-        }
+        std::shared_ptr<RecordWork> next = TakeRecord(context);
+        current->nothingQueued = !next && context.m_adapterQueue.IsDrained();
+        Post(context, current, FinishRecord);
+        if (next)
+            PlaceRecord(context, next);
         current = std::move(next);
     }
     context.m_bTreeBuilderBusy = false;
