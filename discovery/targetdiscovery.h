@@ -5,6 +5,7 @@
 
 #include "discovery/passlists.h"
 #include "discovery/scsiresponses.h"
+#include "discovery/textmemo.h"
 #include "model/element.h"
 #include "model/elementtree.h"
 #include "model/valueformatter.h"
@@ -66,8 +67,10 @@ void InsertTargets(CElementTree& tree, HTREEITEM adapterItem, const std::vector<
 // entry without a logical unit leaves the FCP LUN and OS LUN unknown, one without a SCSI target
 // number that number.
 TargetFields MappingFields(const CValueFormatter& formatter, const KavoFcpScsiEntry& entry);
+TargetFields MappingFields(CTextMemo& texts, const KavoFcpScsiEntry& entry);
 // The fields of the LUN one REPORT LUNS entry names.
 LunFields ReportedLunFields(const CValueFormatter& formatter, const Bytes8& entry);
+LunFields ReportedLunFields(CTextMemo& texts, const Bytes8& entry);
 // A target element's texts and values from what was read.
 void FillTarget(CTargetElement& target, const TargetFields& fields);
 // A LUN element's texts and values from what was read.

@@ -97,16 +97,19 @@ struct RecordWork
     AdapterRecord record{};
     bool byHost = true;
     QString groupKey;
+    QString groupText;                   // the text of the group's item
     WWN fabricWwn{};
     QString adapterText;
     QString localHostName;               // for the groups' order
-    HTREEITEM groupItem = nullptr;       // null: the tree refused the record's new group
-    CElement* newGroup = nullptr;        // the group's element, when this record created it
-    std::optional<ServerAttributes> serverAttributes;  // read for a new host
+    std::optional<ServerAttributes> serverAttributes;  // read for the first record of a host
     std::optional<AdapterRead> adapterRead;
     std::vector<TargetRead> targets;
     bool nothingQueued = false;          // the builder had no further record when it handed this one over
-    // Set on the GUI thread: the adapter's item and element; null when the tree refused it.
+    // Set on the GUI thread: the group's item (null when the tree refused it, and the record is
+    // dropped), the group's element when this record created it, and the adapter's item and
+    // element (null when the tree refused it).
+    HTREEITEM groupItem = nullptr;
+    CElement* newGroup = nullptr;
     HTREEITEM adapterItem = nullptr;
     CAdapterElement* adapter = nullptr;
 };
@@ -116,7 +119,8 @@ QString AdapterItemText(const CDiscoveryContext& context)
     return QStringLiteral("%1 - %2").arg(context.m_strAdapterModel, context.m_formatter.FormatWwn(context.m_adapterWwn));
 }
 
-// The record's group key, model and item texts, and its group's item when the pass already has it.
+// The record's group key, model and item texts; the server attributes of a host the pass has not
+// met yet, read through this first adapter of it.
 void PrepareRecord(CDiscoveryContext& context, RecordWork& work)
 {
     work.byHost = context.m_bSortByHost;
@@ -124,55 +128,44 @@ void PrepareRecord(CDiscoveryContext& context, RecordWork& work)
         context.m_strGroupName = HostNameOf(work.record);
     } else {
         context.m_fabricWwn = work.record.fabricWwn;
-        context.m_strGroupName = context.m_formatter.FormatWwn(context.m_fabricWwn);
+        context.m_strGroupName = context.m_texts.Wwn(context.m_fabricWwn);
     }
-    // The host the SAN calls local, whatever this machine is called.
-    context.m_strLocalHostName = context.m_adapterQueue.LocalHostName();
     context.m_adapterWwn = work.record.adapterWwn;
     context.m_strAdapterModel = AdapterModel(work.record.typeCode);
     work.groupKey = context.m_strGroupName;
+    const bool unattached = !work.byHost && work.groupKey == context.m_texts.Wwn(WWN{});
+    work.groupText = unattached ? QString::fromLatin1(kNoFabricText) : work.groupKey;
     work.fabricWwn = context.m_fabricWwn;
     work.adapterText = AdapterItemText(context);
     work.localHostName = context.m_strLocalHostName;
-    if (const GroupEntry* group = context.m_groupList.Find(work.groupKey))
-        work.groupItem = group->hItem;
+    if (!context.m_groupsMet.contains(work.groupKey)) {
+        context.m_groupsMet.insert(work.groupKey);
+        if (work.byHost)
+            work.serverAttributes = ReadServerAttributes(context.m_adapterWwn);
+    }
 }
 
-// GUI thread: a new host or fabric item for the record, with its element; a fabric's element is
-// filled at once. Nothing when the tree refuses it.
-void InsertGroupItem(CElementTree& tree, const CDiscoveryContext& context, RecordWork& work)
+// GUI thread: a new host or fabric item for the record, with its element, and its entry in the
+// pass's group list; a fabric's element is filled at once, a host's from the server attributes
+// read for it, or, for a record that tries again a group the tree refused before, from those
+// the builder is asked to read through this record's adapter.
+void InsertGroupItem(CElementTree& tree, CDiscoveryContext& context, RecordWork& work)
 {
-    const QString& key = work.groupKey;
-    if (work.byHost) {
-        work.groupItem = tree.InsertHost(key, key == work.localHostName, context.m_nExpandDepth);
-    } else {
-        const bool unattached = key == context.m_formatter.FormatWwn(WWN{});
-        work.groupItem = tree.InsertFabric(unattached ? QString::fromLatin1(kNoFabricText) : key, context.m_nExpandDepth);
-    }
-    work.newGroup = tree.ItemElement(work.groupItem);
-    if (!work.newGroup) {
-        work.groupItem = nullptr;
+    const HTREEITEM item = work.byHost
+                               ? tree.InsertHost(work.groupText, work.groupKey == work.localHostName, context.m_nExpandDepth)
+                               : tree.InsertFabric(work.groupText, context.m_nExpandDepth);
+    CElement* element = tree.ItemElement(item);
+    if (!element)
         return;
-    }
+    work.groupItem = item;
+    work.newGroup = element;
+    context.m_groupList.Add({item, work.groupKey});
     if (!work.byHost)
-        FillFabricElement(context.m_formatter, work.fabricWwn, static_cast<CFabricElement*>(work.newGroup));
-}
-
-// A record of a group the pass has not met yet: the group item is the one answer from the tree
-// that the builder waits for, since later records go under it and a refused group leaves the
-// record out (the next record of that group tries again). A host's server attributes are read
-// once its item is there. The view is held from here until the record is finished.
-void PlaceNewGroup(CDiscoveryContext& context, RecordWork& work)
-{
-    context.OnTree([&](CElementTree& tree) {
-        context.m_viewHold.Begin(tree);
-        InsertGroupItem(tree, context, work);
-    });
-    if (!work.groupItem)
-        return;
-    if (work.byHost)
-        work.serverAttributes = ReadServerAttributes(context.m_adapterWwn);
-    context.m_groupList.Add({work.groupItem, work.groupKey});
+        FillFabricElement(context.m_formatter, work.fabricWwn, static_cast<CFabricElement*>(element));
+    else if (work.serverAttributes)
+        FillHostElement(static_cast<CHostElement*>(element), *work.serverAttributes);
+    else
+        context.RequestHostRead({work.groupKey, work.record.adapterWwn});
 }
 
 void ReadAdapterAttributes(const CDiscoveryContext& context, AdapterRead& read)
@@ -233,24 +226,27 @@ void SortGroups(CElementTree& tree, HTREEITEM newGroup, const QString& localHost
     });
 }
 
-// The record's reads: its attributes, targets and LUNs; none when the tree refused its group.
-// They run while the GUI thread inserts the adapter item: should the tree refuse that, they are
-// dropped unused.
+// The record's reads: its attributes, targets and LUNs. They run while the GUI thread inserts
+// the record's items: should the tree refuse the group or the adapter, they are dropped unused.
 void ReadRecord(CDiscoveryContext& context, RecordWork& work)
 {
-    if (!work.groupItem || context.IsClosing())
+    if (context.IsClosing())
         return;
     ReadAdapterAttributes(context, work.adapterRead.emplace());
     work.targets = ReadTargets(context);
 }
 
-// GUI thread: a new host's texts, and the adapter item under the record's group. The item is
-// there while its reads run, as the count of adapters found so far tells.
+// GUI thread: the record's group item, made when the pass has none yet, and the adapter item
+// under it. The item is there while its reads run, as the count of adapters found so far tells.
 void InsertAdapter(CElementTree& tree, CDiscoveryContext& context, RecordWork& work)
 {
     context.m_viewHold.Begin(tree);
-    if (work.serverAttributes)
-        FillHostElement(static_cast<CHostElement*>(work.newGroup), *work.serverAttributes);
+    if (const GroupEntry* group = context.m_groupList.Find(work.groupKey))
+        work.groupItem = group->hItem;
+    else
+        InsertGroupItem(tree, context, work);
+    if (!work.groupItem)
+        return;  // the tree refused the group: the record is dropped here
     work.adapterItem = tree.InsertAdapter(work.groupItem, work.adapterText, context.m_nExpandDepth);
     work.adapter = static_cast<CAdapterElement*>(tree.ItemElement(work.adapterItem));
     if (work.adapter)
@@ -291,34 +287,42 @@ std::shared_ptr<RecordWork> TakeRecord(CDiscoveryContext& context)
     return work;
 }
 
-// Places the record in its group (waiting for the tree only when the group is new) and hands its
-// adapter item over.
-void PlaceRecord(CDiscoveryContext& context, const std::shared_ptr<RecordWork>& work)
+// A host's server attributes that the GUI thread asked for (InsertGroupItem), read here and
+// handed over to fill its element.
+void ReadRequestedHosts(CDiscoveryContext& context)
 {
-    if (!work->groupItem)
-        PlaceNewGroup(context, *work);
-    if (work->groupItem)
-        Post(context, work, InsertAdapter);
+    for (HostRead& request : context.TakeHostReads()) {
+        auto attributes = std::make_shared<ServerAttributes>(ReadServerAttributes(request.adapterWwn));
+        context.PostToTree([&context, key = std::move(request.groupKey), attributes](CElementTree& tree) {
+            const GroupEntry* group = context.m_groupList.Find(key);
+            if (auto* host = dynamic_cast<CHostElement*>(group ? tree.ItemElement(group->hItem) : nullptr))
+                FillHostElement(host, *attributes);
+        });
+    }
 }
 
-// Builds the records waiting in the queue, one after another. A record's adapter item, and then
-// everything read for it, are handed to the GUI thread without waiting: they pile up there while
-// the GUI thread is busy, and it takes them in order, as many at a time as its time slice allows.
-// Only a new group waits for the GUI thread (PlaceNewGroup), behind what was handed over before
-// it, so the tree sees the same operations in the same order as with a call each.
+// Builds the records waiting in the queue, one after another, and reads the hosts asked for. A
+// record's items, and then everything read for it, are handed to the GUI thread without waiting:
+// they pile up there while the GUI thread is busy, and it takes them in order, as many at a time
+// as its time slice allows.
 void ProcessWaitingRecords(CDiscoveryContext& context)
 {
     context.m_bTreeBuilderBusy = true;
+    // The host the SAN calls local, whatever this machine is called: named by the pass's first
+    // local record, which comes before any record that can be taken.
+    context.m_strLocalHostName = context.m_adapterQueue.LocalHostName();
+    ReadRequestedHosts(context);
     std::shared_ptr<RecordWork> current = TakeRecord(context);
     if (current)
-        PlaceRecord(context, current);
+        Post(context, current, InsertAdapter);
     while (current) {
         ReadRecord(context, *current);
+        ReadRequestedHosts(context);
         std::shared_ptr<RecordWork> next = TakeRecord(context);
         current->nothingQueued = !next && context.m_adapterQueue.IsDrained();
         Post(context, current, FinishRecord);
         if (next)
-            PlaceRecord(context, next);
+            Post(context, next, InsertAdapter);
         current = std::move(next);
     }
     context.m_bTreeBuilderBusy = false;
@@ -353,11 +357,11 @@ void TreeBuilderThreadProc(CDiscoveryContext* context)
         platform::waitAny(events, platform::kInfinite);
         if (context->m_bStopTreeBuilder)
             return;
-        if (!context->m_adapterQueue.IsDrained()) {
+        if (context->HasWork()) {
             ProcessWaitingRecords(*context);
             // Records that came after the last look at the queue: the next wake-up is at once
             // rather than when the master or the queue next signals.
-            if (!context->m_adapterQueue.IsDrained())
+            if (context->HasWork())
                 wake->set();
         }
         context->m_hTreeBuilderIdle.set();
