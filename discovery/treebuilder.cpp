@@ -268,10 +268,16 @@ void FinishRecord(CElementTree& tree, CDiscoveryContext& context, RecordWork& wo
     context.m_viewHold.End(tree, work.nothingQueued);
 }
 
-void Post(CDiscoveryContext& context, const std::shared_ptr<RecordWork>& work,
-          void (*step)(CElementTree&, CDiscoveryContext&, RecordWork&))
+// Hands the end of one record and the start of the next (either may be missing) to the GUI
+// thread in one post.
+void Post(CDiscoveryContext& context, std::shared_ptr<RecordWork> finished, std::shared_ptr<RecordWork> started)
 {
-    context.PostToTree([&context, work, step](CElementTree& tree) { step(tree, context, *work); });
+    context.PostToTree([&context, finished = std::move(finished), started = std::move(started)](CElementTree& tree) {
+        if (finished)
+            FinishRecord(tree, context, *finished);
+        if (started)
+            InsertAdapter(tree, context, *started);
+    });
 }
 
 // The next record of the pass, made ready for placing; none when the queue is drained or the
@@ -314,15 +320,13 @@ void ProcessWaitingRecords(CDiscoveryContext& context)
     ReadRequestedHosts(context);
     std::shared_ptr<RecordWork> current = TakeRecord(context);
     if (current)
-        Post(context, current, InsertAdapter);
+        Post(context, nullptr, current);
     while (current) {
         ReadRecord(context, *current);
         ReadRequestedHosts(context);
         std::shared_ptr<RecordWork> next = TakeRecord(context);
         current->nothingQueued = !next && context.m_adapterQueue.IsDrained();
-        Post(context, current, FinishRecord);
-        if (next)
-            Post(context, next, InsertAdapter);
+        Post(context, std::move(current), next);
         current = std::move(next);
     }
     context.m_bTreeBuilderBusy = false;

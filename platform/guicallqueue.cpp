@@ -84,8 +84,9 @@ bool GuiCallQueue::IsGuiThread() const
 void GuiCallQueue::Enqueue(Pending pending)
 {
     m_pending.push_back(std::move(pending));
-    // A bare wake-up: the call itself travels through our own queue, not through Qt's.
-    if (m_pending.size() == 1)
+    // A bare wake-up: the call itself travels through our own queue, not through Qt's. A drain
+    // under way takes the call before it ends, and needs none.
+    if (m_pending.size() == 1 && !m_draining)
         m_waker->Wake();
 }
 
@@ -120,6 +121,7 @@ void GuiCallQueue::Drain()
 {
     const auto sliceEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainSliceMs);
     std::unique_lock lock(m_mutex);
+    m_draining = true;
     while (!m_pending.empty() && !m_shutDown) {
         Pending next = std::move(m_pending.front());
         m_pending.pop_front();
@@ -140,9 +142,10 @@ void GuiCallQueue::Drain()
             // The rest on the event loop's next turn, after the input and painting waiting there.
             if (m_waker)
                 m_waker->Wake();
-            return;
+            break;
         }
     }
+    m_draining = false;
 }
 
 void GuiCallQueue::Shutdown()

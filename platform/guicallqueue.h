@@ -106,6 +106,7 @@ private:
     GuiCallWaker* m_waker = nullptr;
     std::thread::id m_guiThread;
     bool m_shutDown = false;
+    bool m_draining = false;  // a drain is taking calls, and takes any queued before it ends
 };
 
 }  // namespace platform
