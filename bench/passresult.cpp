@@ -27,6 +27,8 @@ void Add(bench::ThreadSnapshot& sum, const bench::ThreadSnapshot& thread)
     sum.guiQueuedNs += thread.guiQueuedNs;
     sum.guiRunNs += thread.guiRunNs;
     sum.guiRunMaxNs = std::max(sum.guiRunMaxNs, thread.guiRunMaxNs);
+    sum.guiPosts += thread.guiPosts;
+    sum.guiPostNs += thread.guiPostNs;
     sum.recordWaitNs += thread.recordWaitNs;
     sum.cpuNs += thread.cpuNs;
     sum.recordWaitMaxNs = std::max(sum.recordWaitMaxNs, thread.recordWaitMaxNs);
@@ -143,16 +145,19 @@ QString Breakdown(const PassResult& r)
     out << "  tree: " << r.treeHosts << " hosts, " << r.treeFabrics << " fabrics, " << r.treeAdapters
         << " adapters, " << r.treeTargets << " new targets\n";
     out << "  builder span " << Fixed(span, 1) << " ms = library " << Fixed(lib, 1) << " (critical path "
-        << Fixed(r.CriticalPathMs(), 0) << ") + GUI round trips " << Fixed(gui, 1) << " + waiting for records "
+        << Fixed(r.CriticalPathMs(), 0) << ") + GUI round trips " << Fixed(gui, 1) << " + GUI posts "
+        << Fixed(Ms(r.builder.guiPostNs), 1) << " + waiting for records "
         << Fixed(Ms(r.builder.recordWaitNs), 1) << " (longest " << Fixed(Ms(r.builder.recordWaitMaxNs), 1) << ") + own work "
-        << Fixed(span - lib - gui - Ms(r.builder.recordWaitNs), 1) << "\n";
+        << Fixed(span - lib - gui - Ms(r.builder.guiPostNs) - Ms(r.builder.recordWaitNs), 1) << "\n";
     out << "  per record: " << Fixed(PerRecord(static_cast<double>(r.builder.LibraryCalls()), n), 2)
         << " library calls, " << Fixed(PerRecord(static_cast<double>(r.builder.guiCalls), n), 2)
         << " GUI round trips of " << Fixed(PerRecord(gui * 1000, static_cast<std::int64_t>(r.builder.guiCalls)), 1)
         << " us (queued " << Fixed(PerRecord(Ms(r.builder.guiQueuedNs) * 1000, static_cast<std::int64_t>(r.builder.guiCalls)), 1)
         << " us, running " << Fixed(PerRecord(Ms(r.builder.guiRunNs) * 1000, static_cast<std::int64_t>(r.builder.guiCalls)), 1)
         << " us, back to the builder " << Fixed(PerRecord((gui - Ms(r.builder.guiQueuedNs) - Ms(r.builder.guiRunNs)) * 1000, static_cast<std::int64_t>(r.builder.guiCalls)), 1)
-        << " us; longest run " << Fixed(Ms(r.builder.guiRunMaxNs), 2) << " ms)\n";
+        << " us; longest run " << Fixed(Ms(r.builder.guiRunMaxNs), 2) << " ms), "
+        << Fixed(PerRecord(static_cast<double>(r.builder.guiPosts), n), 2) << " GUI posts of "
+        << Fixed(PerRecord(Ms(r.builder.guiPostNs) * 1000, static_cast<std::int64_t>(r.builder.guiPosts)), 1) << " us\n";
     out << "  CPU: process " << Fixed(r.processCpuMs, 0) << " ms, GUI thread " << Fixed(r.guiCpuMs, 0)
         << " ms, tree builder " << Fixed(Ms(r.builder.cpuNs), 0) << " ms\n";
     out << "  builder library calls (count, ms):";
@@ -216,6 +221,8 @@ QJsonObject AsJson(const PassResult& r)
         {QStringLiteral("builderGuiCalls"), static_cast<qint64>(r.builder.guiCalls)},
         {QStringLiteral("builderGuiRoundTripMs"), Ms(r.builder.guiRoundTripNs)},
         {QStringLiteral("builderGuiRunMs"), Ms(r.builder.guiRunNs)},
+        {QStringLiteral("builderGuiPosts"), static_cast<qint64>(r.builder.guiPosts)},
+        {QStringLiteral("builderGuiPostMs"), Ms(r.builder.guiPostNs)},
         {QStringLiteral("builderGapMs"), Ms(r.builder.recordWaitNs)},
         {QStringLiteral("otherLibraryCalls"), static_cast<qint64>(r.others.LibraryCalls())},
         {QStringLiteral("builderCalls"), builderCalls},

@@ -121,6 +121,7 @@ void ResetStats()
             ns.store(0, std::memory_order_relaxed);
         for (auto* counter : {&stats->mappedEntries, &stats->localCalls, &stats->remoteCalls, &stats->libraryNs, &stats->guiCalls,
                               &stats->guiRoundTripNs, &stats->guiQueuedNs, &stats->guiRunNs, &stats->guiRunMaxNs,
+                              &stats->guiPosts, &stats->guiPostNs,
                               &stats->recordWaitNs, &stats->recordWaitMaxNs,
                               &stats->cpuFirstNs, &stats->cpuLastNs})
             counter->store(0, std::memory_order_relaxed);
@@ -146,10 +147,12 @@ std::vector<ThreadSnapshot> SnapshotStats()
         snapshot.guiQueuedNs = Load(stats->guiQueuedNs);
         snapshot.guiRunNs = Load(stats->guiRunNs);
         snapshot.guiRunMaxNs = Load(stats->guiRunMaxNs);
+        snapshot.guiPosts = Load(stats->guiPosts);
+        snapshot.guiPostNs = Load(stats->guiPostNs);
         snapshot.recordWaitNs = Load(stats->recordWaitNs);
         snapshot.recordWaitMaxNs = Load(stats->recordWaitMaxNs);
         snapshot.cpuNs = Load(stats->cpuLastNs) - Load(stats->cpuFirstNs);
-        if (snapshot.LibraryCalls() > 0 || snapshot.guiCalls > 0)
+        if (snapshot.LibraryCalls() > 0 || snapshot.guiCalls > 0 || snapshot.guiPosts > 0)
             snapshots.push_back(snapshot);
     }
     return snapshots;

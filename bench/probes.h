@@ -1,7 +1,7 @@
 // What the benchmark observes of a discovery pass without touching discovery code: every
 // management library call the program makes (the bench executable defines the Kavo_* entry
-// points and forwards them to the library) and every synchronous call onto the GUI thread (the
-// linker wraps GuiCallQueue::Call). Counters are kept per thread.
+// points and forwards them to the library) and every call onto the GUI thread (the linker wraps
+// GuiCallQueue::Call and GuiCallQueue::Post). Counters are kept per thread.
 #pragma once
 
 #include "kavotypes.h"
@@ -46,11 +46,13 @@ struct ThreadStats
     std::atomic<std::uint64_t> guiQueuedNs{0};     // from the call until the GUI thread starts it
     std::atomic<std::uint64_t> guiRunNs{0};        // running on the GUI thread
     std::atomic<std::uint64_t> guiRunMaxNs{0};
+    std::atomic<std::uint64_t> guiPosts{0};
+    std::atomic<std::uint64_t> guiPostNs{0};       // in the post, on this thread
     // Waiting on events (platform::waitAny) after this thread's first GUI call of the pass: for
     // the tree builder, waiting for records.
     std::atomic<std::uint64_t> recordWaitNs{0};
     std::atomic<std::uint64_t> recordWaitMaxNs{0};
-    // This thread's CPU time at its first and its latest GUI call of the pass.
+    // This thread's CPU time at its first and its latest GUI call or post of the pass.
     std::atomic<std::uint64_t> cpuFirstNs{0};
     std::atomic<std::uint64_t> cpuLastNs{0};
 };
@@ -72,8 +74,9 @@ struct ThreadSnapshot
     std::uint64_t mappedEntries = 0;
     std::uint64_t localCalls = 0, remoteCalls = 0, libraryNs = 0;
     std::uint64_t guiCalls = 0, guiRoundTripNs = 0, guiQueuedNs = 0, guiRunNs = 0, guiRunMaxNs = 0;
+    std::uint64_t guiPosts = 0, guiPostNs = 0;
     std::uint64_t recordWaitNs = 0, recordWaitMaxNs = 0;
-    std::uint64_t cpuNs = 0;  // CPU time between the first and the latest GUI call
+    std::uint64_t cpuNs = 0;  // CPU time between the first and the latest GUI call or post
     std::uint64_t LibraryCalls() const;
 };
 std::vector<ThreadSnapshot> SnapshotStats();

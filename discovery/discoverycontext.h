@@ -7,6 +7,7 @@
 #include "discovery/adapterrecordqueue.h"
 #include "discovery/discoverythreads.h"
 #include "discovery/passlists.h"
+#include "discovery/textmemo.h"
 #include "discovery/viewhold.h"
 #include "kavoapi.h"
 #include "model/elementtree.h"
@@ -14,12 +15,22 @@
 #include "platform/guicallqueue.h"
 #include "platform/waitable.h"
 
+#include <QSet>
 #include <QString>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+// A host whose server attributes the GUI thread asks the tree builder to read, through the
+// adapter of the record that made the host's item.
+struct HostRead
+{
+    QString groupKey;
+    WWN adapterWwn{};
+};
 
 class CDiscoveryContext
 {
@@ -33,6 +44,16 @@ public:
     // Runs `call` with the tree on the GUI thread and returns when it has run; false (the call
     // did not run) once the window is going.
     bool OnTree(const std::function<void(CElementTree&)>& call);
+    // Queues `call` to run with the tree on the GUI thread after every call queued before it, and
+    // returns at once; false (dropped, it never runs) once the window is going.
+    bool PostToTree(std::function<void(CElementTree&)> call);
+    // GUI thread: asks the tree builder for a host's server attributes, and wakes it.
+    void RequestHostRead(HostRead request);
+    // Tree builder: the hosts asked for since the last time.
+    std::vector<HostRead> TakeHostReads();
+    bool HasHostReads() const;
+    // Records to take or hosts to read: work for the tree builder.
+    bool HasWork();
     // Arms the re-selection at the end of a pass, on the GUI thread.
     void ScheduleReselect();
     // True once the window is going: no later call onto the GUI thread will run.
@@ -63,16 +84,26 @@ public:
     std::atomic<int> m_nPassesCompleted{0};
 
     CValueFormatter m_formatter;
+    // The tree builder's memo of the texts it makes; its thread alone uses it.
+    CTextMemo m_texts{m_formatter};
     std::int32_t m_nExpandDepth = kExpandDepth;
     CAdapterRecordQueue m_adapterQueue;
 
     // Lists of the current pass: the tree builder alone uses them during a pass; the master
-    // empties them only while the tree builder is idle.
-    CGroupList m_groupList;
+    // empties them only while the tree builder is idle. The group keys met (their first record
+    // reads a host's server attributes) and the target paths handled.
+    QSet<QString> m_groupsMet;
     CTargetPathList m_targetPathList;
+    // The group items of the current pass by key: where the items are made, on the GUI thread,
+    // inside calls onto it; emptied with the tree and at the end of a pass.
+    CGroupList m_groupList;
 
-    // The tree builder's hold on the view; used on the GUI thread only, inside OnTree calls.
+    // The tree builder's hold on the view; used on the GUI thread only, inside calls onto it.
     CViewHold m_viewHold;
+    // The target ports that the adapters placed in the tree so far reached in this pass: only an
+    // adapter the tree took counts, so it is kept on the GUI thread, where that is known. Emptied
+    // with the tree at the start of a pass.
+    CTargetSet m_reachedTargets;
 
     // Hand-off: the tree builder is busy with a record from taking it until it is done, and
     // signals idle each time it is done or finds nothing to take.
@@ -80,6 +111,8 @@ public:
     platform::AutoResetEvent m_hTreeBuilderIdle;
 
 private:
+    mutable std::mutex m_hostReadsLock;
+    std::vector<HostRead> m_hostReads;
     CElementTree* const m_pTreeCtrl;  // used on the GUI thread only, through OnTree
     const std::shared_ptr<platform::GuiCallQueue> m_gui;
 };

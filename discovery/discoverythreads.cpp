@@ -43,11 +43,11 @@ void RunLocalAdapterThreads(CDiscoveryContext& context, std::uint32_t count)
     // Deleting them returns at once: every thread has ended.
 }
 
-// Wakes the tree builder until it has taken the last record, waiting for it between wake-ups,
-// then waits until it has finished that record.
+// Wakes the tree builder until it has taken the last record and every host asked for, waiting
+// for it between wake-ups, then waits until it has finished them.
 void HandOff(CDiscoveryContext& context)
 {
-    while (!context.m_adapterQueue.IsDrained()) {
+    while (context.HasWork()) {
         if (StopRequested(context) || context.m_bStopTreeBuilder)
             return;
         context.m_hTreeBuilderWake->set();
@@ -62,8 +62,32 @@ void HandOff(CDiscoveryContext& context)
 
 void ClearPassLists(CDiscoveryContext& context)
 {
-    context.m_groupList.Clear();
+    context.m_groupsMet.clear();
     context.m_targetPathList.Clear();
+}
+
+// GUI thread: what the pass kept beside the tree.
+void ClearTreeLists(CDiscoveryContext& context)
+{
+    context.m_groupList.Clear();
+    context.m_reachedTargets.Clear();
+}
+
+// Hands the pass over to the tree builder until the GUI thread has applied all it was given; the
+// records applied last may ask for hosts, which go round once more. False on a stop.
+bool HandOffUntilApplied(CDiscoveryContext& context)
+{
+    do {
+        HandOff(context);
+        // A close cuts the hand-off short while the tree builder may still hold a record: the
+        // pass's queue and lists are its until it notices, so a stopping master leaves them alone.
+        if (StopRequested(context) || context.m_bStopTreeBuilder)
+            return false;
+        // Behind everything the tree builder posted: once it has run, the tree holds it all.
+        if (!context.OnTree([](CElementTree&) {}))
+            return false;
+    } while (context.HasHostReads());
+    return true;
 }
 
 // One pass; false when the master must end (the tree could not be reset, or a stop request).
@@ -74,6 +98,7 @@ bool RunPass(CDiscoveryContext& context)
     bool reset = false;
     const bool ran = context.OnTree([&](CElementTree& tree) {
         context.m_viewHold.Forget(tree);
+        ClearTreeLists(context);
         reset = tree.ResetTree(QString::fromLatin1(kRootText));
     });
     if (!ran || !reset)
@@ -82,10 +107,7 @@ bool RunPass(CDiscoveryContext& context)
     RunLocalAdapterThreads(context, Kavo_GetNumberOfLocalAdapters());
     if (StopRequested(context))
         return false;
-    HandOff(context);
-    // A close cuts the hand-off short while the tree builder may still hold a record: the pass's
-    // queue and lists are its until it notices, so a stopping master leaves them alone.
-    if (StopRequested(context) || context.m_bStopTreeBuilder)
+    if (!HandOffUntilApplied(context))
         return false;
     // The last record puts the view back.
     context.OnTree([&](CElementTree& tree) { context.m_viewHold.Release(tree); });
@@ -93,6 +115,7 @@ bool RunPass(CDiscoveryContext& context)
     if (context.m_nPassEndPauseMs > 0)
         platform::sleepMs(context.m_nPassEndPauseMs);
     ClearPassLists(context);
+    context.OnTree([&](CElementTree&) { ClearTreeLists(context); });
     ++context.m_nPassesCompleted;
     context.ScheduleReselect();
     return !StopRequested(context);

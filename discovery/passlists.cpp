@@ -46,21 +46,24 @@ bool CTargetPathList::HasPath(const WWN& targetPort, const WWN& adapter) const
     return m_pairs.contains({WwnKey(targetPort), WwnKey(adapter)});
 }
 
-bool CTargetPathList::HasTarget(const WWN& targetPort) const
-{
-    return m_targets.contains(WwnKey(targetPort));
-}
-
 void CTargetPathList::Add(const TargetPath& path)
 {
     m_paths.push_back(path);
     m_pairs.insert({WwnKey(path.targetPortWwn), WwnKey(path.adapterWwn)});
-    m_targets.insert(WwnKey(path.targetPortWwn));
 }
 
 void CTargetPathList::Clear()
 {
     m_paths.clear();
     m_pairs.clear();
-    m_targets.clear();
+}
+
+bool CTargetSet::Add(const WWN& targetPort)
+{
+    return m_ports.insert(WwnKey(targetPort)).second;
+}
+
+void CTargetSet::Clear()
+{
+    m_ports.clear();
 }

@@ -46,8 +46,6 @@ class CTargetPathList
 {
 public:
     bool HasPath(const WWN& targetPort, const WWN& adapter) const;
-    // Whether any adapter reached the target port in this pass.
-    bool HasTarget(const WWN& targetPort) const;
     void Add(const TargetPath& path);
     void Clear();
     std::size_t Size() const { return m_paths.size(); }
@@ -60,5 +58,16 @@ private:
 
     std::vector<TargetPath> m_paths;
     std::unordered_set<std::pair<std::uint64_t, std::uint64_t>, PairHash> m_pairs;
-    std::unordered_set<std::uint64_t> m_targets;
+};
+
+// The target ports reached so far, each once.
+class CTargetSet
+{
+public:
+    // True when the port was not in the set yet.
+    bool Add(const WWN& targetPort);
+    void Clear();
+
+private:
+    std::unordered_set<std::uint64_t> m_ports;
 };

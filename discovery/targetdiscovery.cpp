@@ -61,17 +61,17 @@ bool HasLun(const KavoFcpScsiEntry& entry)
     return entry.FcpLun != KAVO_FCP_LUN_NONE;
 }
 
-QString ScsiNumberText(std::uint32_t number)
+QString ScsiNumberText(CTextMemo& texts, std::uint32_t number)
 {
-    return QString::number(static_cast<std::int32_t>(number));
+    return texts.Number(static_cast<std::int32_t>(number));
 }
 
 // One of the mapping's SCSI numbers, unknown (its text left empty) where the entry has none.
-void ScsiNumber(std::uint32_t number, QString& text, std::uint32_t& value, bool& known)
+void ScsiNumber(CTextMemo& texts, std::uint32_t number, QString& text, std::uint32_t& value, bool& known)
 {
     known = number != KAVO_SCSI_NUMBER_NONE;
     value = known ? number : 0;
-    text = known ? ScsiNumberText(number) : QString();
+    text = known ? ScsiNumberText(texts, number) : QString();
 }
 
 void InquiryFields(WWN adapterWwn, const KavoFcpScsiEntry& entry, TargetFields& fields)
@@ -91,7 +91,7 @@ void InquiryFields(WWN adapterWwn, const KavoFcpScsiEntry& entry, TargetFields& 
     fields.revision = std::move(inquiry.revision);
 }
 
-void CapacityFields(WWN adapterWwn, const KavoFcpScsiEntry& entry, TargetFields& fields)
+void CapacityFields(CTextMemo& texts, WWN adapterWwn, const KavoFcpScsiEntry& entry, TargetFields& fields)
 {
     std::vector<std::uint8_t> response(kScsiResponseSize, 0);
     std::uint8_t sense[kSenseSize] = {};
@@ -102,14 +102,14 @@ void CapacityFields(WWN adapterWwn, const KavoFcpScsiEntry& entry, TargetFields&
         fields.capacity = fields.blockLength = StringTable::Load(ids::IDS_UNAVAILABLE);
         return;
     }
-    fields.blockLength = QString::number(static_cast<std::int32_t>(capacity->blockLength));
+    fields.blockLength = texts.Number(static_cast<std::int32_t>(capacity->blockLength));
     fields.capacityRead = true;
     fields.capacityBlocks = capacity->blocks;
     fields.capacityBlockLength = capacity->blockLength;
-    fields.capacity = FormatCapacity(capacity->blocks, capacity->blockLength);
+    fields.capacity = texts.Capacity(capacity->blocks, capacity->blockLength);
 }
 
-std::vector<LunFields> ReportLuns(const CValueFormatter& formatter, WWN adapterWwn, const WWN& targetPortWwn)
+std::vector<LunFields> ReportLuns(CTextMemo& texts, WWN adapterWwn, const WWN& targetPortWwn)
 {
     std::vector<std::uint8_t> response(kReportLunsFirstSize, 0);
     std::uint8_t sense[kSenseSize] = {};
@@ -129,24 +129,16 @@ std::vector<LunFields> ReportLuns(const CValueFormatter& formatter, WWN adapterW
     }
     std::vector<LunFields> luns;
     for (const Bytes8& entry : ReportLunsEntries(response))
-        luns.push_back(ReportedLunFields(formatter, entry));
+        luns.push_back(ReportedLunFields(texts, entry));
     return luns;
 }
 
-// The targets and LUNs of a large SAN repeat most of their texts (vendor, product, capacity, LUN
-// numbers); each text equal to a recent one keeps that one's copy, so the tree holds it once.
-void ShareTexts(TargetRead& target)
+// The targets of a large SAN repeat most of their texts; those not made through the memo (the
+// inquiry's and the device's) keep the copy of an equal one, so the tree holds each once.
+void ShareTexts(CTextMemo& texts, TargetFields& fields)
 {
-    TargetFields& fields = target.fields;
-    for (QString* text : {&target.itemText, &fields.fcId, &fields.fcpLun, &fields.nodeWwn, &fields.osDeviceName,
-                          &fields.portWwn, &fields.scsiBus, &fields.scsiOsLun, &fields.scsiTarget, &fields.vendorId,
-                          &fields.productId, &fields.revision, &fields.capacity, &fields.blockLength})
-        *text = ShareRecentText(std::move(*text));
-    for (LunFields& lun : target.luns) {
-        lun.itemText = ShareRecentText(std::move(lun.itemText));
-        lun.lun = ShareRecentText(std::move(lun.lun));
-        lun.hierLun = ShareRecentText(std::move(lun.hierLun));
-    }
+    for (QString* text : {&fields.osDeviceName, &fields.vendorId, &fields.productId, &fields.revision})
+        *text = texts.Shared(*text);
 }
 
 // The path's state, 0 when the library cannot tell it.
@@ -162,24 +154,23 @@ bool ReadTarget(CDiscoveryContext& context, const KavoFcpScsiEntry& entry, Targe
     const WWN adapterWwn = context.m_adapterWwn;
     if (context.m_targetPathList.HasPath(entry.PortWWN, adapterWwn))
         return false;  // another LUN of a target this adapter already has
-    target.isNew = !context.m_targetPathList.HasTarget(entry.PortWWN);
     context.m_targetPathList.Add({entry.PortWWN, adapterWwn});
 
-    const CValueFormatter& formatter = context.m_formatter;
-    target.itemText = formatter.FormatWwn(entry.PortWWN);
-    target.fields = MappingFields(formatter, entry);
+    CTextMemo& texts = context.m_texts;
+    target.fields = MappingFields(texts, entry);
+    target.itemText = target.fields.portWwn;
     if (HasLun(entry)) {
         InquiryFields(adapterWwn, entry, target.fields);
-        CapacityFields(adapterWwn, entry, target.fields);
+        CapacityFields(texts, adapterWwn, entry, target.fields);
     } else {
         // INQUIRY and READ CAPACITY address a logical unit, and there is none to address.
         const QString unavailable = StringTable::Load(ids::IDS_UNAVAILABLE);
         target.fields.vendorId = target.fields.productId = target.fields.revision = unavailable;
         target.fields.capacity = target.fields.blockLength = unavailable;
     }
-    target.luns = ReportLuns(formatter, adapterWwn, entry.PortWWN);
+    target.luns = ReportLuns(texts, adapterWwn, entry.PortWWN);
     target.fields.pathState = PathState(adapterWwn, entry.PortWWN);
-    ShareTexts(target);
+    ShareTexts(texts, target.fields);
     return true;
 }
 
@@ -196,29 +187,41 @@ void InsertLuns(CElementTree& tree, HTREEITEM targetItem, const std::vector<LunF
 
 TargetFields MappingFields(const CValueFormatter& formatter, const KavoFcpScsiEntry& entry)
 {
+    CTextMemo texts(formatter);
+    return MappingFields(texts, entry);
+}
+
+TargetFields MappingFields(CTextMemo& texts, const KavoFcpScsiEntry& entry)
+{
     TargetFields fields;
     fields.fcIdValue = entry.FcId;
-    fields.fcId = QString::asprintf("%02X", entry.FcId);
+    fields.fcId = texts.FcId(entry.FcId);
     fields.fcpLunKnown = HasLun(entry);
     fields.fcpLunValue = fields.fcpLunKnown ? entry.FcpLun : 0;
-    fields.fcpLun = fields.fcpLunKnown ? formatter.FormatLun(LunBytes(entry.FcpLun)) : QString();
+    fields.fcpLun = fields.fcpLunKnown ? texts.Lun(LunBytes(entry.FcpLun)) : QString();
     fields.nodeWwnValue = entry.NodeWWN;
-    fields.nodeWwn = formatter.FormatWwn(entry.NodeWWN);
+    fields.nodeWwn = texts.Wwn(entry.NodeWWN);
     fields.osDeviceName = QString::fromUtf8(entry.OSDeviceName,
                                             static_cast<qsizetype>(strnlen(entry.OSDeviceName, sizeof entry.OSDeviceName)));
     fields.portWwnValue = entry.PortWWN;
-    fields.portWwn = formatter.FormatWwn(entry.PortWWN);
+    fields.portWwn = texts.Wwn(entry.PortWWN);
     fields.scsiBusValue = entry.ScsiBusNumber;
-    fields.scsiBus = ScsiNumberText(entry.ScsiBusNumber);
-    ScsiNumber(entry.ScsiOSLun, fields.scsiOsLun, fields.scsiOsLunValue, fields.scsiOsLunKnown);
-    ScsiNumber(entry.ScsiTargetNumber, fields.scsiTarget, fields.scsiTargetValue, fields.scsiTargetKnown);
+    fields.scsiBus = ScsiNumberText(texts, entry.ScsiBusNumber);
+    ScsiNumber(texts, entry.ScsiOSLun, fields.scsiOsLun, fields.scsiOsLunValue, fields.scsiOsLunKnown);
+    ScsiNumber(texts, entry.ScsiTargetNumber, fields.scsiTarget, fields.scsiTargetValue, fields.scsiTargetKnown);
     return fields;
 }
 
 LunFields ReportedLunFields(const CValueFormatter& formatter, const Bytes8& entry)
 {
+    CTextMemo texts(formatter);
+    return ReportedLunFields(texts, entry);
+}
+
+LunFields ReportedLunFields(CTextMemo& texts, const Bytes8& entry)
+{
     const std::int16_t number = ReportedLunNumber(entry);
-    return {FormatLunItemText(number), QString::number(number), formatter.FormatLun(entry), ReportedFcpLun(entry), number};
+    return {texts.LunItem(number), texts.Number(number), texts.Lun(entry), ReportedFcpLun(entry), number};
 }
 
 void FillTarget(CTargetElement& target, const TargetFields& fields)
@@ -296,12 +299,13 @@ std::vector<TargetRead> ReadTargets(CDiscoveryContext& context)
 }
 
 void InsertTargets(CElementTree& tree, HTREEITEM adapterItem, const std::vector<TargetRead>& targets,
-                   int expandDepth)
+                   int expandDepth, CTargetSet& reached)
 {
     if (!adapterItem)
         return;
     for (const TargetRead& target : targets) {
-        const HTREEITEM targetItem = tree.InsertTarget(adapterItem, target.itemText, target.isNew, expandDepth);
+        const bool isNew = reached.Add(target.fields.portWwnValue);
+        const HTREEITEM targetItem = tree.InsertTarget(adapterItem, target.itemText, isNew, expandDepth);
         auto* element = static_cast<CTargetElement*>(tree.ItemElement(targetItem));
         if (!element)
             continue;

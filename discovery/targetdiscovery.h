@@ -3,7 +3,9 @@
 // builder's thread and their results are inserted into the tree on the GUI thread in one go.
 #pragma once
 
+#include "discovery/passlists.h"
 #include "discovery/scsiresponses.h"
+#include "discovery/textmemo.h"
 #include "model/element.h"
 #include "model/elementtree.h"
 #include "model/valueformatter.h"
@@ -47,7 +49,6 @@ struct LunFields
 struct TargetRead
 {
     QString itemText;
-    bool isNew = false;  // no other adapter reached it in this pass
     TargetFields fields;
     std::vector<LunFields> luns;
 };
@@ -57,16 +58,20 @@ struct TargetRead
 // early once the window is going.
 std::vector<TargetRead> ReadTargets(CDiscoveryContext& context);
 // GUI thread: inserts and fills the target and LUN items read for one adapter item. An item
-// the tree refuses is skipped.
+// the tree refuses is skipped. A target counts as new when no adapter inserted before reached its
+// port; `reached` notes the ports of this adapter's targets, refused ones included. Nothing for
+// no adapter item.
 void InsertTargets(CElementTree& tree, HTREEITEM adapterItem, const std::vector<TargetRead>& targets,
-                   int expandDepth);
+                   int expandDepth, CTargetSet& reached);
 
 // The fields a mapping entry gives: FC ID, FCP LUN, WWNs, OS device name and SCSI numbers. An
 // entry without a logical unit leaves the FCP LUN and OS LUN unknown, one without a SCSI target
 // number that number.
 TargetFields MappingFields(const CValueFormatter& formatter, const KavoFcpScsiEntry& entry);
+TargetFields MappingFields(CTextMemo& texts, const KavoFcpScsiEntry& entry);
 // The fields of the LUN one REPORT LUNS entry names.
 LunFields ReportedLunFields(const CValueFormatter& formatter, const Bytes8& entry);
+LunFields ReportedLunFields(CTextMemo& texts, const Bytes8& entry);
 // A target element's texts and values from what was read.
 void FillTarget(CTargetElement& target, const TargetFields& fields);
 // A LUN element's texts and values from what was read.

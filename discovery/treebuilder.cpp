@@ -89,102 +89,83 @@ struct AdapterRead
     CAdapterElement scratch{nullptr};
 };
 
-// One record's progress through the tree builder.
+// One record's way through the tree builder: what the builder's thread found and read for it,
+// and what the GUI thread then puts into the tree. Once handed to the GUI thread it is the GUI
+// thread's alone.
 struct RecordWork
 {
     AdapterRecord record{};
-    const GroupEntry* group = nullptr;  // the record's group, when an earlier record made it
-    HTREEITEM groupItem = nullptr;
-    HTREEITEM adapterItem = nullptr;
-    CAdapterElement* adapter = nullptr;
-    bool groupAdded = false;
+    bool byHost = true;
+    QString groupKey;
+    QString groupText;                   // the text of the group's item
+    WWN fabricWwn{};
+    QString adapterText;
+    QString localHostName;               // for the groups' order
+    std::optional<ServerAttributes> serverAttributes;  // read for the first record of a host
     std::optional<AdapterRead> adapterRead;
     std::vector<TargetRead> targets;
+    bool nothingQueued = false;          // the builder had no further record when it handed this one over
+    // Set on the GUI thread: the group's item (null when the tree refused it, and the record is
+    // dropped), the group's element when this record created it, and the adapter's item and
+    // element (null when the tree refused it).
+    HTREEITEM groupItem = nullptr;
+    CElement* newGroup = nullptr;
+    HTREEITEM adapterItem = nullptr;
+    CAdapterElement* adapter = nullptr;
 };
-
-// GUI work that rides along in the next GUI call: the previous record's finish.
-using TreeWork = std::function<void(CElementTree&)>;
-
-// The record's group key and model text, and its group when the pass already has it.
-void PrepareRecord(CDiscoveryContext& context, RecordWork& work)
-{
-    if (context.m_bSortByHost) {
-        context.m_strGroupName = HostNameOf(work.record);
-    } else {
-        context.m_fabricWwn = work.record.fabricWwn;
-        context.m_strGroupName = context.m_formatter.FormatWwn(context.m_fabricWwn);
-    }
-    // The host the SAN calls local, whatever this machine is called.
-    context.m_strLocalHostName = context.m_adapterQueue.LocalHostName();
-    context.m_adapterWwn = work.record.adapterWwn;
-    context.m_strAdapterModel = AdapterModel(work.record.typeCode);
-    work.group = context.m_groupList.Find(context.m_strGroupName);
-}
 
 QString AdapterItemText(const CDiscoveryContext& context)
 {
     return QStringLiteral("%1 - %2").arg(context.m_strAdapterModel, context.m_formatter.FormatWwn(context.m_adapterWwn));
 }
 
-// GUI thread: the adapter item under the record's group, with its element.
-void InsertAdapterItem(CElementTree& tree, const CDiscoveryContext& context, RecordWork& work, const QString& text)
+// The record's group key, model and item texts; the server attributes of a host the pass has not
+// met yet, read through this first adapter of it.
+void PrepareRecord(CDiscoveryContext& context, RecordWork& work)
 {
-    work.adapterItem = tree.InsertAdapter(work.groupItem, text, context.m_nExpandDepth);
-    work.adapter = static_cast<CAdapterElement*>(tree.ItemElement(work.adapterItem));
-    if (work.adapter)
-        work.adapter->m_wwnFoundBy = work.record.adapterWwn;
-    else
-        work.adapterItem = nullptr;
-}
-
-// GUI thread: a new host or fabric item for the record; its element, or null when refused.
-CElement* InsertGroupItem(CElementTree& tree, const CDiscoveryContext& context, RecordWork& work)
-{
-    const QString& key = context.m_strGroupName;
-    if (context.m_bSortByHost) {
-        work.groupItem = tree.InsertHost(key, key == context.m_strLocalHostName, context.m_nExpandDepth);
+    work.byHost = context.m_bSortByHost;
+    if (work.byHost) {
+        context.m_strGroupName = HostNameOf(work.record);
     } else {
-        const bool unattached = key == context.m_formatter.FormatWwn(WWN{});
-        work.groupItem = tree.InsertFabric(unattached ? QString::fromLatin1(kNoFabricText) : key, context.m_nExpandDepth);
+        context.m_fabricWwn = work.record.fabricWwn;
+        context.m_strGroupName = context.m_texts.Wwn(context.m_fabricWwn);
     }
-    work.groupAdded = work.groupItem != nullptr;
-    return tree.ItemElement(work.groupItem);
+    context.m_adapterWwn = work.record.adapterWwn;
+    context.m_strAdapterModel = AdapterModel(work.record.typeCode);
+    work.groupKey = context.m_strGroupName;
+    const bool unattached = !work.byHost && work.groupKey == context.m_texts.Wwn(WWN{});
+    work.groupText = unattached ? QString::fromLatin1(kNoFabricText) : work.groupKey;
+    work.fabricWwn = context.m_fabricWwn;
+    work.adapterText = AdapterItemText(context);
+    work.localHostName = context.m_strLocalHostName;
+    if (!context.m_groupsMet.contains(work.groupKey)) {
+        context.m_groupsMet.insert(work.groupKey);
+        if (work.byHost)
+            work.serverAttributes = ReadServerAttributes(context.m_adapterWwn);
+    }
 }
 
-// Finds or creates the record's group item and inserts the adapter item under it, in the same GUI
-// call as `finishPrevious` (the record before, finished first). The view is held from here until
-// the record is finished. A host's server attributes are read between its insertion and the
-// adapter's.
-void PlaceGroupAndAdapter(CDiscoveryContext& context, RecordWork& work, const TreeWork& finishPrevious)
+// GUI thread: a new host or fabric item for the record, with its element, and its entry in the
+// pass's group list; a fabric's element is filled at once, a host's from the server attributes
+// read for it, or, for a record that tries again a group the tree refused before, from those
+// the builder is asked to read through this record's adapter.
+void InsertGroupItem(CElementTree& tree, CDiscoveryContext& context, RecordWork& work)
 {
-    const QString adapterText = AdapterItemText(context);
-    const bool byHost = context.m_bSortByHost;
-    CElement* groupElement = nullptr;
-    context.OnTree([&](CElementTree& tree) {
-        if (finishPrevious)
-            finishPrevious(tree);
-        context.m_viewHold.Begin(tree);
-        if (work.group) {
-            work.groupItem = work.group->hItem;
-            InsertAdapterItem(tree, context, work, adapterText);
-            return;
-        }
-        groupElement = InsertGroupItem(tree, context, work);
-        if (groupElement && !byHost) {
-            FillFabricElement(context.m_formatter, context.m_fabricWwn, static_cast<CFabricElement*>(groupElement));
-            InsertAdapterItem(tree, context, work, adapterText);
-        }
-    });
-    if (work.group || !groupElement)
-        return;  // an existing group, or a group the tree refused: the record is dropped there
-    if (byHost) {
-        const ServerAttributes attributes = ReadServerAttributes(context.m_adapterWwn);
-        context.OnTree([&](CElementTree& tree) {
-            FillHostElement(static_cast<CHostElement*>(groupElement), attributes);
-            InsertAdapterItem(tree, context, work, adapterText);
-        });
-    }
-    context.m_groupList.Add({work.groupItem, context.m_strGroupName});
+    const HTREEITEM item = work.byHost
+                               ? tree.InsertHost(work.groupText, work.groupKey == work.localHostName, context.m_nExpandDepth)
+                               : tree.InsertFabric(work.groupText, context.m_nExpandDepth);
+    CElement* element = tree.ItemElement(item);
+    if (!element)
+        return;
+    work.groupItem = item;
+    work.newGroup = element;
+    context.m_groupList.Add({item, work.groupKey});
+    if (!work.byHost)
+        FillFabricElement(context.m_formatter, work.fabricWwn, static_cast<CFabricElement*>(element));
+    else if (work.serverAttributes)
+        FillHostElement(static_cast<CHostElement*>(element), *work.serverAttributes);
+    else
+        context.RequestHostRead({work.groupKey, work.record.adapterWwn});
 }
 
 void ReadAdapterAttributes(const CDiscoveryContext& context, AdapterRead& read)
@@ -245,59 +226,107 @@ void SortGroups(CElementTree& tree, HTREEITEM newGroup, const QString& localHost
     });
 }
 
-// The record's reads: its attributes, targets and LUNs; none when the tree refused its adapter.
+// The record's reads: its attributes, targets and LUNs. They run while the GUI thread inserts
+// the record's items: should the tree refuse the group or the adapter, they are dropped unused.
 void ReadRecord(CDiscoveryContext& context, RecordWork& work)
 {
-    if (!work.adapterItem || context.IsClosing())
+    if (context.IsClosing())
         return;
     ReadAdapterAttributes(context, work.adapterRead.emplace());
     work.targets = ReadTargets(context);
 }
 
-// GUI work that ends a record: the adapter's attributes, its targets and LUNs, the groups' order
-// when one was added, and the view (put back at once or a little later, see CViewHold).
-TreeWork FinishOnTree(CDiscoveryContext& context, const RecordWork& work, bool nothingQueued)
+// GUI thread: the record's group item, made when the pass has none yet, and the adapter item
+// under it. The item is there while its reads run, as the count of adapters found so far tells.
+void InsertAdapter(CElementTree& tree, CDiscoveryContext& context, RecordWork& work)
 {
-    return [&context, &work, nothingQueued, localHost = context.m_strLocalHostName](CElementTree& tree) {
+    context.m_viewHold.Begin(tree);
+    if (const GroupEntry* group = context.m_groupList.Find(work.groupKey))
+        work.groupItem = group->hItem;
+    else
+        InsertGroupItem(tree, context, work);
+    if (!work.groupItem)
+        return;  // the tree refused the group: the record is dropped here
+    work.adapterItem = tree.InsertAdapter(work.groupItem, work.adapterText, context.m_nExpandDepth);
+    work.adapter = static_cast<CAdapterElement*>(tree.ItemElement(work.adapterItem));
+    if (work.adapter)
+        work.adapter->m_wwnFoundBy = work.record.adapterWwn;
+}
+
+// GUI thread: what ends a record: the adapter's attributes, its targets and LUNs, the groups'
+// order when one was added, and the view (put back at once or a little later, see CViewHold).
+void FinishRecord(CElementTree& tree, CDiscoveryContext& context, RecordWork& work)
+{
+    context.m_viewHold.Begin(tree);
+    if (work.adapter) {
         if (work.adapterRead)
             work.adapter->CopyAttributeSetsFrom(work.adapterRead->scratch);
-        InsertTargets(tree, work.adapterItem, work.targets, context.m_nExpandDepth);
-        if (work.groupAdded)
-            SortGroups(tree, work.groupItem, localHost);
-        context.m_viewHold.End(tree, nothingQueued);
-    };
+        InsertTargets(tree, work.adapterItem, work.targets, context.m_nExpandDepth, context.m_reachedTargets);
+    }
+    if (work.newGroup)
+        SortGroups(tree, work.groupItem, work.localHostName);
+    context.m_viewHold.End(tree, work.nothingQueued);
+}
+
+// Hands the end of one record and the start of the next (either may be missing) to the GUI
+// thread in one post.
+void Post(CDiscoveryContext& context, std::shared_ptr<RecordWork> finished, std::shared_ptr<RecordWork> started)
+{
+    context.PostToTree([&context, finished = std::move(finished), started = std::move(started)](CElementTree& tree) {
+        if (finished)
+            FinishRecord(tree, context, *finished);
+        if (started)
+            InsertAdapter(tree, context, *started);
+    });
 }
 
 // The next record of the pass, made ready for placing; none when the queue is drained or the
 // builder is to stop.
-std::unique_ptr<RecordWork> TakeRecord(CDiscoveryContext& context)
+std::shared_ptr<RecordWork> TakeRecord(CDiscoveryContext& context)
 {
     if (context.m_bStopTreeBuilder)
         return nullptr;
-    auto work = std::make_unique<RecordWork>();
+    auto work = std::make_shared<RecordWork>();
     if (!context.m_adapterQueue.TakeNext(work->record))
         return nullptr;
     PrepareRecord(context, *work);
     return work;
 }
 
-// Builds the records waiting in the queue, one after another. A record's finish and the next
-// record's placing share one GUI call, so a record costs one round trip to the GUI thread (two
-// for a new host); the tree sees the same operations in the same order as with a call each.
+// A host's server attributes that the GUI thread asked for (InsertGroupItem), read here and
+// handed over to fill its element.
+void ReadRequestedHosts(CDiscoveryContext& context)
+{
+    for (HostRead& request : context.TakeHostReads()) {
+        auto attributes = std::make_shared<ServerAttributes>(ReadServerAttributes(request.adapterWwn));
+        context.PostToTree([&context, key = std::move(request.groupKey), attributes](CElementTree& tree) {
+            const GroupEntry* group = context.m_groupList.Find(key);
+            if (auto* host = dynamic_cast<CHostElement*>(group ? tree.ItemElement(group->hItem) : nullptr))
+                FillHostElement(host, *attributes);
+        });
+    }
+}
+
+// Builds the records waiting in the queue, one after another, and reads the hosts asked for. A
+// record's items, and then everything read for it, are handed to the GUI thread without waiting:
+// they pile up there while the GUI thread is busy, and it takes them in order, as many at a time
+// as its time slice allows.
 void ProcessWaitingRecords(CDiscoveryContext& context)
 {
     context.m_bTreeBuilderBusy = true;
-    std::unique_ptr<RecordWork> current = TakeRecord(context);
+    // The host the SAN calls local, whatever this machine is called: named by the pass's first
+    // local record, which comes before any record that can be taken.
+    context.m_strLocalHostName = context.m_adapterQueue.LocalHostName();
+    ReadRequestedHosts(context);
+    std::shared_ptr<RecordWork> current = TakeRecord(context);
     if (current)
-        PlaceGroupAndAdapter(context, *current, {});
+        Post(context, nullptr, current);
     while (current) {
         ReadRecord(context, *current);
-        std::unique_ptr<RecordWork> next = TakeRecord(context);
-        if (next) {
-            PlaceGroupAndAdapter(context, *next, FinishOnTree(context, *current, false));
-        } else {
-            context.OnTree(FinishOnTree(context, *current, context.m_adapterQueue.IsDrained()));
-        }
+        ReadRequestedHosts(context);
+        std::shared_ptr<RecordWork> next = TakeRecord(context);
+        current->nothingQueued = !next && context.m_adapterQueue.IsDrained();
+        Post(context, std::move(current), next);
         current = std::move(next);
     }
     context.m_bTreeBuilderBusy = false;
@@ -332,11 +361,11 @@ void TreeBuilderThreadProc(CDiscoveryContext* context)
         platform::waitAny(events, platform::kInfinite);
         if (context->m_bStopTreeBuilder)
             return;
-        if (!context->m_adapterQueue.IsDrained()) {
+        if (context->HasWork()) {
             ProcessWaitingRecords(*context);
             // Records that came after the last look at the queue: the next wake-up is at once
             // rather than when the master or the queue next signals.
-            if (!context->m_adapterQueue.IsDrained())
+            if (context->HasWork())
                 wake->set();
         }
         context->m_hTreeBuilderIdle.set();

@@ -1,8 +1,8 @@
 // The tree-builder thread: turns each adapter record of a pass into its group item, adapter item,
-// attributes, targets and LUNs. Elements are written only on the GUI thread: library calls run
-// on the builder's thread, and their results are handed over in synchronous GUI calls, one or two
-// before the reads (the items the reads are for) and one after them (everything read); while
-// records wait, the call after one record's reads is also the first of the next record.
+// attributes, targets and LUNs. Elements are written only on the GUI thread: library calls and
+// the texts they give are made on the builder's thread, and each finished record is handed over
+// without waiting for the GUI thread, which applies the records in order. The builder waits for
+// the GUI thread only for a group item new to the pass, which later records are placed under.
 #pragma once
 
 #include "kavoapi.h"

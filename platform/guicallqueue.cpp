@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 
+#include <chrono>
 #include <cstdint>
 
 #include <sys/eventfd.h>
@@ -80,9 +81,18 @@ bool GuiCallQueue::IsGuiThread() const
     return std::this_thread::get_id() == m_guiThread;
 }
 
+void GuiCallQueue::Enqueue(Pending pending)
+{
+    m_pending.push_back(std::move(pending));
+    // A bare wake-up: the call itself travels through our own queue, not through Qt's. A drain
+    // under way takes the call before it ends, and needs none.
+    if (m_pending.size() == 1 && !m_draining)
+        m_waker->Wake();
+}
+
 bool GuiCallQueue::Call(const std::function<void()>& call)
 {
-    Pending pending{&call};
+    Waiting waiting{&call};
     {
         std::unique_lock lock(m_mutex);
         if (m_shutDown || m_waker == nullptr)
@@ -92,38 +102,66 @@ bool GuiCallQueue::Call(const std::function<void()>& call)
             call();
             return true;
         }
-        m_pending.push_back(&pending);
-        // A bare wake-up: the call itself travels through our own queue, not through Qt's.
-        if (m_pending.size() == 1)
-            m_waker->Wake();
-        m_finished.wait(lock, [&pending] { return pending.finished; });
+        Enqueue({&waiting, {}});
+        m_finished.wait(lock, [&waiting] { return waiting.finished; });
     }
-    return pending.ran;
+    return waiting.ran;
+}
+
+bool GuiCallQueue::Post(std::function<void()> call)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_shutDown || m_waker == nullptr)
+        return false;  // `call` goes with this frame, on the caller's thread
+    Enqueue({nullptr, std::move(call)});
+    return true;
 }
 
 void GuiCallQueue::Drain()
 {
+    const auto sliceEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainSliceMs);
     std::unique_lock lock(m_mutex);
+    m_draining = true;
     while (!m_pending.empty() && !m_shutDown) {
-        Pending* next = m_pending.front();
+        Pending next = std::move(m_pending.front());
         m_pending.pop_front();
         lock.unlock();
-        (*next->call)();
+        if (next.waiting) {
+            (*next.waiting->call)();
+        } else {
+            next.posted();
+            next.posted = nullptr;  // what it holds goes here, on the GUI thread, unlocked
+        }
         lock.lock();
-        next->ran = true;
-        next->finished = true;
-        m_finished.notify_all();
+        if (next.waiting) {
+            next.waiting->ran = true;
+            next.waiting->finished = true;
+            m_finished.notify_all();
+        }
+        if (!m_pending.empty() && std::chrono::steady_clock::now() >= sliceEnd) {
+            // The rest on the event loop's next turn, after the input and painting waiting there.
+            if (m_waker)
+                m_waker->Wake();
+            break;
+        }
     }
+    m_draining = false;
 }
 
 void GuiCallQueue::Shutdown()
 {
-    std::lock_guard lock(m_mutex);
-    m_shutDown = true;
-    for (Pending* pending : m_pending)
-        pending->finished = true;
-    m_pending.clear();
-    m_finished.notify_all();
+    std::deque<Pending> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        m_shutDown = true;
+        for (Pending& pending : m_pending) {
+            if (pending.waiting)
+                pending.waiting->finished = true;
+        }
+        dropped.swap(m_pending);
+        m_finished.notify_all();
+    }
+    // The dropped posts are released outside the lock: what they hold may be big.
 }
 
 bool GuiCallQueue::IsShutDown() const

@@ -15,7 +15,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 using namespace san;
 
@@ -70,6 +73,8 @@ private slots:
     void closeDuringASlowPass_data();
     void closeDuringASlowPass();
     void onlyTheWindowPausesAtAPassEnd();
+    void aSlowGuiThreadHoldsNoRecordBack();
+    void aStopDropsTheRecordsInFlight();
 
 private:
     platform::ManualClock m_clock;
@@ -542,6 +547,155 @@ void TestDiscovery::closeDuringASlowPass()
     QCOMPARE(context.m_nPassesCompleted.load(), 0);
     if (hangingOp == QLatin1StringView("GetHBAAttributes"))
         QCOMPARE(context.m_groupList.Size(), std::size_t{1});
+    discovery.reset();  // the tree and its elements go; nothing may touch them afterwards
+    QTest::qWait(100);
+}
+
+namespace {
+
+// A tree on a slow GUI thread: each adapter insertion takes kInsertMs, so the tree builder runs
+// ahead and its records pile up for the GUI thread. Notes the insertions in the order made; its
+// first adapter insertion can wait until the builder has taken every record.
+class SlowTree : public CHBATreeCtrl
+{
+public:
+    static constexpr int kInsertMs = 20;
+
+    HTREEITEM InsertAdapter(HTREEITEM parent, const QString& text, int expandDepth) override
+    {
+        if (m_firstInsertWaitsFor && m_adapterInserts == 0) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!m_firstInsertWaitsFor() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            m_tookAllRecordsFirst = m_firstInsertWaitsFor();
+        }
+        ++m_adapterInserts;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kInsertMs));
+        m_inserts << QStringLiteral("adapter ") + text;
+        const HTREEITEM item = CHBATreeCtrl::InsertAdapter(parent, text, expandDepth);
+        m_adapterTexts.insert(item, text);
+        return item;
+    }
+    HTREEITEM InsertTarget(HTREEITEM parent, const QString& text, bool isNew, int expandDepth) override
+    {
+        const HTREEITEM item = CHBATreeCtrl::InsertTarget(parent, text, isNew, expandDepth);
+        m_adapterOf.insert(item, m_adapterTexts.value(parent));
+        m_inserts << QStringLiteral("target of ") + m_adapterTexts.value(parent);
+        return item;
+    }
+    HTREEITEM InsertLun(HTREEITEM parent, const QString& text, int expandDepth) override
+    {
+        m_inserts << QStringLiteral("lun of ") + m_adapterOf.value(parent);
+        return CHBATreeCtrl::InsertLun(parent, text, expandDepth);
+    }
+
+    std::function<bool()> m_firstInsertWaitsFor;
+    bool m_tookAllRecordsFirst = false;
+    int m_adapterInserts = 0;
+    QStringList m_inserts;
+
+private:
+    QHash<HTREEITEM, QString> m_adapterTexts;
+    QHash<HTREEITEM, QString> m_adapterOf;  // of a target item
+};
+
+QJsonObject Lun(int number)
+{
+    return {{QStringLiteral("lun"), number}, {QStringLiteral("blocks"), 2048}};
+}
+
+// `hosts` hosts of `adapters` adapters each; every adapter reaches a target of its own with two LUNs.
+QJsonObject AdaptersWithTargets(int hosts, int adapters)
+{
+    QJsonArray hostList;
+    QJsonArray targets;
+    for (int h = 0; h < hosts; ++h) {
+        QJsonArray adapterList;
+        for (int a = 0; a < adapters; ++a) {
+            const QString target = QStringLiteral("50:0a:09:81:00:00:%1:%2").arg(h, 2, 16, QLatin1Char('0')).arg(a, 2, 16, QLatin1Char('0'));
+            const QJsonObject mapping{{QStringLiteral("target"), target}, {QStringLiteral("luns"), QJsonArray{0, 1}}};
+            adapterList.append(Adapter(Wwn(0x10 + h, a + 1), kFabricA, {{QStringLiteral("mappings"), QJsonArray{mapping}}}));
+            targets.append(QJsonObject{{QStringLiteral("portWwn"), target},
+                                       {QStringLiteral("nodeWwn"), QStringLiteral("50:0a:09:80") + target.mid(11)},
+                                       {QStringLiteral("luns"), QJsonArray{Lun(0), Lun(1)}}});
+        }
+        hostList.append(Host(QStringLiteral("host%1").arg(h), adapterList));
+    }
+    QJsonObject topology = Topology(QStringLiteral("host0"), hostList);
+    topology.insert(QStringLiteral("targets"), targets);
+    return topology;
+}
+
+}  // namespace
+
+// The GUI thread is slow: the tree builder takes and reads every record without waiting for it,
+// and the GUI thread still gets every record, whole and in order: each adapter's targets and
+// LUNs come right after it, before the next adapter.
+void TestDiscovery::aSlowGuiThreadHoldsNoRecordBack()
+{
+    constexpr int kHosts = 4;
+    constexpr int kAdapters = 3;
+    SanFixture sanFixture(AdaptersWithTargets(kHosts, kAdapters));
+    QCOMPARE(sanFixture.initStatus(), KAVO_OK);
+    BasicDiscovery<SlowTree> discovery;
+    CAdapterRecordQueue& queue = discovery.m_controller.Context().m_adapterQueue;
+    discovery.m_tree.m_firstInsertWaitsFor = [&queue] { return queue.Count() == kHosts * kAdapters && queue.IsDrained(); };
+    QVERIFY(discovery.RunPass());
+    QVERIFY(discovery.m_tree.m_tookAllRecordsFirst);
+
+    QString adapter;
+    int adapters = 0;
+    for (const QString& insert : discovery.m_tree.m_inserts) {
+        if (insert.startsWith(QLatin1StringView("adapter "))) {
+            adapter = insert.mid(8);
+            ++adapters;
+        } else {
+            QVERIFY2(insert == "target of " + adapter || insert == "lun of " + adapter, qPrintable(insert + " after " + adapter));
+        }
+    }
+    QCOMPARE(adapters, kHosts * kAdapters);
+    QCOMPARE(discovery.m_tree.m_inserts.size(), kHosts * kAdapters * 4);  // adapter, target, two LUNs
+    const CRootElement* counts = discovery.Root();
+    QCOMPARE(counts->m_nHosts, kHosts);
+    QCOMPARE(counts->m_nAdapters, kHosts * kAdapters);
+    QCOMPARE(counts->m_nTargets, kHosts * kAdapters);
+    const HTREEITEM root = discovery.m_tree.RootItem();
+    QCOMPARE(discovery.ChildTexts(root), (QStringList{"host0", "host1", "host2", "host3"}));
+    for (int h = 0; h < kHosts; ++h) {
+        const HTREEITEM host = discovery.Child(root, QStringLiteral("host%1").arg(h));
+        QCOMPARE(discovery.ElementOf<CHostElement>(host)->m_strName, QStringLiteral("host%1").arg(h));
+        QStringList expected;
+        for (int a = 0; a < kAdapters; ++a)
+            expected << AdapterText(Wwn(0x10 + h, a + 1));
+        QCOMPARE(discovery.ChildTexts(host), expected);
+        for (HTREEITEM item = discovery.m_tree.FirstChildItem(host); item; item = discovery.m_tree.NextSiblingItem(item)) {
+            QVERIFY(discovery.ElementOf<CAdapterElement>(item)->m_bHbaValid);
+            QCOMPARE(discovery.ChildTexts(discovery.m_tree.FirstChildItem(item)), (QStringList{"LUN   0", "LUN   1"}));
+        }
+    }
+}
+
+// A stop (the window closing, velmora-cli giving up) while records wait for the GUI thread: they
+// never reach the tree, which may go at once.
+void TestDiscovery::aStopDropsTheRecordsInFlight()
+{
+    constexpr int kHosts = 4;
+    constexpr int kAdapters = 5;
+    SanFixture sanFixture(AdaptersWithTargets(kHosts, kAdapters));
+    QCOMPARE(sanFixture.initStatus(), KAVO_OK);
+    auto discovery = std::make_unique<BasicDiscovery<SlowTree>>();
+    CDiscoveryController& controller = discovery->m_controller;
+    CAdapterRecordQueue& queue = controller.Context().m_adapterQueue;
+    discovery->m_controller.Rediscover();
+    // Some adapters in the tree, every record taken: the rest waits for the GUI thread.
+    QVERIFY(QTest::qWaitFor([&] { return discovery->m_tree.m_adapterInserts >= 2 && queue.Count() == kHosts * kAdapters && queue.IsDrained(); }, kPassTimeoutMs));
+    const int inserted = discovery->m_tree.m_adapterInserts;
+    QVERIFY(inserted < kHosts * kAdapters - 2);
+    controller.StopDiscoveryThreads();
+    QVERIFY(controller.WaitForThreadsToEnd(10000));
+    QTest::qWait(3 * SlowTree::kInsertMs * 5);
+    QCOMPARE(discovery->m_tree.m_adapterInserts, inserted);
+    QCOMPARE(discovery->m_passesEnded, 0);
     discovery.reset();  // the tree and its elements go; nothing may touch them afterwards
     QTest::qWait(100);
 }

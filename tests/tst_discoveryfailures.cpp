@@ -143,6 +143,9 @@ private slots:
     void refusedItemsAreSkipped();
     void refusedGroupIsTriedAgainByTheNextRecord_data();
     void refusedGroupIsTriedAgainByTheNextRecord();
+    void refusedHostTriedAgainGetsItsServerAttributes();
+    void refusedAdapterLeavesItsTargetsUncounted_data();
+    void refusedAdapterLeavesItsTargetsUncounted();
     void failedAdapterTypeLeavesTheModelEmpty();
     void failedAttributeReadKeepsTheRestOfTheRecord();
     void threadsThatCannotStartCountAsEnded_data();
@@ -250,6 +253,49 @@ void TestDiscoveryFailures::refusedGroupIsTriedAgainByTheNextRecord()
     QVERIFY(groupItem);
     QCOMPARE(discovery.ChildTexts(groupItem).size(), adapters - 1);
     QCOMPARE(discovery.Root()->m_nAdapters, 3);
+}
+
+// The record that makes the host's item after a refusal fills it: the host's texts are read
+// through that record's adapter, not lost with the refused one.
+void TestDiscoveryFailures::refusedHostTriedAgainGetsItsServerAttributes()
+{
+    SanFixture san(TwoLocalsTwoRemotes());
+    FailingDiscovery discovery;
+    discovery.m_tree.refuse = QStringList{QStringLiteral("remote")};
+    QVERIFY(discovery.RunPass());
+    QVERIFY(discovery.m_tree.refuse.isEmpty());  // it was refused once
+    const HTREEITEM remote = discovery.Child(discovery.m_tree.RootItem(), QStringLiteral("remote"));
+    QVERIFY(remote);
+    QCOMPARE(discovery.ElementOf<CHostElement>(remote)->m_strName, QStringLiteral("remote"));
+}
+
+void TestDiscoveryFailures::refusedAdapterLeavesItsTargetsUncounted_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<QString>("kept");
+    // Whichever of the two the pass takes first, one of the rows refuses the first.
+    QTest::newRow("first local adapter") << Wwn(0x10, 1) << Wwn(0x10, 2);
+    QTest::newRow("second local adapter") << Wwn(0x10, 2) << Wwn(0x10, 1);
+}
+
+// Two adapters reach one target; the tree refuses one of them. The target counts once, through
+// the adapter the tree took, whichever came first.
+void TestDiscoveryFailures::refusedAdapterLeavesItsTargetsUncounted()
+{
+    QFETCH(QString, refused);
+    QFETCH(QString, kept);
+    const QJsonObject reachesTarget1{{QStringLiteral("mappings"), QJsonArray{Mapping(kTarget1, {0})}}};
+    QJsonObject topology = Topology(QStringLiteral("local"), {Host(QStringLiteral("local"),
+                                                                   {Adapter(Wwn(0x10, 1), kFabricA, reachesTarget1),
+                                                                    Adapter(Wwn(0x10, 2), kFabricA, reachesTarget1)})});
+    topology.insert(QStringLiteral("targets"), QJsonArray{Target(kTarget1, {0})});
+    SanFixture san(topology);
+    FailingDiscovery discovery;
+    discovery.m_tree.refuse = QStringList{AdapterText(refused)};
+    QVERIFY(discovery.RunPass());
+    QCOMPARE(Outline(discovery.m_tree), (QStringList{"Discovered Elements", "  local", "    " + AdapterText(kept),
+                                                     "      " + ItemText(kTarget1), "        LUN   0"}));
+    QCOMPARE(discovery.Root()->m_nTargets, 1);
 }
 
 void TestDiscoveryFailures::failedAdapterTypeLeavesTheModelEmpty()

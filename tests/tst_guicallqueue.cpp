@@ -1,4 +1,5 @@
-// Synchronous calls onto the GUI thread: they run there, in order, and shutdown frees every caller.
+// Calls onto the GUI thread, synchronous or posted: they run there, in order, a flood of posts
+// leaves the event loop its turns, and shutdown frees every caller and drops what is queued.
 #include "platform/guicallqueue.h"
 #include "platform/waitable.h"
 
@@ -6,6 +7,8 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -22,6 +25,10 @@ private slots:
     void shutdownReleasesAWaitingCaller();
     void callsAfterShutdownAreRefused();
     void destroyedWakerRefusesCalls();
+    void postsReturnAtOnceAndRunInOrderWithCalls();
+    void aFloodOfPostsLeavesTheEventLoopItsTurns();
+    void shutdownDropsQueuedPostsAndReleasesThem_data();
+    void shutdownDropsQueuedPostsAndReleasesThem();
 };
 
 void TestGuiCallQueue::callRunsOnGuiThread()
@@ -121,6 +128,98 @@ void TestGuiCallQueue::destroyedWakerRefusesCalls()
     std::thread caller([&] { QVERIFY(!queue->Call([&] { ran = true; })); });
     caller.join();
     QVERIFY(!ran);
+}
+
+// A poster never waits for the GUI thread: here the GUI thread runs nothing until every post is
+// made. What runs then keeps the order of the posts and of the synchronous calls between them.
+void TestGuiCallQueue::postsReturnAtOnceAndRunInOrderWithCalls()
+{
+    auto queue = GuiCallQueue::create();
+    GuiCallWaker waker(queue);
+    static constexpr int kPosts = 300;
+    std::vector<int> seen;  // touched only on the GUI thread
+    std::thread poster([&] {
+        for (int i = 0; i < kPosts; ++i)
+            QVERIFY(queue->Post([&seen, i] { seen.push_back(i); }));
+    });
+    poster.join();  // returns without the GUI thread's help
+    QVERIFY(seen.empty());
+    std::atomic<bool> called{false};
+    std::thread caller([&] {
+        QVERIFY(queue->Post([&seen] { seen.push_back(kPosts); }));
+        called = queue->Call([&seen] { seen.push_back(kPosts + 1); });
+        QVERIFY(queue->Post([&seen] { seen.push_back(kPosts + 2); }));
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(called, 10000);
+    caller.join();
+    // The call returned once it had run, with everything posted before it.
+    QVERIFY(seen.size() >= std::size_t{kPosts + 2});
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), std::size_t{kPosts + 3}, 10000);
+    for (int i = 0; i < kPosts + 3; ++i)
+        QCOMPARE(seen[static_cast<std::size_t>(i)], i);
+}
+
+// Posts that take long together: the GUI thread runs them a slice at a time, and what else waits
+// on its event loop runs between two slices, not after the whole flood.
+void TestGuiCallQueue::aFloodOfPostsLeavesTheEventLoopItsTurns()
+{
+    auto queue = GuiCallQueue::create();
+    GuiCallWaker waker(queue);
+    static constexpr int kPosts = 100;
+    static constexpr int kPostMs = 2;  // 200 ms in all, many slices' worth
+    int ran = 0;
+    int ranWhenTheEventCame = -1;
+    // The event is queued by the first post, so it can only run once the GUI thread has left the
+    // drain that runs that post.
+    QVERIFY(queue->Post([&] {
+        QMetaObject::invokeMethod(&waker, [&] { ranWhenTheEventCame = ran; }, Qt::QueuedConnection);
+    }));
+    for (int i = 0; i < kPosts; ++i) {
+        QVERIFY(queue->Post([&ran] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPostMs));
+            ++ran;
+        }));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ran, kPosts, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ranWhenTheEventCame >= 0, 5000);
+    QVERIFY2(ranWhenTheEventCame < kPosts, qPrintable(QString::number(ranWhenTheEventCame)));
+}
+
+void TestGuiCallQueue::shutdownDropsQueuedPostsAndReleasesThem_data()
+{
+    QTest::addColumn<bool>("fromGuiThread");
+    QTest::newRow("posted by another thread") << false;
+    QTest::newRow("posted on the GUI thread") << true;
+}
+
+// A window closing with posts still queued: none of them runs, what they hold is released at the
+// shutdown, and later posts are refused (and released at once).
+void TestGuiCallQueue::shutdownDropsQueuedPostsAndReleasesThem()
+{
+    QFETCH(bool, fromGuiThread);
+    auto queue = GuiCallQueue::create();
+    GuiCallWaker waker(queue);
+    auto held = std::make_shared<int>(0);
+    std::atomic<int> ran{0};
+    const auto post = [&] {
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(queue->Post([&ran, held] { ++ran; }));
+    };
+    if (fromGuiThread) {
+        post();
+    } else {
+        std::thread poster(post);
+        poster.join();
+    }
+    QCOMPARE(held.use_count(), 11);
+    queue->Shutdown();
+    QCOMPARE(held.use_count(), 1);
+    std::thread late([&] { QVERIFY(!queue->Post([&ran, held] { ++ran; })); });
+    late.join();
+    QCOMPARE(held.use_count(), 1);
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    QCOMPARE(ran.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestGuiCallQueue)

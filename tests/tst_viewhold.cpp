@@ -10,7 +10,30 @@
 #include <QWheelEvent>
 #include <QTest>
 
+#include <utility>
+
 namespace {
+
+// A tree whose held items take long to enter the view, as on a big tree: 1 ms for each item held.
+class SlowToShowTree : public CHBATreeCtrl
+{
+public:
+    HTREEITEM InsertHost(const QString& text, bool isLocalHost, int expandDepth) override
+    {
+        if (!viewport()->updatesEnabled())
+            ++m_held;
+        return CHBATreeCtrl::InsertHost(text, isLocalHost, expandDepth);
+    }
+    void ShowHeldItems() override
+    {
+        QTest::qSleep(m_held);
+        m_held = 0;
+        CHBATreeCtrl::ShowHeldItems();
+    }
+
+private:
+    int m_held = 0;
+};
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject
@@ -42,6 +65,7 @@ private slots:
     void userScrollDuringAHoldIsKept_data();
     void userScrollDuringAHoldIsKept();
     void forgetTurnsRedrawingOn();
+    void manyHeldRecordsEndTheHoldEarly();
     void scrollBarIsDrawnWhileRecordsKeepComing();
 
 private:
@@ -55,6 +79,7 @@ private:
     QList<HTREEITEM> m_hosts;
     CViewHold m_hold;
     int m_inserted = 0;
+    bool m_slowToShow = false;  // the next init() makes a SlowToShowTree
 };
 
 void TestViewHold::init()
@@ -62,7 +87,10 @@ void TestViewHold::init()
     // Each test starts at the moment the view was last put back.
     m_clock = std::make_unique<platform::ManualClock>();
     m_clockScope = std::make_unique<platform::ScopedClockSource>(*m_clock);
-    m_tree = std::make_unique<CHBATreeCtrl>();
+    if (std::exchange(m_slowToShow, false))
+        m_tree = std::make_unique<SlowToShowTree>();
+    else
+        m_tree = std::make_unique<CHBATreeCtrl>();
     m_tree->resize(200, 120);
     m_tree->ResetTree(QStringLiteral("root"));
     m_hosts.clear();
@@ -110,6 +138,31 @@ void TestViewHold::heldAcrossRecordsUntilTheIntervalEnds()
     m_clock->advance(CViewHold::kRestoreIntervalMs - 1);
     Record(false);
     QVERIFY(m_hold.IsHeld());
+}
+
+// Records that come faster than the interval: once those held would take the budget to enter the
+// view (as the last release measured), the hold ends before the interval, and the view is back
+// where it was.
+void TestViewHold::manyHeldRecordsEndTheHoldEarly()
+{
+    cleanup();
+    m_slowToShow = true;
+    init();  // the same hosts and view, on the slow tree
+    Record(false);
+    Record(true);  // measures: about 1 ms a record
+    QVERIFY(!m_hold.IsHeld());
+    for (int i = 0; i < 3; ++i) {
+        Record(false);
+        QVERIFY(m_hold.IsHeld());
+    }
+    int records = 3;
+    while (m_hold.IsHeld() && records < 40) {
+        Record(false);
+        ++records;
+    }
+    QVERIFY2(!m_hold.IsHeld(), qPrintable(QString::number(records)));
+    QCOMPARE(m_clock->elapsedMs(), std::int64_t{0});  // the interval never ended
+    QCOMPARE(m_tree->FirstVisibleItem(), Host(20));
 }
 
 void TestViewHold::putBackAtOnceWhenNothingIsQueued()
