@@ -19,6 +19,8 @@ packages=(
   # velmora-cli serve reads Prometheus' web configuration (YAML) and checks bcrypt passwords;
   # tst_prometheus runs Debian's prometheus and promtool against it.
   libyaml-dev libcrypt-dev prometheus
+  # velmora-cli serve compresses answers with zlib and checks a certificate against its key with OpenSSL.
+  zlib1g-dev libssl-dev
 )
 
 missing=()
