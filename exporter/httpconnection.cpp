@@ -6,6 +6,9 @@
 
 #include <QSslSocket>
 
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 
 namespace {
@@ -26,6 +29,7 @@ CHttpConnection::CHttpConnection(QTcpSocket* socket, CMetricsHttpServer& server,
         m_requireClientCertificate = tls->requireClientCertificate;
         m_allowedClientSans = tls->allowedClientSans;
     }
+    m_age.start();
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &CHttpConnection::End);
     m_deadline.start(m_server.Limits().requestTimeoutMs);
@@ -36,6 +40,30 @@ CHttpConnection::CHttpConnection(QTcpSocket* socket, CMetricsHttpServer& server,
     connect(socket, &QTcpSocket::errorOccurred, this, &CHttpConnection::End);
     if (auto* encrypted = qobject_cast<QSslSocket*>(socket))
         connect(encrypted, &QSslSocket::encrypted, this, &CHttpConnection::OnEncrypted);
+}
+
+bool CHttpConnection::HasUnreadBytes() const
+{
+    if (m_socket->bytesAvailable() > 0)
+        return true;
+    int pending = 0;
+    return ::ioctl(static_cast<int>(m_socket->socketDescriptor()), FIONREAD, &pending) == 0 && pending > 0;
+}
+
+bool CHttpConnection::HoldsWholeHead() const
+{
+    if (m_phase != Phase::Receiving || qobject_cast<QSslSocket*>(m_socket))
+        return false;
+    const qsizetype limit = m_server.Limits().maxHeadBytes;
+    QByteArray received = m_received + m_socket->peek(limit + 1 - m_received.size());
+    QByteArray unread(limit + 1 - received.size(), Qt::Uninitialized);
+    if (!unread.isEmpty()) {
+        const ssize_t peeked = ::recv(static_cast<int>(m_socket->socketDescriptor()), unread.data(),
+                                      static_cast<size_t>(unread.size()), MSG_PEEK | MSG_DONTWAIT);
+        if (peeked > 0)
+            received += unread.first(peeked);
+    }
+    return ParseRequestHead(received, limit).status != HeadStatus::Incomplete;
 }
 
 void CHttpConnection::End()

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -30,6 +31,12 @@ public:
 
     Phase CurrentPhase() const { return m_phase; }
     QTcpSocket* Socket() const { return m_socket; }
+    // Whether bytes have come that it has not read yet: a request about to be read, maybe whole.
+    bool HasUnreadBytes() const;
+    // Whether what has come, read or not, holds the end of a request head (or what can never be
+    // one): it is answered as soon as it is read. Known for plain HTTP only.
+    bool HoldsWholeHead() const;
+    qint64 AgeMs() const { return m_age.elapsed(); }
     // Closes it at once, unanswered: to make room for a newer one, or at a deadline.
     void End();
 
@@ -48,6 +55,7 @@ private:
     bool m_requireClientCertificate = false;
     QStringList m_allowedClientSans;
     QTimer m_deadline;
+    QElapsedTimer m_age;
     Phase m_phase = Phase::Receiving;
     QByteArray m_received;
     std::shared_ptr<const QByteArray> m_body;  // the metrics document, shared with the cache

@@ -8,6 +8,10 @@
 #include <QNetworkProxy>
 #include <QSslSocket>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 
 CMetricsHttpServer::CMetricsHttpServer(const CMetricsCache& cache, HttpServerLimits limits, QObject* parent)
@@ -22,6 +26,16 @@ CMetricsHttpServer::~CMetricsHttpServer()
 {
     for (QTcpSocket* socket : findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
         delete socket;
+}
+
+bool CMetricsHttpServer::Listen(const QHostAddress& address, quint16 port)
+{
+    if (!listen(address, port))
+        return false;
+    // Where the system cannot, the bounds below still hold: it only spares the places sooner.
+    const int seconds = std::max(1, m_limits.requestTimeoutMs / 1000);
+    ::setsockopt(static_cast<int>(socketDescriptor()), IPPROTO_TCP, TCP_DEFER_ACCEPT, &seconds, sizeof seconds);
+    return true;
 }
 
 CPasswordChecker* CMetricsHttpServer::Checker() const
@@ -50,17 +64,45 @@ CMetricsHttpServer::Document CMetricsHttpServer::Metrics(bool gzip)
     return {m_gzip, {}};
 }
 
-// The oldest connection that has not yet given a whole request (of `client` when given), else
-// the oldest waiting for its password check; one being answered is never taken.
+namespace {
+
+// A client that means to send a request sends it as it connects: one still silent after this
+// long is idle or trickling. Younger ones may be a scraper whose request is on its way.
+constexpr qint64 kSilentMs = 1000;
+
+}  // namespace
+
+// The connection to close for a newer one (of `client` when given), in this order: the oldest
+// that has long been silent without a whole request; the oldest waiting for its password check;
+// the oldest of the young silent ones; the oldest with part of a head unread. One being answered,
+// or whose whole request has come but is not yet read (a scraper's, while the server takes new
+// connections), is never taken.
 CHttpConnection* CMetricsHttpServer::OldestWaiting(const QHostAddress* client) const
 {
-    for (const CHttpConnection::Phase phase : {CHttpConnection::Phase::Receiving, CHttpConnection::Phase::Checking}) {
-        for (CHttpConnection* connection : m_connections) {
-            if (connection->CurrentPhase() == phase && (!client || connection->Socket()->peerAddress() == *client))
-                return connection;
+    using Phase = CHttpConnection::Phase;
+    enum Tier { LongSilent, Checking, YoungSilent, Unread, None };
+    const auto tierOf = [](const CHttpConnection* connection) {
+        if (connection->CurrentPhase() == Phase::Checking)
+            return Checking;
+        if (connection->CurrentPhase() != Phase::Receiving)
+            return None;
+        if (connection->HasUnreadBytes())
+            return connection->HoldsWholeHead() ? None : Unread;
+        return connection->AgeMs() >= kSilentMs ? LongSilent : YoungSilent;
+    };
+    CHttpConnection* chosen = nullptr;
+    Tier chosenTier = None;
+    for (CHttpConnection* connection : m_connections) {  // oldest first: the first of a tier is its oldest
+        if (client && connection->Socket()->peerAddress() != *client)
+            continue;
+        if (const Tier tier = tierOf(connection); tier < chosenTier) {
+            chosen = connection;
+            chosenTier = tier;
+            if (tier == LongSilent)
+                break;
         }
     }
-    return nullptr;
+    return chosen;
 }
 
 // Room for one more from `client`: at a bound, the oldest that is still only waiting goes.

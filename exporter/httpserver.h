@@ -52,6 +52,10 @@ public:
     CMetricsHttpServer(const CMetricsCache& cache, HttpServerLimits limits, QObject* parent = nullptr);
     ~CMetricsHttpServer() override;
 
+    // listen(), with the kernel holding a new connection back until its client has sent something:
+    // a client that connects and stays silent takes no place among the connections meanwhile.
+    bool Listen(const QHostAddress& address, quint16 port);
+
     // Each takes effect for the connections that come after it: a reload changes them while serving.
     void SetTls(std::optional<TlsSettings> tls) { m_tls = std::move(tls); }
     // Basic authentication while the checker has users; null: none. Not owned.

@@ -27,7 +27,7 @@ QString ListenText(const ExporterOptions& e)
 // An empty text, or why the address cannot be listened on.
 QString Listen(CMetricsHttpServer& server, const QHostAddress& address, quint16 port)
 {
-    if (server.listen(address, port))
+    if (server.Listen(address, port))
         return {};
     return server.serverError() == QAbstractSocket::AddressInUseError
                ? QStringLiteral("the port is taken: another program listens on it (choose another with --listen)")

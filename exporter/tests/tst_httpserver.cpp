@@ -30,7 +30,7 @@ public:
         m_server.SetTls(web.tls);
         m_server.SetPasswordChecker(&m_checker);
         m_server.SetExtraHeaders(web.headers);
-        m_server.listen(QHostAddress::LocalHost, 0);
+        m_server.Listen(QHostAddress::LocalHost, 0);
     }
 
     void Publish(const QByteArray& document = kDocument)
