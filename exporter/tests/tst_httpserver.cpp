@@ -121,6 +121,7 @@ private slots:
     void aSlowClientIsCutOffAndOthersAreServed();
     void idleConnectionsMakeRoomForAScrape_data();
     void idleConnectionsMakeRoomForAScrape();
+    void silentConnectionsTakeNoPlace();
     void connectionsBeingAnsweredAreNotTakenAway();
     void scrapesAreAnsweredWhileTricklersHoldTheConnections();
     void aFloodOfWrongPasswordsLeavesTheScraperServed();
@@ -230,6 +231,7 @@ void TestHttpServer::idleConnectionsMakeRoomForAScrape()
     for (int i = 0; i < 2; ++i) {
         idle[i].connectToHost(QHostAddress::LocalHost, server.Port());
         QVERIFY(Connected(idle[i]));
+        idle[i].write("GET /metr");
         // Let the server take each before the next comes, so that their order is known.
         QTRY_COMPARE_WITH_TIMEOUT(server.Server().OpenConnections(), i + 1, kWaitMs);
     }
@@ -252,6 +254,24 @@ void TestHttpServer::idleConnectionsMakeRoomForAScrape()
     QVERIFY(ClosedByServer(idle[0]));
     QCOMPARE(idle[1].state(), QAbstractSocket::ConnectedState);
     QCOMPARE(server.Server().Evicted(), 1);
+}
+
+// A client that connects and sends nothing is held back by the system: it takes no place.
+void TestHttpServer::silentConnectionsTakeNoPlace()
+{
+    HttpServerLimits limits;
+    limits.maxConnections = 2;
+    TestServer server(limits);
+    server.Publish();
+    QTcpSocket silent[4];
+    for (QTcpSocket& socket : silent) {
+        socket.connectToHost(QHostAddress::LocalHost, server.Port());
+        QVERIFY(Connected(socket));
+    }
+    QTest::qWait(200);
+    QCOMPARE(server.Server().OpenConnections(), 0);
+    QVERIFY(Scrape(server.Port()).startsWith("HTTP/1.1 200 OK\r\n"));
+    QCOMPARE(server.Server().Evicted(), 0);
 }
 
 // At a bound where every connection is taking its answer, nothing can go: the new one is
