@@ -52,14 +52,15 @@ CMetricsHttpServer::Document CMetricsHttpServer::Metrics(bool gzip)
     WriteExporterMetrics(own, snapshot.record);
     if (!gzip)
         return {snapshot.san, own};
-    // Compressed once per refresh, on the first scrape that asks: the record belongs to the
-    // same snapshot, so the whole answer is the same until the next refresh.
-    if (m_gzipSource != snapshot.san) {
+    // Compressed once per refresh, on the first scrape that asks: the whole answer is the same
+    // until the next refresh.
+    if (m_gzipSource != snapshot.san || m_gzipTail != own) {
         QByteArray compressed = GzipCompress({*snapshot.san, own});
         if (compressed.isEmpty())
             return {};
         m_gzip = std::make_shared<const QByteArray>(std::move(compressed));
         m_gzipSource = snapshot.san;
+        m_gzipTail = own;
     }
     return {m_gzip, {}};
 }

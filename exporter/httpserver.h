@@ -99,6 +99,7 @@ private:
     QHash<QHostAddress, int> m_openByClient;
     int m_evicted = 0;
     int m_refused = 0;
-    std::shared_ptr<const QByteArray> m_gzipSource;  // the document m_gzip was made of
+    std::shared_ptr<const QByteArray> m_gzipSource;  // the document and tail m_gzip was made of
+    QByteArray m_gzipTail;
     std::shared_ptr<const QByteArray> m_gzip;
 };
