@@ -3,8 +3,11 @@
 #include "exporter/webconfig.h"
 
 #include <QCryptographicHash>
+#include <QSocketNotifier>
 
 #include <crypt.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -20,15 +23,25 @@ int HighestCost(const QHash<QString, QByteArray>& users)
     return highest;
 }
 
-QByteArray MakeDummyHash(int cost)
+std::string MakeDummyHash(int cost)
 {
     char salt[CRYPT_GENSALT_OUTPUT_SIZE];
     // No random bytes given: libcrypt takes them from the system.
     if (!crypt_gensalt_rn("$2b$", static_cast<unsigned long>(cost), nullptr, 0, salt, sizeof salt))
         return {};
-    crypt_data data{};
-    const char* hash = crypt_r("not a password of anyone's", salt, &data);
-    return hash && hash[0] != '*' ? QByteArray(hash) : QByteArray();
+    auto data = std::make_unique<crypt_data>();
+    const char* hash = crypt_r("not a password of anyone's", salt, data.get());
+    return hash && hash[0] != '*' ? std::string(hash) : std::string();
+}
+
+std::string Bytes(const QByteArray& bytes)
+{
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+QByteArray FromBytes(const std::string& bytes)
+{
+    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 // The user and a digest of the password, length-prefixed so that no two pairs meet.
@@ -42,22 +55,29 @@ QByteArray KeyOf(const BasicCredentials& credentials)
 
 }  // namespace
 
-CPasswordChecker::CPasswordChecker(const QHash<QString, QByteArray>& users, QObject* parent)
-    : QObject(parent), m_dummyHash(std::make_shared<QByteArray>())
+CPasswordChecker::CPasswordChecker(const QHash<QString, QByteArray>& users, QObject* parent) : QObject(parent)
 {
-    m_thread.setObjectName(QStringLiteral("password checks"));
-    m_worker = new QObject;
-    m_worker->moveToThread(&m_thread);
-    m_thread.start();
+    m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wakeFd >= 0) {
+        m_wakeNotifier = new QSocketNotifier(m_wakeFd, QSocketNotifier::Read, this);
+        connect(m_wakeNotifier, &QSocketNotifier::activated, this, &CPasswordChecker::TakeResults);
+    }
+    m_thread = std::thread(&CPasswordChecker::RunChecks, this);
     SetUsers(users);
 }
 
 CPasswordChecker::~CPasswordChecker()
 {
-    // A check under way ends first; the ones still queued are dropped with the thread's loop.
-    m_thread.quit();
-    m_thread.wait();
-    delete m_worker;
+    // A check under way ends first; the ones still queued are dropped.
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_jobsWaiting.notify_all();
+    m_thread.join();
+    delete m_wakeNotifier;
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
 }
 
 void CPasswordChecker::SetUsers(const QHash<QString, QByteArray>& users)
@@ -67,12 +87,9 @@ void CPasswordChecker::SetUsers(const QHash<QString, QByteArray>& users)
     m_passed.clear();
     m_failed.clear();
     if (!users.isEmpty()) {
-        const int cost = HighestCost(users);
-        QMetaObject::invokeMethod(m_worker, [dummy = m_dummyHash, cost, this] {
-            if (dummy->isEmpty() || dummy->mid(4, 2).toInt() != cost)
-                *dummy = MakeDummyHash(cost);
-            ++m_checksRun;
-        }, Qt::QueuedConnection);
+        Job job;
+        job.dummyCost = HighestCost(users);
+        Post(std::move(job));
     }
     // Checks under way were against the old list: their results are dropped and they run again.
     const auto credentials = m_pendingCredentials;
@@ -81,8 +98,9 @@ void CPasswordChecker::SetUsers(const QHash<QString, QByteArray>& users)
             Finished(it.key(), m_generation, true);
             continue;
         }
-        m_pending[it.key()].wanted->store(false);
-        m_pending[it.key()].wanted = std::make_shared<std::atomic<bool>>(true);
+        Pending& pending = m_pending[it.key()];
+        pending.wanted->store(false);
+        pending.wanted = std::make_shared<std::atomic<bool>>(true);
         Queue(it.key(), it->first, it->second);
     }
 }
@@ -112,11 +130,10 @@ void CPasswordChecker::Check(const QByteArray& authorization, QObject* context, 
             m_pendingCredentials.remove(key);
         }
     });
-    auto [it, added] = std::pair{m_pending.find(key), false};
-    if (it == m_pending.end()) {
+    auto it = m_pending.find(key);
+    const bool added = it == m_pending.end();
+    if (added)
         it = m_pending.insert(key, Pending{{}, std::make_shared<std::atomic<bool>>(true)});
-        added = true;
-    }
     it->waiters.push_back(std::move(waiter));
     if (added) {
         m_pendingCredentials.insert(key, {credentials->user, credentials->password});
@@ -126,22 +143,70 @@ void CPasswordChecker::Check(const QByteArray& authorization, QObject* context, 
 
 void CPasswordChecker::Queue(const QByteArray& key, const QByteArray& user, const QByteArray& password)
 {
-    const auto hash = m_users.constFind(QString::fromUtf8(user));
-    const bool listed = hash != m_users.constEnd();
-    const QByteArray listedHash = listed ? *hash : QByteArray();
-    QMetaObject::invokeMethod(m_worker, [this, key, password, listed, listedHash, generation = m_generation,
-                                         wanted = m_pending.value(key).wanted, dummy = m_dummyHash] {
-        if (!wanted->load())
-            return;
-        bool accepted = false;
-        if (listed)
-            accepted = BcryptMatches(password, listedHash);
-        else
-            BcryptMatches(password, *dummy);  // the same work, whatever its answer
+    Job job;
+    job.key = Bytes(key);
+    job.password = Bytes(password);
+    job.hash = Bytes(m_users.value(QString::fromUtf8(user)));
+    job.generation = m_generation;
+    job.wanted = m_pending.value(key).wanted;
+    Post(std::move(job));
+}
+
+void CPasswordChecker::Post(Job job)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_jobsWaiting.notify_one();
+}
+
+// The checking thread: one job at a time, in the order posted.
+void CPasswordChecker::RunChecks()
+{
+    std::string dummy;
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_jobsWaiting.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_stopping)
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        if (job.dummyCost > 0) {
+            if (dummy.size() < 7 || std::atoi(dummy.substr(4, 2).c_str()) != job.dummyCost)
+                dummy = MakeDummyHash(job.dummyCost);
+            ++m_checksRun;
+            continue;
+        }
+        if (!job.wanted->load())
+            continue;
+        const bool listed = !job.hash.empty();
+        // An unknown user costs the same work as a listed one, whatever its answer.
+        const bool matches = BcryptMatches(FromBytes(job.password), FromBytes(listed ? job.hash : dummy));
         ++m_checksRun;
-        QMetaObject::invokeMethod(this, [this, key, generation, accepted] { Finished(key, generation, accepted); },
-                                  Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_results.push_back({std::move(job.key), job.generation, listed && matches});
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+    }
+}
+
+void CPasswordChecker::TakeResults()
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(m_wakeFd, &count, sizeof count);
+    std::vector<Result> results;
+    {
+        const std::lock_guard lock(m_mutex);
+        results.swap(m_results);
+    }
+    for (const Result& result : results)
+        Finished(FromBytes(result.key), result.generation, result.accepted);
 }
 
 void CPasswordChecker::Finished(const QByteArray& key, quint64 generation, bool accepted)
@@ -163,5 +228,6 @@ void CPasswordChecker::Answer(const Waiter& waiter, bool accepted)
 {
     if (!waiter.context)
         return;
+    // Later, on this thread: never from within Check.
     QMetaObject::invokeMethod(waiter.context, [done = waiter.done, accepted] { done(accepted); }, Qt::QueuedConnection);
 }
