@@ -40,6 +40,9 @@ CHttpConnection::CHttpConnection(QTcpSocket* socket, CMetricsHttpServer& server,
     connect(socket, &QTcpSocket::errorOccurred, this, &CHttpConnection::End);
     if (auto* encrypted = qobject_cast<QSslSocket*>(socket))
         connect(encrypted, &QSslSocket::encrypted, this, &CHttpConnection::OnEncrypted);
+    // Bytes that came while it waited to be taken in: their readyRead has gone by.
+    if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &CHttpConnection::OnReadable, Qt::QueuedConnection);
 }
 
 bool CHttpConnection::HasUnreadBytes() const

@@ -19,11 +19,17 @@ CMetricsHttpServer::CMetricsHttpServer(const CMetricsCache& cache, HttpServerLim
 {
     // It listens on the host's own address: a proxy from the environment has no part in that.
     setProxy(QNetworkProxy::NoProxy);
+    setMaxPendingConnections(kAcceptBatch);
+    // Queued: the connections of a batch are taken in the next turn of the event loop, after
+    // the requests that came meanwhile have been read.
+    connect(this, &QTcpServer::pendingConnectionAvailable, this, &CMetricsHttpServer::AdmitPending, Qt::QueuedConnection);
 }
 
-// The connections go first, while the count they keep is still there.
+// The connections go first, while the count they keep is still there; close() takes those not
+// yet taken in.
 CMetricsHttpServer::~CMetricsHttpServer()
 {
+    close();
     for (QTcpSocket* socket : findChildren<QTcpSocket*>(Qt::FindDirectChildrenOnly))
         delete socket;
 }
@@ -126,6 +132,9 @@ bool CMetricsHttpServer::MakeRoom(const QHostAddress& client)
     return true;
 }
 
+// Taken from the system a batch at a time (the pending connections' bound): a burst of clients
+// that connect again the moment they are closed cannot keep the server accepting while the
+// requests already there wait to be read.
 void CMetricsHttpServer::incomingConnection(qintptr descriptor)
 {
     QTcpSocket* socket = m_tls ? new QSslSocket(this) : new QTcpSocket(this);
@@ -133,15 +142,31 @@ void CMetricsHttpServer::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
+    addPendingConnection(socket);
+}
+
+void CMetricsHttpServer::AdmitPending()
+{
+    while (hasPendingConnections())
+        Admit(nextPendingConnection());
+}
+
+void CMetricsHttpServer::Admit(QTcpSocket* socket)
+{
     const QHostAddress client = socket->peerAddress();
-    if (!MakeRoom(client)) {
-        // Every connection at the bound is being answered: nothing that could wait on this client, just the end.
-        ++m_refused;
+    auto* encrypted = qobject_cast<QSslSocket*>(socket);
+    // Accepted in the scheme of the moment: a reload between the accept and now changed it, and
+    // the client's next connection gets the new one.
+    const bool schemeChanged = (encrypted != nullptr) != m_tls.has_value();
+    if (schemeChanged || socket->state() != QAbstractSocket::ConnectedState || !MakeRoom(client)) {
+        // Gone already, or every connection at the bound is being answered: just the end.
+        if (!schemeChanged && socket->state() == QAbstractSocket::ConnectedState)
+            ++m_refused;
         socket->abort();
         socket->deleteLater();
         return;
     }
-    auto* connection = new CHttpConnection(socket, *this, m_tls ? &*m_tls : nullptr);
+    auto* connection = new CHttpConnection(socket, *this, encrypted ? &*m_tls : nullptr);
     const auto position = m_connections.insert(m_connections.end(), connection);
     ++m_openByClient[client];
     // Counted out as soon as it is ended (a closed socket is deleted later), so that the room it
@@ -160,8 +185,8 @@ void CMetricsHttpServer::incomingConnection(qintptr descriptor)
         if (state == QAbstractSocket::UnconnectedState)
             forget();
     });
-    if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
-        tls->setSslConfiguration(m_tls->configuration);
-        tls->startServerEncryption();
+    if (encrypted) {
+        encrypted->setSslConfiguration(m_tls->configuration);
+        encrypted->startServerEncryption();
     }
 }

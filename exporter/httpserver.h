@@ -87,6 +87,10 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    static constexpr int kAcceptBatch = 16;
+
+    void AdmitPending();
+    void Admit(QTcpSocket* socket);
     bool MakeRoom(const QHostAddress& client);
     CHttpConnection* OldestWaiting(const QHostAddress* client) const;
 
