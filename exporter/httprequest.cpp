@@ -61,8 +61,11 @@ bool ParseHeaderLine(const QByteArray& line, HttpRequestHead& head)
     const qsizetype colon = line.indexOf(':');
     if (colon <= 0 || !IsToken(line.left(colon)) || HoldsCrOrNul(line))
         return false;  // also a folded line, which starts with white space
-    if (line.left(colon).compare("authorization", Qt::CaseInsensitive) == 0)
+    const QByteArray name = line.left(colon);
+    if (name.compare("authorization", Qt::CaseInsensitive) == 0)
         head.authorization = line.mid(colon + 1).trimmed();
+    else if (name.compare("accept-encoding", Qt::CaseInsensitive) == 0)
+        head.acceptsGzip = head.acceptsGzip || AcceptsGzip(line.mid(colon + 1));
     return true;
 }
 
@@ -135,16 +138,22 @@ HttpAnswer AnswerRequest(const HttpRequestHead& head, bool authorized)
         answer.headers.emplace_back("WWW-Authenticate", "Basic realm=\"velmora-cli\", charset=\"UTF-8\"");
         return answer;
     }
-    if (head.method != "GET") {
-        HttpAnswer answer = Error(405, "Only GET is served");
-        answer.headers.emplace_back("Allow", "GET");
+    const bool headOnly = head.method == "HEAD";
+    if (head.method != "GET" && !headOnly) {
+        HttpAnswer answer = Error(405, "Only GET and HEAD are served");
+        answer.headers.emplace_back("Allow", "GET, HEAD");
         return answer;
     }
-    if (head.path != kMetricsPath)
-        return Error(404, "Not found: the metrics are at /metrics");
     HttpAnswer answer;
-    answer.metrics = true;
-    answer.headers.emplace_back("Content-Type", "text/plain; version=0.0.4; charset=utf-8");
+    if (head.path != kMetricsPath) {
+        answer = Error(404, "Not found: the metrics are at /metrics");
+    } else {
+        answer.metrics = true;
+        answer.headers.emplace_back("Content-Type", "text/plain; version=0.0.4; charset=utf-8");
+        // The same path answers in two encodings: a cache must ask for the one it holds.
+        answer.headers.emplace_back("Vary", "Accept-Encoding");
+    }
+    answer.headOnly = headOnly;
     return answer;
 }
 
@@ -162,6 +171,32 @@ HttpAnswer AnswerNotReady()
     HttpAnswer answer = Error(503, "The first refresh has not ended yet");
     answer.headers.emplace_back("Retry-After", "5");
     return answer;
+}
+
+bool AcceptsGzip(const QByteArray& acceptEncoding)
+{
+    // "gzip;q=0" refuses it; "*" takes any coding not named.
+    bool named = false, gzip = false, any = false;
+    for (const QByteArray& item : acceptEncoding.split(',')) {
+        const QList<QByteArray> parts = item.split(';');
+        const QByteArray coding = parts[0].trimmed().toLower();
+        bool weighted = true;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QByteArray parameter = parts[i].trimmed().toLower();
+            if (parameter.startsWith("q=")) {
+                bool ok = false;
+                const double q = parameter.mid(2).toDouble(&ok);
+                weighted = ok && q > 0;
+            }
+        }
+        if (coding == "gzip" || coding == "x-gzip") {
+            named = true;
+            gzip = weighted;
+        } else if (coding == "*") {
+            any = weighted;
+        }
+    }
+    return named ? gzip : any;
 }
 
 QByteArray AnswerHead(const HttpAnswer& answer, qsizetype bodySize)

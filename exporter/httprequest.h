@@ -1,5 +1,6 @@
 // The little of HTTP/1.x the metrics server needs: the head of one request, read with a size
 // limit, and the answer each request gets. One request per connection: every answer closes it.
+// HEAD gets GET's head without the body; gzip is offered to a client that accepts it.
 #pragma once
 
 #include <QByteArray>
@@ -12,6 +13,7 @@ struct HttpRequestHead
     QByteArray method;
     QByteArray path;           // the target without its query
     QByteArray authorization;  // the Authorization header's value; empty when absent
+    bool acceptsGzip = false;  // Accept-Encoding names gzip (or *) with a weight above 0
 };
 
 enum class HeadStatus {
@@ -37,6 +39,7 @@ struct HttpAnswer
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;      // for an error: a one-line text
     bool metrics = false; // 200 for GET /metrics: the body is the metrics document
+    bool headOnly = false; // HEAD: the head GET would get, without its body
 };
 
 // What a request gets, once its head is complete. `authorized` says whether its credentials pass.
@@ -45,6 +48,9 @@ HttpAnswer AnswerRequest(const HttpRequestHead& head, bool authorized);
 HttpAnswer AnswerUnreadable(HeadStatus status);
 // 503 while the first refresh has not ended.
 HttpAnswer AnswerNotReady();
+
+// Whether an Accept-Encoding value lets the answer be gzip-compressed.
+bool AcceptsGzip(const QByteArray& acceptEncoding);
 
 // Status line and header fields, ended by the empty line; closes the connection.
 QByteArray AnswerHead(const HttpAnswer& answer, qsizetype bodySize);

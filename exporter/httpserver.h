@@ -1,7 +1,9 @@
-// The metrics server: GET /metrics over HTTP or HTTPS, from the cache, on the thread this object
-// lives on. It bounds what a client can take: connections at once, the size of a request's head,
-// the time to send it and the time to take the answer; a client over a bound is answered or cut
-// off and the next one is served as before.
+// The metrics server: GET (and HEAD) /metrics over HTTP or HTTPS, from the cache, on the thread
+// this object lives on. It bounds what a client can take: connections at once, from one address
+// and in all, the size of a request's head, the time to send it and the time to take the answer.
+// At a bound a new connection is not turned away while an older one has still not sent its
+// request: that one is closed instead, so that clients trickling their heads never keep out a
+// scraper, which sends its request at once.
 #pragma once
 
 #include "exporter/metricscache.h"
@@ -10,11 +12,17 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QSslConfiguration>
+#include <QStringList>
 #include <QTcpServer>
 
-#include <functional>
+#include <list>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
+class CHttpConnection;
+class CPasswordChecker;
 class QTcpSocket;
 
 struct HttpServerLimits
@@ -24,24 +32,53 @@ struct HttpServerLimits
     int maxConnectionsPerClient = 16;
     qsizetype maxHeadBytes = 8192;
     int requestTimeoutMs = 10000;   // from the connection (and TLS handshake) to the end of the head
-    int responseTimeoutMs = 60000;  // for the client to take the whole answer
+    int responseTimeoutMs = 60000;  // from the end of the head (the password check included) to the answer taken
 };
+
+// HTTPS: the configuration of each new connection, and what Qt's verification leaves to us.
+struct TlsSettings
+{
+    QSslConfiguration configuration;
+    bool requireClientCertificate = false;  // any certificate, verified or not
+    QStringList allowedClientSans;          // empty: any; else the client's certificate names one
+};
+
+using HttpHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
 
 class CMetricsHttpServer : public QTcpServer
 {
     Q_OBJECT
 public:
-    // Checks an Authorization header's value; absent: every request is authorized.
-    using Authorizer = std::function<bool(const QByteArray& authorization)>;
-
     CMetricsHttpServer(const CMetricsCache& cache, HttpServerLimits limits, QObject* parent = nullptr);
     ~CMetricsHttpServer() override;
 
-    // Set before listening: HTTPS with this configuration, and basic authentication.
-    void SetTls(const QSslConfiguration& configuration) { m_tls = configuration; }
-    void SetAuthorizer(Authorizer authorizer) { m_authorizer = std::move(authorizer); }
+    // listen(), with the kernel holding a new connection back until its client has sent something:
+    // a client that connects and stays silent takes no place among the connections meanwhile.
+    bool Listen(const QHostAddress& address, quint16 port);
 
-    int OpenConnections() const { return m_open; }
+    // Each takes effect for the connections that come after it: a reload changes them while serving.
+    void SetTls(std::optional<TlsSettings> tls) { m_tls = std::move(tls); }
+    // Basic authentication while the checker has users; null: none. Not owned.
+    void SetPasswordChecker(CPasswordChecker* checker) { m_checker = checker; }
+    // Header fields added to every answer (http_server_config's headers).
+    void SetExtraHeaders(HttpHeaders headers) { m_extraHeaders = std::move(headers); }
+
+    int OpenConnections() const { return static_cast<int>(m_connections.size()); }
+    // Connections closed to make room for newer ones, and new ones turned away, so far.
+    int Evicted() const { return m_evicted; }
+    int Refused() const { return m_refused; }
+
+    // For the connections: what they answer with.
+    const HttpServerLimits& Limits() const { return m_limits; }
+    CPasswordChecker* Checker() const;
+    const HttpHeaders& ExtraHeaders() const { return m_extraHeaders; }
+    struct Document
+    {
+        std::shared_ptr<const QByteArray> shared;  // null: not ready (before the first refresh)
+        QByteArray tail;
+    };
+    // The metrics of the last refresh, gzip-compressed (made once per refresh) or not.
+    Document Metrics(bool gzip);
 
 signals:
     void ConnectionClosed();
@@ -50,10 +87,23 @@ protected:
     void incomingConnection(qintptr descriptor) override;
 
 private:
+    static constexpr int kAcceptBatch = 16;
+
+    void AdmitPending();
+    void Admit(QTcpSocket* socket);
+    bool MakeRoom(const QHostAddress& client);
+    CHttpConnection* OldestWaiting(const QHostAddress* client) const;
+
     const CMetricsCache& m_cache;
     const HttpServerLimits m_limits;
-    std::optional<QSslConfiguration> m_tls;
-    Authorizer m_authorizer;
-    int m_open = 0;
+    std::optional<TlsSettings> m_tls;
+    CPasswordChecker* m_checker = nullptr;
+    HttpHeaders m_extraHeaders;
+    std::list<CHttpConnection*> m_connections;  // oldest first
     QHash<QHostAddress, int> m_openByClient;
+    int m_evicted = 0;
+    int m_refused = 0;
+    std::shared_ptr<const QByteArray> m_gzipSource;  // the document and tail m_gzip was made of
+    QByteArray m_gzipTail;
+    std::shared_ptr<const QByteArray> m_gzip;
 };

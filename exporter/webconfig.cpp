@@ -1,18 +1,14 @@
 #include "exporter/webconfig.h"
 
+#include "exporter/webtls.h"
 #include "platform/boundedfile.h"
 
-#include <QCryptographicHash>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSet>
-#include <QSslCertificate>
-#include <QSslKey>
 
 #include <crypt.h>
 #include <yaml.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -92,72 +88,105 @@ QString ScalarOf(const yaml_node_t* value, const QString& key, QString& text)
     return {};
 }
 
-struct TlsFiles
+QString ListOf(YamlDocument& doc, yaml_node_t* value, const QString& key, QStringList& list)
 {
-    QString cert, key, clientCa, clientAuth, minVersion;
-};
+    if (value->type != YAML_SEQUENCE_NODE)
+        return QStringLiteral("%1 must be a list").arg(key);
+    for (yaml_node_item_t* item = value->data.sequence.items.start; item < value->data.sequence.items.top; ++item) {
+        const yaml_node_t* node = doc.Node(*item);
+        if (!node || node->type != YAML_SCALAR_NODE)
+            return QStringLiteral("%1 must be a list of texts").arg(key);
+        list << YamlDocument::Scalar(node);
+    }
+    return {};
+}
 
-QString ReadTlsSection(YamlDocument& doc, yaml_node_t* node, TlsFiles& files)
+// YAML's spellings of a boolean, as Go's YAML reader takes them.
+QString BoolOf(const yaml_node_t* value, const QString& key, bool& flag)
+{
+    QString text;
+    if (QString problem = ScalarOf(value, key, text); !problem.isEmpty())
+        return problem;
+    const QString lower = text.toLower();
+    if (lower == QLatin1String("true") || lower == QLatin1String("yes") || lower == QLatin1String("on"))
+        flag = true;
+    else if (lower == QLatin1String("false") || lower == QLatin1String("no") || lower == QLatin1String("off"))
+        flag = false;
+    else
+        return QStringLiteral("%1 must be true or false, not \"%2\"").arg(key, text);
+    return {};
+}
+
+QString ReadTlsSection(YamlDocument& doc, yaml_node_t* node, TlsFields& fields)
 {
     return doc.ForEachPair(node, QStringLiteral("tls_server_config"), [&](const QString& key, yaml_node_t* value) {
-        QString* field = key == QLatin1String("cert_file")         ? &files.cert
-                         : key == QLatin1String("key_file")        ? &files.key
-                         : key == QLatin1String("client_ca_file")  ? &files.clientCa
-                         : key == QLatin1String("client_auth_type") ? &files.clientAuth
-                         : key == QLatin1String("min_version")     ? &files.minVersion
+        QString* text = key == QLatin1String("cert_file")          ? &fields.certFile
+                        : key == QLatin1String("key_file")         ? &fields.keyFile
+                        : key == QLatin1String("cert")             ? &fields.cert
+                        : key == QLatin1String("key")              ? &fields.key
+                        : key == QLatin1String("client_ca_file")   ? &fields.clientCaFile
+                        : key == QLatin1String("client_auth_type") ? &fields.clientAuth
+                        : key == QLatin1String("min_version")      ? &fields.minVersion
+                        : key == QLatin1String("max_version")      ? &fields.maxVersion
                                                                    : nullptr;
-        if (!field)
-            return QStringLiteral("tls_server_config: %1 is not supported (cert_file, key_file, client_ca_file, "
-                                  "client_auth_type, min_version are)").arg(key);
-        return ScalarOf(value, key, *field);
+        if (text)
+            return ScalarOf(value, key, *text);
+        QStringList* list = key == QLatin1String("cipher_suites")         ? &fields.cipherSuites
+                            : key == QLatin1String("curve_preferences")   ? &fields.curves
+                            : key == QLatin1String("client_allowed_sans") ? &fields.allowedSans
+                                                                          : nullptr;
+        if (list)
+            return ListOf(doc, value, key, *list);
+        if (key == QLatin1String("prefer_server_cipher_suites")) {
+            bool prefer = true;
+            const QString problem = BoolOf(value, key, prefer);
+            fields.preferServerCipherSuites = prefer;
+            return problem;
+        }
+        return QStringLiteral("tls_server_config: %1 is not a field of it").arg(key);
     });
 }
 
-QString Resolve(const QString& folder, const QString& name)
+// The header fields Prometheus' exporters let the file set: security policies for browsers.
+constexpr const char* kSettableHeaders[] = {"Strict-Transport-Security", "X-Content-Type-Options", "X-Frame-Options",
+                                            "X-XSS-Protection", "Content-Security-Policy"};
+
+bool IsHeaderValue(const QString& value)
 {
-    return QDir(folder).absoluteFilePath(name);
+    return value.size() <= 1024 && std::all_of(value.cbegin(), value.cend(), [](QChar c) {
+               return c == QLatin1Char('\t') || (c.unicode() >= 0x20 && c.unicode() < 0x7f);
+           });
 }
 
-QString MakeTls(const TlsFiles& files, const QString& folder, QSslConfiguration& tls)
+QString ReadHttpSection(YamlDocument& doc, yaml_node_t* node, WebConfig& config)
 {
-    if (files.cert.isEmpty() || files.key.isEmpty())
-        return QStringLiteral("tls_server_config needs both cert_file and key_file");
-    QByteArray certData, keyData;
-    if (QString problem = ReadLimited(Resolve(folder, files.cert), certData); !problem.isEmpty())
-        return problem;
-    if (QString problem = ReadLimited(Resolve(folder, files.key), keyData); !problem.isEmpty())
-        return problem;
-    const QList<QSslCertificate> chain = QSslCertificate::fromData(certData, QSsl::Pem);
-    if (chain.isEmpty())
-        return QStringLiteral("%1 holds no PEM certificate").arg(files.cert);
-    QSslKey key(keyData, QSsl::Rsa, QSsl::Pem);
-    if (key.isNull())
-        key = QSslKey(keyData, QSsl::Ec, QSsl::Pem);
-    if (key.isNull())
-        return QStringLiteral("%1 holds no PEM private key (RSA or EC) without a passphrase").arg(files.key);
-    tls = QSslConfiguration::defaultConfiguration();
-    tls.setLocalCertificateChain(chain);
-    tls.setPrivateKey(key);
-    tls.setProtocol(files.minVersion == QLatin1String("TLS13") ? QSsl::TlsV1_3OrLater : QSsl::TlsV1_2OrLater);
-    if (!files.minVersion.isEmpty() && files.minVersion != QLatin1String("TLS12") && files.minVersion != QLatin1String("TLS13"))
-        return QStringLiteral("min_version must be TLS12 or TLS13, not \"%1\"").arg(files.minVersion);
-    if (files.clientAuth.isEmpty() || files.clientAuth == QLatin1String("NoClientCert")) {
-        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-        return {};
-    }
-    if (files.clientAuth != QLatin1String("RequireAndVerifyClientCert"))
-        return QStringLiteral("client_auth_type must be NoClientCert or RequireAndVerifyClientCert, not \"%1\"").arg(files.clientAuth);
-    QByteArray caData;
-    if (files.clientCa.isEmpty())
-        return QStringLiteral("client_auth_type RequireAndVerifyClientCert needs client_ca_file");
-    if (QString problem = ReadLimited(Resolve(folder, files.clientCa), caData); !problem.isEmpty())
-        return problem;
-    const QList<QSslCertificate> authorities = QSslCertificate::fromData(caData, QSsl::Pem);
-    if (authorities.isEmpty())
-        return QStringLiteral("%1 holds no PEM certificate").arg(files.clientCa);
-    tls.setCaCertificates(authorities);
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    return {};
+    return doc.ForEachPair(node, QStringLiteral("http_server_config"), [&](const QString& key, yaml_node_t* value) {
+        if (key == QLatin1String("http2")) {
+            bool http2 = true;
+            if (QString problem = BoolOf(value, key, http2); !problem.isEmpty())
+                return problem;
+            if (http2)
+                config.warnings << QStringLiteral("http_server_config: http2 is not offered; clients speak HTTP/1.1, "
+                                                  "as Prometheus scrapes by default");
+            return QString();
+        }
+        if (key != QLatin1String("headers"))
+            return QStringLiteral("http_server_config: %1 is not a field of it").arg(key);
+        return doc.ForEachPair(value, QStringLiteral("headers"), [&](const QString& name, yaml_node_t* field) {
+            const auto settable = std::find_if(std::begin(kSettableHeaders), std::end(kSettableHeaders),
+                                               [&](const char* h) { return name.compare(QLatin1String(h), Qt::CaseInsensitive) == 0; });
+            if (settable == std::end(kSettableHeaders))
+                return QStringLiteral("headers: %1 cannot be set (Strict-Transport-Security, X-Content-Type-Options, "
+                                      "X-Frame-Options, X-XSS-Protection and Content-Security-Policy can)").arg(name);
+            QString text;
+            if (QString problem = ScalarOf(field, name, text); !problem.isEmpty())
+                return problem;
+            if (!IsHeaderValue(text))
+                return QStringLiteral("headers: the value of %1 must be one line of printable ASCII").arg(name);
+            config.headers.emplace_back(QByteArray(*settable), text.toLatin1());
+            return QString();
+        });
+    });
 }
 
 bool IsBcrypt(const QByteArray& hash)
@@ -215,21 +244,23 @@ QString ParseWebConfig(const QByteArray& yaml, const QString& folder, WebConfig&
     yaml_node_t* root = doc.Root();
     if (!root)
         return {};  // an empty file: plain HTTP, as Prometheus' exporters take it
-    TlsFiles files;
+    TlsFields fields;
     bool tlsGiven = false;
     const QString problem = doc.ForEachPair(root, QStringLiteral("the file"), [&](const QString& key, yaml_node_t* value) {
         if (key == QLatin1String("tls_server_config")) {
             tlsGiven = true;
-            return ReadTlsSection(doc, value, files);
+            return ReadTlsSection(doc, value, fields);
         }
+        if (key == QLatin1String("http_server_config"))
+            return ReadHttpSection(doc, value, config);
         if (key == QLatin1String("basic_auth_users"))
             return ReadUsers(doc, value, config.users);
-        return QStringLiteral("%1 is not supported (tls_server_config and basic_auth_users are)").arg(key);
+        return QStringLiteral("%1 is not supported (tls_server_config, http_server_config and basic_auth_users are)").arg(key);
     });
     if (!problem.isEmpty() || !tlsGiven)
         return problem;
-    QSslConfiguration tls;
-    if (QString tlsProblem = MakeTls(files, folder, tls); !tlsProblem.isEmpty())
+    TlsSettings tls;
+    if (QString tlsProblem = MakeTlsSettings(fields, folder, tls, config.warnings); !tlsProblem.isEmpty())
         return tlsProblem;
     config.tls = tls;
     return {};
@@ -263,27 +294,4 @@ std::optional<BasicCredentials> DecodeBasicCredentials(const QByteArray& authori
     if (colon <= 0)
         return std::nullopt;
     return BasicCredentials{decoded.left(colon), decoded.mid(colon + 1)};
-}
-
-CMetricsHttpServer::Authorizer MakeBasicAuthorizer(const QHash<QString, QByteArray>& users)
-{
-    // bcrypt is slow on purpose; a scrape every few seconds with the same credentials is checked
-    // once, then by a digest of what passed.
-    auto passed = std::make_shared<QSet<QByteArray>>();
-    return [users, passed](const QByteArray& authorization) {
-        const std::optional<BasicCredentials> credentials = DecodeBasicCredentials(authorization);
-        if (!credentials)
-            return false;
-        const auto hash = users.constFind(QString::fromUtf8(credentials->user));
-        if (hash == users.constEnd())
-            return false;
-        const QByteArray digest = QCryptographicHash::hash(credentials->user + ':' + credentials->password + '\n' + *hash,
-                                                           QCryptographicHash::Sha256);
-        if (passed->contains(digest))
-            return true;
-        if (!BcryptMatches(credentials->password, *hash))
-            return false;
-        passed->insert(digest);
-        return true;
-    };
 }

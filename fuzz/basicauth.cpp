@@ -1,9 +1,13 @@
 // The Authorization header of a metrics request: any bytes as its value, to the decoding of
-// "Basic base64(user:password)" and to an authorizer of one user. A decoded pair is a user
-// without a colon and the rest; encoding it again gives it back; the authorizer lets in exactly
+// "Basic base64(user:password)" and to the password checker of one user. A decoded pair is a user
+// without a colon and the rest; encoding it again gives it back; the checker lets in exactly
 // that user with that password. The user's hash has bcrypt's lowest cost, so a check stays quick.
+#include "exporter/passwordchecker.h"
 #include "exporter/webconfig.h"
 #include "fuzzcheck.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
 
 namespace {
 
@@ -11,6 +15,13 @@ namespace {
 const QByteArray kHash = "$2b$04$LPdAj8X4wOtvPOvD6f9NXOMTByseYHsumc7eheOvJGPB8mEFWe5Tu";
 
 }  // namespace
+
+// The checker answers through the event loop: an application object for it.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QCoreApplication application(*argc, *argv);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -24,9 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Promise(encoded.size() > 1024 || (again && again->user == credentials->user && again->password == credentials->password),
                 "encoded again, the pair decodes to itself");
     }
-    // One authorizer for the run, as the server keeps one: what passed once passes from its digest.
-    static const auto authorizer = MakeBasicAuthorizer({{QStringLiteral("alice"), kHash}});
+    // One checker for the run, as the server keeps one: what was checked once is answered from memory.
+    static CPasswordChecker checker({{QStringLiteral("alice"), kHash}});
     const bool expected = credentials && credentials->user == "alice" && credentials->password == "s3cret";
-    Promise(authorizer(authorization) == expected, "exactly alice with her password is let in");
+    QObject context;
+    QEventLoop loop;
+    bool accepted = !expected;
+    checker.Check(authorization, &context, [&](bool answer) {
+        accepted = answer;
+        loop.quit();
+    });
+    loop.exec();
+    Promise(accepted == expected, "exactly alice with her password is let in");
     return 0;
 }

@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (auto it = config.users.cbegin(); it != config.users.cend(); ++it)
         Promise(UsableUser(it.key(), it.value()), "an accepted user has a name and a usable bcrypt hash");
     if (config.tls) {
-        Promise(!config.tls->localCertificateChain().isEmpty(), "accepted TLS has a certificate");
-        Promise(!config.tls->privateKey().isNull(), "accepted TLS has a key");
+        Promise(!config.tls->configuration.localCertificateChain().isEmpty(), "accepted TLS has a certificate");
+        Promise(!config.tls->configuration.privateKey().isNull(), "accepted TLS has a key");
     }
     // The same text read again gives the same configuration.
     WebConfig again;

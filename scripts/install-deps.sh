@@ -20,6 +20,8 @@ packages=(
   # tst_prometheus runs Debian's prometheus and promtool against it; tst_rules has promtool test
   # the shipped alerting rules (and fails without it).
   libyaml-dev libcrypt-dev prometheus
+  # velmora-cli serve compresses answers with zlib and checks a certificate against its key with OpenSSL.
+  zlib1g-dev libssl-dev
 )
 
 missing=()

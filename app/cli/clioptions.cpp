@@ -75,6 +75,7 @@ void AddOptions(QCommandLineParser& parser, const GeneralOptions& general)
         QStringList names{QString::fromLatin1(spec.name)};
         if (spec.shortName)
             names.prepend(QString::fromLatin1(spec.shortName));
+        names << ExporterOptionAliases(spec.option);
         parser.addOption(spec.valueName ? QCommandLineOption(names, QString(), QString::fromLatin1(spec.valueName))
                                         : QCommandLineOption(names));
     }

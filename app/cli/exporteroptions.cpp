@@ -1,5 +1,6 @@
 #include "exporteroptions.h"
 
+#include "clicommands.h"
 #include "clioptions.h"
 
 #include <QCommandLineParser>
@@ -35,15 +36,33 @@ QString ReadFabricScope(const QCommandLineParser& parser, const CliOptions& opti
     return {};
 }
 
+// One value of an option that has two spellings: given twice with two values, it is unclear which was meant.
+QString OneValue(const QCommandLineParser& parser, const QString& name, QString& value)
+{
+    QStringList values = parser.values(name);
+    values.removeDuplicates();
+    if (values.size() > 1)
+        return QStringLiteral("--%1 (or %2) is given %3 times with different values: give it once")
+            .arg(name, QStringLiteral("--") + ExporterOptionAliases(name == QLatin1String("listen") ? CliOption::Listen : CliOption::WebConfig).join(QStringLiteral(", --")))
+            .arg(values.size());
+    value = values.isEmpty() ? QString() : values.first();
+    return {};
+}
+
 QString ReadServe(const QCommandLineParser& parser, ExporterOptions& e)
 {
     const QString listen = QStringLiteral("listen");
-    if (parser.isSet(listen) && !ParseListenAddress(parser.value(listen), e.address, e.port))
+    QString address, webConfig;
+    if (QString problem = OneValue(parser, listen, address); !problem.isEmpty())
+        return problem;
+    if (QString problem = OneValue(parser, QStringLiteral("web-config"), webConfig); !problem.isEmpty())
+        return problem;
+    if (parser.isSet(listen) && !ParseListenAddress(address, e.address, e.port))
         return QStringLiteral("--listen takes ADDRESS:PORT, for example 127.0.0.1:%1 or [::1]:%1, not \"%2\"")
             .arg(ExporterOptions::kDefaultPort)
-            .arg(parser.value(listen));
+            .arg(address);
     e.intervalMs = ExporterOptions::kDefaultServeIntervalMs;
-    e.webConfig = parser.value(QStringLiteral("web-config"));
+    e.webConfig = webConfig;
     return ReadInterval(parser, kMinServeIntervalMs, e.intervalMs);
 }
 
@@ -87,6 +106,15 @@ QString ReadExporterOptions(const QCommandLineParser& parser, CliOptions& option
         break;
     }
     return {};
+}
+
+QStringList ExporterOptionAliases(CliOption option)
+{
+    switch (option) {
+    case CliOption::Listen: return {QStringLiteral("web.listen-address")};
+    case CliOption::WebConfig: return {QStringLiteral("web.config.file")};
+    default: return {};
+    }
 }
 
 bool ParseListenAddress(const QString& text, QHostAddress& address, quint16& port)

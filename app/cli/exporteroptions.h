@@ -3,11 +3,13 @@
 
 #include <QHostAddress>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
 class QCommandLineParser;
 struct CliOptions;
+enum class CliOption : std::uint8_t;
 
 struct ExporterOptions
 {
@@ -29,5 +31,8 @@ struct ExporterOptions
 // Reads the values of the monitoring commands' options into options.exporter for the command
 // options.command names (nothing for the others); a usage error's text, or empty.
 QString ReadExporterOptions(const QCommandLineParser& parser, CliOptions& options);
+// The spellings of Prometheus' exporters that mean the same as one of ours: --web.listen-address
+// for --listen, --web.config.file for --web-config; none for the other options.
+QStringList ExporterOptionAliases(CliOption option);
 // "ADDR:PORT", "[IPv6]:PORT" or ":PORT" (loopback); false for anything else.
 bool ParseListenAddress(const QString& text, QHostAddress& address, quint16& port);

@@ -4,6 +4,7 @@
 #include "exporter/exporterlog.h"
 #include "exporter/eventmetrics.h"
 #include "exporter/httpserver.h"
+#include "exporter/passwordchecker.h"
 #include "exporter/sanrefresher.h"
 #include "exporter/webconfig.h"
 #include "servesignals.h"
@@ -31,7 +32,7 @@ QString ListenText(const ExporterOptions& e)
 // An empty text, or why the address cannot be listened on.
 QString Listen(CMetricsHttpServer& server, const QHostAddress& address, quint16 port)
 {
-    if (server.listen(address, port))
+    if (server.Listen(address, port))
         return {};
     return server.serverError() == QAbstractSocket::AddressInUseError
                ? QStringLiteral("the port is taken: another program listens on it (choose another with --listen)")
@@ -48,6 +49,49 @@ void WaitForNextRefresh(std::int64_t intervalMs, const CStopSignals& stop)
         wait.exec();
 }
 
+void Warn(const QStringList& warnings)
+{
+    for (const QString& warning : warnings)
+        QTextStream(stderr) << "velmora-cli: warning: " << warning << '\n';
+}
+
+// The web configuration as the file holds it now; an empty text, or why it cannot be used.
+QString LoadWebConfig(const QString& path, WebConfig& web)
+{
+    if (QString problem = ReadWebConfig(path, web); !problem.isEmpty())
+        return problem;
+    if (web.tls && !QSslSocket::supportsSsl())
+        return QStringLiteral("%1 asks for TLS, which Qt cannot offer here (no TLS backend)").arg(path);
+    return {};
+}
+
+void Apply(const WebConfig& web, CMetricsHttpServer& server, CPasswordChecker& checker)
+{
+    server.SetTls(web.tls);
+    server.SetExtraHeaders(web.headers);
+    checker.SetUsers(web.users);
+}
+
+// SIGHUP: the file and the TLS files it names read again, for the connections to come; a file
+// that cannot be used now leaves the previous configuration serving.
+void Reload(const QString& path, CMetricsHttpServer& server, CPasswordChecker& checker)
+{
+    if (path.isEmpty()) {
+        QTextStream(stderr) << "velmora-cli: SIGHUP: there is no web configuration to read again (no --web-config)\n";
+        return;
+    }
+    WebConfig web;
+    if (const QString problem = LoadWebConfig(path, web); !problem.isEmpty()) {
+        QTextStream(stderr) << "velmora-cli: the web configuration was not reloaded, the previous one still serves: "
+                            << problem << '\n';
+        return;
+    }
+    Warn(web.warnings);
+    Apply(web, server, checker);
+    QTextStream(stderr) << "velmora-cli: reloaded " << path << " (" << (web.tls ? "https" : "http")
+                        << (web.users.isEmpty() ? "" : ", basic authentication") << ")\n";
+}
+
 }  // namespace
 
 int RunServeCommand(const CliOptions& options)
@@ -59,21 +103,21 @@ int RunServeCommand(const CliOptions& options)
     const ExporterOptions& e = options.exporter;
     WebConfig web;
     if (!e.webConfig.isEmpty()) {
-        const QString problem = ReadWebConfig(e.webConfig, web);
-        if (!problem.isEmpty())
+        if (const QString problem = ReadWebConfig(e.webConfig, web); !problem.isEmpty())
             return Fail(kExitUsage, problem);
         if (web.tls && !QSslSocket::supportsSsl())
             return Fail(kExitLibraryFailure, QStringLiteral("%1 asks for TLS, which Qt cannot offer here (no TLS backend)").arg(e.webConfig));
+        Warn(web.warnings);
     }
     CCliSession session(options);
     if (!session.Open())
         return kExitLibraryFailure;
     CMetricsCache cache;
     CMetricsHttpServer server(cache, HttpServerLimits{});
-    if (web.tls)
-        server.SetTls(*web.tls);
-    if (!web.users.isEmpty())
-        server.SetAuthorizer(MakeBasicAuthorizer(web.users));
+    CPasswordChecker checker(web.users);
+    server.SetPasswordChecker(&checker);
+    Apply(web, server, checker);
+    QObject::connect(&stop, &CStopSignals::ReloadRequested, &server, [&] { Reload(e.webConfig, server, checker); });
     if (const QString problem = Listen(server, e.address, e.port); !problem.isEmpty())
         return Fail(kExitLibraryFailure, QStringLiteral("cannot listen on %1: %2").arg(ListenText(e), problem));
     QTextStream(stderr) << "velmora-cli: serving metrics at " << (web.tls ? "https" : "http") << "://" << ListenText(e)

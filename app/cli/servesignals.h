@@ -1,5 +1,6 @@
-// How velmora-cli serve ends: SIGTERM, SIGINT or SIGHUP asks it to stop, and it stops at the
-// next turn of its event loop, even in the middle of a discovery pass, closing what it opened.
+// How velmora-cli serve is steered by signals: SIGTERM or SIGINT asks it to stop, and it stops
+// at the next turn of its event loop, even in the middle of a discovery pass, closing what it
+// opened; SIGHUP asks it to read its web configuration again.
 #pragma once
 
 #include <QObject>
@@ -17,6 +18,7 @@ public:
 
 signals:
     void StopRequested();
+    void ReloadRequested();
 
 private:
     QSocketNotifier* m_notifier = nullptr;

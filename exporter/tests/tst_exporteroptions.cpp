@@ -14,6 +14,8 @@ private slots:
     void fabricScope();
     void listenAddresses_data();
     void listenAddresses();
+    void prometheusSpellings_data();
+    void prometheusSpellings();
 };
 
 void TestExporterOptions::commandLines_data()
@@ -135,6 +137,48 @@ void TestExporterOptions::listenAddresses()
         QCOMPARE(parsedAddress, QHostAddress(address));
         QCOMPARE(int(parsedPort), port);
     }
+}
+
+// Prometheus' exporters' flags beside ours, for the same settings; both with two values is unclear.
+void TestExporterOptions::prometheusSpellings_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("webConfig");
+    QTest::addColumn<int>("port");
+    QTest::newRow("ours") << QStringList{"serve", "--listen", ":9000", "--web-config", "a.yml"} << QString() << QStringLiteral("a.yml") << 9000;
+    QTest::newRow("theirs") << QStringList{"serve", "--web.listen-address", "127.0.0.1:9001", "--web.config.file", "b.yml"}
+                            << QString() << QStringLiteral("b.yml") << 9001;
+    QTest::newRow("theirs with =") << QStringList{"serve", "--web.listen-address=:9002", "--web.config.file=c.yml"} << QString()
+                                   << QStringLiteral("c.yml") << 9002;
+    QTest::newRow("both, the same") << QStringList{"serve", "--listen", ":9003", "--web.listen-address", ":9003"} << QString()
+                                    << QString() << 9003;
+    QTest::newRow("both, two addresses") << QStringList{"serve", "--listen", ":9004", "--web.listen-address", ":9005"}
+                                         << QStringLiteral("--listen (or --web.listen-address) is given 2 times with different values")
+                                         << QString() << 0;
+    QTest::newRow("both, two files") << QStringList{"serve", "--web-config", "a.yml", "--web.config.file", "b.yml"}
+                                     << QStringLiteral("--web-config (or --web.config.file) is given 2 times") << QString() << 0;
+    QTest::newRow("theirs, a bad address") << QStringList{"serve", "--web.listen-address", "localhost"}
+                                           << QStringLiteral("--listen takes ADDRESS:PORT") << QString() << 0;
+    QTest::newRow("theirs, not for metrics") << QStringList{"metrics", "--web.config.file", "a.yml"}
+                                             << QStringLiteral("option --web-config does not apply to metrics") << QString() << 0;
+}
+
+void TestExporterOptions::prometheusSpellings()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    QFETCH(QString, webConfig);
+    QFETCH(int, port);
+    arguments.prepend(QStringLiteral("velmora-cli"));
+    const CliParse parse = ParseCliArguments(arguments);
+    if (!error.isEmpty()) {
+        QVERIFY2(parse.error.contains(error), qPrintable(parse.error));
+        return;
+    }
+    QVERIFY2(parse.options, qPrintable(parse.error));
+    QCOMPARE(parse.options->exporter.webConfig, webConfig);
+    QCOMPARE(int(parse.options->exporter.port), port);
 }
 
 QTEST_GUILESS_MAIN(TestExporterOptions)

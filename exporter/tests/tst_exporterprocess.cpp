@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sys/stat.h>
 
 #include <functional>
@@ -80,6 +81,9 @@ private slots:
     void serveSaysWhenThePortIsTaken();
     void serveEndsOnSigtermWhileThePassHangs();
     void serveCountsAndLogsAPortThatVanishes();
+    void serveRefusesAWebConfiguration_data();
+    void serveRefusesAWebConfiguration();
+    void serveReadsItsWebConfigurationAgainOnSighup();
 
 private:
     QByteArray Run(const QStringList& arguments, int& exitCode, QByteArray* errors = nullptr);
@@ -379,6 +383,78 @@ void TestExporterProcess::serveCountsAndLogsAPortThatVanishes()
     const QByteArray warning = "<4>velmora-cli: 1 of this host's adapter ports that the refresh before found is gone: "
                                "10:00:00:90:fa:53:4c:d1\n";
     QVERIFY2(said.count(warning) == 1, said.constData());
+}
+
+// A configuration that would start and then fail every client ends the start with status 2.
+void TestExporterProcess::serveRefusesAWebConfiguration_data()
+{
+    QTest::addColumn<QByteArray>("yaml");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("a key of another certificate")
+        << QByteArray("tls_server_config:\n  cert_file: " VELMORA_EXPORTER_TEST_DATA "/server.crt\n  key_file: " VELMORA_EXPORTER_TEST_DATA "/other.key\n")
+        << QByteArray("is not the key of the certificate");
+    QTest::newRow("allowed names, nothing verified")
+        << QByteArray("tls_server_config:\n  cert_file: " VELMORA_EXPORTER_TEST_DATA "/server.crt\n  key_file: " VELMORA_EXPORTER_TEST_DATA "/server.key\n"
+                      "  client_allowed_sans: [prometheus]\n")
+        << QByteArray("client_allowed_sans needs");
+}
+
+void TestExporterProcess::serveRefusesAWebConfiguration()
+{
+    QFETCH(QByteArray, yaml);
+    QFETCH(QByteArray, reason);
+    const QString config = m_dir.filePath(QStringLiteral("refused.yml"));
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(yaml);
+    file.close();
+    int exitCode = -1;
+    QByteArray errors;
+    Run({QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:1"), QStringLiteral("--web-config"), config},
+        exitCode, &errors);
+    QCOMPARE(exitCode, 2);
+    QVERIFY2(errors.contains(reason), errors.constData());
+}
+
+// SIGHUP reads the file again for the connections to come; a file that cannot be used leaves the
+// previous configuration serving; serve does not end. Prometheus' flag spellings start it.
+void TestExporterProcess::serveReadsItsWebConfigurationAgainOnSighup()
+{
+    const QByteArray hash = "$2b$04$LPdAj8X4wOtvPOvD6f9NXOMTByseYHsumc7eheOvJGPB8mEFWe5Tu";  // "s3cret"
+    const QString config = m_dir.filePath(QStringLiteral("web.yml"));
+    QVERIFY(WriteFile(config, "basic_auth_users:\n  alice: " + hash + "\n"));
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QProcess serve;
+    serve.setReadChannel(QProcess::StandardError);
+    serve.start(QStringLiteral(VELMORA_CLI_PATH),
+                {QStringLiteral("serve"), QStringLiteral("--web.listen-address"), QStringLiteral("127.0.0.1:%1").arg(port),
+                 QStringLiteral("--web.config.file"), config, QStringLiteral("--topology"), m_san});
+    QByteArray said;
+    QVERIFY2(SaysSoon(serve, said, "serving metrics at"), said.constData());
+    // The first refresh ends soon after the start.
+    QTRY_COMPARE_WITH_TIMEOUT(ScrapeAs(port, "alice:s3cret"), QByteArray("HTTP/1.1 200 OK"), 30000);
+
+    QVERIFY(WriteFile(config, "basic_auth_users:\n  bob: " + hash + "\n"));
+    QVERIFY(::kill(static_cast<pid_t>(serve.processId()), SIGHUP) == 0);
+    QVERIFY2(SaysSoon(serve, said, "reloaded"), said.constData());
+    QVERIFY(ScrapeAs(port, "alice:s3cret").startsWith("HTTP/1.1 401 "));
+    QCOMPARE(ScrapeAs(port, "bob:s3cret"), QByteArray("HTTP/1.1 200 OK"));
+
+    QVERIFY(WriteFile(config, "basic_auth_users:\n  bob: s3cret\n"));
+    QVERIFY(::kill(static_cast<pid_t>(serve.processId()), SIGHUP) == 0);
+    QVERIFY2(SaysSoon(serve, said, "not reloaded"), said.constData());
+    QVERIFY2(said.contains("not a bcrypt hash"), said.constData());
+    QCOMPARE(ScrapeAs(port, "bob:s3cret"), QByteArray("HTTP/1.1 200 OK"));
+    QCOMPARE(serve.state(), QProcess::Running);
+
+    serve.terminate();
+    QVERIFY(serve.waitForFinished(30000));
+    QCOMPARE(serve.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestExporterProcess)

@@ -12,6 +12,8 @@ private slots:
     void heads();
     void answers_data();
     void answers();
+    void acceptEncoding_data();
+    void acceptEncoding();
 };
 
 void TestHttpRequest::heads_data()
@@ -77,7 +79,8 @@ void TestHttpRequest::answers_data()
     QTest::newRow("scrape") << QByteArray("GET") << QByteArray("/metrics") << true << 200;
     QTest::newRow("unknown path") << QByteArray("GET") << QByteArray("/") << true << 404;
     QTest::newRow("post") << QByteArray("POST") << QByteArray("/metrics") << true << 405;
-    QTest::newRow("head") << QByteArray("HEAD") << QByteArray("/metrics") << true << 405;
+    QTest::newRow("head") << QByteArray("HEAD") << QByteArray("/metrics") << true << 200;
+    QTest::newRow("head of an unknown path") << QByteArray("HEAD") << QByteArray("/x") << true << 404;
     QTest::newRow("lower-case get") << QByteArray("get") << QByteArray("/metrics") << true << 405;
     QTest::newRow("no credentials, before all else") << QByteArray("DELETE") << QByteArray("/x") << false << 401;
 }
@@ -97,8 +100,35 @@ void TestHttpRequest::answers()
     const QByteArray written = AnswerHead(answer, 7);
     QVERIFY(written.startsWith("HTTP/1.1 " + QByteArray::number(status) + ' '));
     QVERIFY(written.contains("\r\nContent-Length: 7\r\nConnection: close\r\n\r\n"));
-    QCOMPARE(written.contains("\r\nAllow: GET\r\n"), status == 405);
+    QCOMPARE(written.contains("\r\nAllow: GET, HEAD\r\n"), status == 405);
+    QCOMPARE(answer.headOnly, method == "HEAD");
+    // One path, two encodings: a cache in between must keep them apart.
+    QCOMPARE(written.contains("\r\nVary: Accept-Encoding\r\n"), status == 200);
     QCOMPARE(written.contains("\r\nWWW-Authenticate: Basic"), status == 401);
+}
+
+void TestHttpRequest::acceptEncoding_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<bool>("gzip");
+    QTest::newRow("none") << QByteArray("GET /metrics HTTP/1.1\r\n\r\n") << false;
+    QTest::newRow("Prometheus' own") << QByteArray("GET /metrics HTTP/1.1\r\nAccept-Encoding: gzip\r\n\r\n") << true;
+    QTest::newRow("among others, any case") << QByteArray("GET / HTTP/1.1\r\naccept-encoding: br, GZIP;q=0.5\r\n\r\n") << true;
+    QTest::newRow("refused with q=0") << QByteArray("GET / HTTP/1.1\r\nAccept-Encoding: gzip;q=0\r\n\r\n") << false;
+    QTest::newRow("refused with q=0.000") << QByteArray("GET / HTTP/1.1\r\nAccept-Encoding: gzip; q=0.000, *\r\n\r\n") << false;
+    QTest::newRow("any coding") << QByteArray("GET / HTTP/1.1\r\nAccept-Encoding: *\r\n\r\n") << true;
+    QTest::newRow("another only") << QByteArray("GET / HTTP/1.1\r\nAccept-Encoding: deflate, br\r\n\r\n") << false;
+    QTest::newRow("a name that only starts so") << QByteArray("GET / HTTP/1.1\r\nAccept-Encoding: gzipx\r\n\r\n") << false;
+    QTest::newRow("identity") << QByteArray("GET / HTTP/1.1\r\nAccept-Encoding: identity\r\n\r\n") << false;
+}
+
+void TestHttpRequest::acceptEncoding()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(bool, gzip);
+    const HeadParse parse = ParseRequestHead(request, 8192);
+    QCOMPARE(parse.status, HeadStatus::Complete);
+    QCOMPARE(parse.head.acceptsGzip, gzip);
 }
 
 QTEST_GUILESS_MAIN(TestHttpRequest)

@@ -1,5 +1,6 @@
 // The metrics server over real loopback sockets: answers, bounds, and the next scrape after a bad client.
 #include "exporter/httpserver.h"
+#include "exporter/passwordchecker.h"
 #include "exporter/webconfig.h"
 
 #include <QFile>
@@ -7,6 +8,12 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+
+#include <zlib.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -17,13 +24,13 @@ const QByteArray kDocument = "velmora_port_up{port_wwn=\"10:00:00:00:c9:00:00:01
 class TestServer
 {
 public:
-    explicit TestServer(HttpServerLimits limits, const WebConfig& web = {}) : m_server(m_cache, limits)
+    explicit TestServer(HttpServerLimits limits, const WebConfig& web = {})
+        : m_checker(web.users), m_server(m_cache, limits)
     {
-        if (web.tls)
-            m_server.SetTls(*web.tls);
-        if (!web.users.isEmpty())
-            m_server.SetAuthorizer(MakeBasicAuthorizer(web.users));
-        m_server.listen(QHostAddress::LocalHost, 0);
+        m_server.SetTls(web.tls);
+        m_server.SetPasswordChecker(&m_checker);
+        m_server.SetExtraHeaders(web.headers);
+        m_server.Listen(QHostAddress::LocalHost, 0);
     }
 
     void Publish(const QByteArray& document = kDocument)
@@ -31,9 +38,12 @@ public:
         m_cache.Publish(std::make_shared<const QByteArray>(document), RefreshRecord{1.5, 0.25, 1, 0});
     }
     quint16 Port() const { return m_server.serverPort(); }
+    CMetricsHttpServer& Server() { return m_server; }
+    CPasswordChecker& Checker() { return m_checker; }
 
 private:
     CMetricsCache m_cache;
+    CPasswordChecker m_checker;
     CMetricsHttpServer m_server;
 };
 
@@ -74,6 +84,22 @@ QByteArray Scrape(quint16 port)
     return Exchange(port, "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
 }
 
+QByteArray Gunzip(const QByteArray& compressed)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)
+        return "no inflater";
+    QByteArray out(64 * 1024 * 1024, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&stream, Z_FINISH);
+    out.resize(static_cast<qsizetype>(stream.total_out));
+    inflateEnd(&stream);
+    return status == Z_STREAM_END ? out : "not one whole gzip member";
+}
+
 // Whether the server ends the connection within 10 s.
 bool ClosedByServer(QTcpSocket& socket)
 {
@@ -93,8 +119,14 @@ private slots:
     void notReadyBeforeTheFirstRefresh();
     void aLargeDocumentArrivesWhole();
     void aSlowClientIsCutOffAndOthersAreServed();
-    void connectionsOverABoundAreRefused_data();
-    void connectionsOverABoundAreRefused();
+    void idleConnectionsMakeRoomForAScrape_data();
+    void idleConnectionsMakeRoomForAScrape();
+    void silentConnectionsTakeNoPlace();
+    void connectionsBeingAnsweredAreNotTakenAway();
+    void scrapesAreAnsweredWhileTricklersHoldTheConnections();
+    void aFloodOfWrongPasswordsLeavesTheScraperServed();
+    void headGzipAndConfiguredHeaders();
+    void tlsSettingsChangeForNewConnections();
     void tlsWithBasicAuthentication();
 };
 
@@ -170,24 +202,25 @@ void TestHttpServer::aSlowClientIsCutOffAndOthersAreServed()
     QVERIFY(ClosedByServer(slow));
 }
 
-// Two idle connections fill a bound: the server's own, or one client's of its own. The next
-// from that client is refused; a scrape from another client (another loopback address) is
-// served only when the bound was that one client's; once the idle ones close, the first client
-// is served again.
-void TestHttpServer::connectionsOverABoundAreRefused_data()
+// Two idle connections fill a bound: the server's own, or one client's of its own. A scrape
+// from another client (another loopback address) takes the oldest idle one's place only where
+// the bound is the server's; a scrape from the idle ones' client is served all the same, the
+// oldest idle one closed to make room for it where the bound is that client's. Either way the
+// newer idle one stays.
+void TestHttpServer::idleConnectionsMakeRoomForAScrape_data()
 {
     QTest::addColumn<int>("maxConnections");
     QTest::addColumn<int>("maxConnectionsPerClient");
-    QTest::addColumn<bool>("otherClientServed");
-    QTest::newRow("the server's bound") << 2 << 16 << false;
-    QTest::newRow("one client's bound") << 64 << 2 << true;
+    QTest::addColumn<bool>("otherClientTakesTheOldest");
+    QTest::newRow("the server's bound") << 2 << 16 << true;
+    QTest::newRow("one client's bound") << 64 << 2 << false;
 }
 
-void TestHttpServer::connectionsOverABoundAreRefused()
+void TestHttpServer::idleConnectionsMakeRoomForAScrape()
 {
     QFETCH(int, maxConnections);
     QFETCH(int, maxConnectionsPerClient);
-    QFETCH(bool, otherClientServed);
+    QFETCH(bool, otherClientTakesTheOldest);
     HttpServerLimits limits;
     limits.maxConnections = maxConnections;
     limits.maxConnectionsPerClient = maxConnectionsPerClient;
@@ -195,15 +228,13 @@ void TestHttpServer::connectionsOverABoundAreRefused()
     TestServer server(limits);
     server.Publish();
     QTcpSocket idle[2];
-    for (QTcpSocket& socket : idle) {
-        socket.connectToHost(QHostAddress::LocalHost, server.Port());
-        QVERIFY(Connected(socket));
+    for (int i = 0; i < 2; ++i) {
+        idle[i].connectToHost(QHostAddress::LocalHost, server.Port());
+        QVERIFY(Connected(idle[i]));
+        idle[i].write("GET /metr");
+        // Let the server take each before the next comes, so that their order is known.
+        QTRY_COMPARE_WITH_TIMEOUT(server.Server().OpenConnections(), i + 1, kWaitMs);
     }
-    // Let the server take both before the third comes.
-    QTest::qWait(200);
-    const QByteArray refused = Scrape(server.Port());
-    QVERIFY2(refused.isEmpty(), refused.constData());
-
     QTcpSocket other;
     // A socket bound before it connects asks the system's proxy settings, on a thread of
     // libproxy's that races with Qt as ThreadSanitizer sees it; loopback needs no proxy.
@@ -212,16 +243,207 @@ void TestHttpServer::connectionsOverABoundAreRefused()
         other.connectToHost(QHostAddress::LocalHost, server.Port());
         QVERIFY(Connected(other));
         other.write("GET /metrics HTTP/1.1\r\n\r\n");
-        QCOMPARE(ReadToClose(other).startsWith("HTTP/1.1 200 OK\r\n"), otherClientServed);
+        QVERIFY(ReadToClose(other).startsWith("HTTP/1.1 200 OK\r\n"));
+        QTest::qWait(100);
+        QCOMPARE(idle[0].state() != QAbstractSocket::ConnectedState, otherClientTakesTheOldest);
     } else {
         qWarning("no second loopback address to scrape from: the other client's part is left out");
     }
+    const QByteArray served = Scrape(server.Port());
+    QVERIFY2(served.startsWith("HTTP/1.1 200 OK\r\n"), served.constData());
+    QVERIFY(ClosedByServer(idle[0]));
+    QCOMPARE(idle[1].state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(server.Server().Evicted(), 1);
+}
 
-    for (QTcpSocket& socket : idle) {
-        socket.disconnectFromHost();
-        QVERIFY(QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, kWaitMs));
+// A client that connects and sends nothing is held back by the system: it takes no place.
+void TestHttpServer::silentConnectionsTakeNoPlace()
+{
+    HttpServerLimits limits;
+    limits.maxConnections = 2;
+    TestServer server(limits);
+    server.Publish();
+    QTcpSocket silent[4];
+    for (QTcpSocket& socket : silent) {
+        socket.connectToHost(QHostAddress::LocalHost, server.Port());
+        QVERIFY(Connected(socket));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(Scrape(server.Port()).startsWith("HTTP/1.1 200 OK\r\n"), 10000);
+    QTest::qWait(200);
+    QCOMPARE(server.Server().OpenConnections(), 0);
+    QVERIFY(Scrape(server.Port()).startsWith("HTTP/1.1 200 OK\r\n"));
+    QCOMPARE(server.Server().Evicted(), 0);
+}
+
+// At a bound where every connection is taking its answer, nothing can go: the new one is
+// refused, and served again once they are done.
+void TestHttpServer::connectionsBeingAnsweredAreNotTakenAway()
+{
+    HttpServerLimits limits;
+    limits.maxConnections = 2;
+    TestServer server(limits);
+    // Larger than what the two sockets' buffers hold: their answers stay under way.
+    server.Publish(QByteArray(48 * 1024 * 1024, '#'));
+    QTcpSocket readers[2];
+    for (QTcpSocket& socket : readers) {
+        socket.setReadBufferSize(1024);
+        socket.connectToHost(QHostAddress::LocalHost, server.Port());
+        QVERIFY(Connected(socket));
+        socket.write("GET /metrics HTTP/1.1\r\n\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return socket.bytesAvailable() > 0; }, kWaitMs));
+    }
+    QVERIFY(Scrape(server.Port()).isEmpty());
+    QVERIFY(server.Server().Refused() >= 1);
+    for (QTcpSocket& socket : readers)
+        socket.abort();
+    server.Publish();
+    QTRY_VERIFY_WITH_TIMEOUT(Scrape(server.Port()).startsWith("HTTP/1.1 200 OK\r\n"), kWaitMs);
+}
+
+namespace {
+
+// A client that sends a request line and then a header line every 100 ms, never the end of the
+// head, and connects again whenever it is closed: a slowloris.
+class Trickler : public QObject
+{
+public:
+    Trickler(quint16 port, const QHostAddress& from) : m_port(port), m_from(from)
+    {
+        m_socket.setProxy(QNetworkProxy::NoProxy);
+        connect(&m_socket, &QTcpSocket::connected, this, [this] { m_socket.write("GET /metrics HTTP/1.1\r\n"); });
+        connect(&m_socket, &QTcpSocket::disconnected, this, &Trickler::Connect, Qt::QueuedConnection);
+        connect(&m_socket, &QTcpSocket::errorOccurred, this, [this] {
+            if (m_socket.state() == QAbstractSocket::UnconnectedState)
+                QTimer::singleShot(10, this, &Trickler::Connect);
+        });
+        connect(&m_trickle, &QTimer::timeout, this, [this] {
+            if (m_socket.state() == QAbstractSocket::ConnectedState)
+                m_socket.write("X-Trickle: a\r\n");
+        });
+        m_trickle.start(100);
+        Connect();
+    }
+
+private:
+    void Connect()
+    {
+        if (m_socket.state() != QAbstractSocket::UnconnectedState)
+            return;
+        m_socket.bind(m_from);
+        m_socket.connectToHost(QHostAddress::LocalHost, m_port);
+    }
+
+    const quint16 m_port;
+    const QHostAddress m_from;
+    QTcpSocket m_socket;
+    QTimer m_trickle;
+};
+
+}  // namespace
+
+// 80 tricklers from 5 loopback addresses, the scraper's among them, against the default bounds
+// (64 in all, 16 from one address): every scrape is answered.
+void TestHttpServer::scrapesAreAnsweredWhileTricklersHoldTheConnections()
+{
+    TestServer server(HttpServerLimits{});
+    server.Publish();
+    QList<QHostAddress> addresses;
+    for (int i = 1; i <= 5; ++i) {
+        const QHostAddress address(QStringLiteral("127.0.0.%1").arg(i));
+        QTcpSocket probe;
+        probe.setProxy(QNetworkProxy::NoProxy);
+        if (probe.bind(address))
+            addresses << address;
+    }
+    if (addresses.size() < 5)
+        qWarning("only %d loopback addresses to trickle from", int(addresses.size()));
+    std::vector<std::unique_ptr<Trickler>> tricklers;
+    for (int i = 0; i < 80; ++i)
+        tricklers.push_back(std::make_unique<Trickler>(server.Port(), addresses[i % addresses.size()]));
+    QTRY_VERIFY_WITH_TIMEOUT(server.Server().OpenConnections() == 64, kWaitMs);
+    for (int i = 0; i < 10; ++i) {
+        const QByteArray answer = Scrape(server.Port());
+        QVERIFY2(answer.startsWith("HTTP/1.1 200 OK\r\n"), qPrintable(QStringLiteral("scrape %1: %2").arg(i).arg(QString::fromUtf8(answer.left(100)))));
+    }
+    QVERIFY(server.Server().Evicted() > 0);
+}
+
+// A flood of wrong passwords, each needing a check, does not hold a scraper whose password has
+// passed before: it is answered while the flood's checks are still queued, one at a time.
+void TestHttpServer::aFloodOfWrongPasswordsLeavesTheScraperServed()
+{
+    WebConfig web;
+    // "s3cret" at cost 11: a check takes some tens of milliseconds.
+    web.users.insert(QStringLiteral("alice"), "$2b$11$wXSPRhHUJJxQ72zpCOT/E.cUdwNJTbnzudS/ny4jyU6Xc7jWZfH8C");
+    TestServer server(HttpServerLimits{}, web);
+    server.Publish();
+    const QByteArray right = "GET /metrics HTTP/1.1\r\nAuthorization: Basic " + QByteArray("alice:s3cret").toBase64() + "\r\n\r\n";
+    QVERIFY(Exchange(server.Port(), right).startsWith("HTTP/1.1 200 OK\r\n"));
+    const int checksBefore = server.Checker().ChecksRun();
+    constexpr int kFlood = 12;
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < kFlood; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(QHostAddress::LocalHost, server.Port());
+        QVERIFY(Connected(*socket));
+        socket->write("GET /metrics HTTP/1.1\r\nAuthorization: Basic " + ("alice:wrong" + QByteArray::number(i)).toBase64() + "\r\n\r\n");
+        flood.push_back(std::move(socket));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(server.Checker().ChecksRun() > checksBefore, kWaitMs);
+    QVERIFY(Exchange(server.Port(), right).startsWith("HTTP/1.1 200 OK\r\n"));
+    QVERIFY2(server.Checker().ChecksRun() < checksBefore + kFlood, "the scrape waited for the flood's checks");
+    for (auto& socket : flood)
+        QVERIFY(ReadToClose(*socket).startsWith("HTTP/1.1 401 "));
+    QCOMPARE(server.Checker().ChecksRun(), checksBefore + kFlood);
+}
+
+// HEAD gets GET's head without the body; gzip when asked for, the same text once inflated; the
+// configured header fields on every answer.
+void TestHttpServer::headGzipAndConfiguredHeaders()
+{
+    WebConfig web;
+    web.headers.emplace_back("X-Frame-Options", "deny");
+    TestServer server(HttpServerLimits{}, web);
+    QByteArray document;
+    for (int i = 0; i < 20000; ++i)
+        document += "velmora_port_up{port_wwn=\"" + QByteArray::number(i) + "\"} 1\n";
+    server.Publish(document);
+    const auto split = [](const QByteArray& answer) {
+        const qsizetype end = answer.indexOf("\r\n\r\n");
+        return std::pair{answer.left(end + 2), answer.mid(end + 4)};
+    };
+    const auto [getHead, plain] = split(Scrape(server.Port()));
+    QVERIFY(getHead.contains("\r\nVary: Accept-Encoding\r\n"));
+    QVERIFY(!getHead.contains("Content-Encoding"));
+    QVERIFY(getHead.contains("\r\nX-Frame-Options: deny\r\n"));
+
+    const auto [headHead, headBody] = split(Exchange(server.Port(), "HEAD /metrics HTTP/1.1\r\n\r\n"));
+    QVERIFY2(headHead.startsWith("HTTP/1.1 200 OK\r\n"), headHead.constData());
+    QVERIFY(headHead.contains("\r\nContent-Length: " + QByteArray::number(plain.size()) + "\r\n"));
+    QCOMPARE(headBody, QByteArray());
+
+    for (int round = 0; round < 2; ++round) {  // the second from the compressed copy kept
+        const auto [gzipHead, compressed] = split(Exchange(server.Port(), "GET /metrics HTTP/1.1\r\nAccept-Encoding: gzip\r\n\r\n"));
+        QVERIFY(gzipHead.contains("\r\nContent-Encoding: gzip\r\n"));
+        QVERIFY(gzipHead.contains("\r\nContent-Length: " + QByteArray::number(compressed.size()) + "\r\n"));
+        QVERIFY2(compressed.size() < plain.size() / 5, "compressed");
+        QCOMPARE(Gunzip(compressed), plain);
+    }
+    QVERIFY(Exchange(server.Port(), "GET /x HTTP/1.1\r\n\r\n").contains("\r\nX-Frame-Options: deny\r\n"));
+}
+
+// A new TLS configuration (a reload) serves the connections after it; plain HTTP too.
+void TestHttpServer::tlsSettingsChangeForNewConnections()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("Qt has no TLS backend here");
+    WebConfig web;
+    QCOMPARE(ParseWebConfig("tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n",
+                            QStringLiteral(VELMORA_EXPORTER_TEST_DATA), web), QString());
+    TestServer server(HttpServerLimits{}, web);
+    server.Publish();
+    QVERIFY(!Scrape(server.Port()).startsWith("HTTP/1.1 200"));
+    server.Server().SetTls(std::nullopt);
+    QVERIFY(Scrape(server.Port()).startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
 void TestHttpServer::tlsWithBasicAuthentication()

@@ -1,9 +1,13 @@
 // The web configuration file: what is accepted, what is refused and why, and basic authentication
 // against bcrypt hashes.
+#include "exporter/passwordchecker.h"
 #include "exporter/webconfig.h"
 #include "hostilefiles.h"
 
 #include <QFile>
+#include <QSslCipher>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +30,12 @@ class TestWebConfig : public QObject
 private slots:
     void files_data();
     void files();
+    void toolkitTlsFields_data();
+    void toolkitTlsFields();
+    void cipherSuitesChooseTls12Ciphers();
+    void inlineCertificateAndKey();
+    void headers_data();
+    void headers();
     void hostileFiles_data();
     void hostileFiles();
     void bcrypt_data();
@@ -66,13 +76,21 @@ void TestWebConfig::files_data()
                                     << QStringLiteral("bcrypt cost 03") << false << 0;
     QTest::newRow("plain password") << QByteArray("basic_auth_users:\n  alice: s3cret\n")
                                     << QStringLiteral("not a bcrypt hash") << false << 0;
-    QTest::newRow("unknown key") << QByteArray("http_server_config:\n  http2: false\n") << QStringLiteral("not supported")
+    QTest::newRow("unknown key") << QByteArray("web_server_config:\n  http2: false\n") << QStringLiteral("not supported")
                                  << false << 0;
-    QTest::newRow("unknown TLS key") << QByteArray("tls_server_config:\n  cipher_suites: [a]\n")
-                                     << QStringLiteral("cipher_suites is not supported") << false << 0;
+    QTest::newRow("HTTP/2 off") << QByteArray("http_server_config:\n  http2: false\n") << QString() << false << 0;
+    QTest::newRow("unknown HTTP field") << QByteArray("http_server_config:\n  http3: true\n")
+                                        << QStringLiteral("http3 is not a field of it") << false << 0;
+    QTest::newRow("HTTP/2 neither true nor false") << QByteArray("http_server_config:\n  http2: maybe\n")
+                                                   << QStringLiteral("must be true or false") << false << 0;
+    QTest::newRow("unknown TLS key") << QByteArray("tls_server_config:\n  cert_flie: server.crt\n")
+                                     << QStringLiteral("cert_flie is not a field of it") << false << 0;
     QTest::newRow("unknown client auth") << QByteArray("tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n"
-                                                       "  client_auth_type: VerifyClientCertIfGiven\n")
+                                                       "  client_auth_type: Sometimes\n")
                                          << QStringLiteral("client_auth_type must be") << false << 0;
+    QTest::newRow("key of another certificate") << QByteArray("tls_server_config:\n  cert_file: server.crt\n  key_file: other.key\n")
+                                                << QStringLiteral("other.key is not the key of the certificate in server.crt")
+                                                << false << 0;
     QTest::newRow("users as a list") << QByteArray("basic_auth_users:\n  - alice\n") << QStringLiteral("must be a mapping")
                                      << false << 0;
     QTest::newRow("not YAML") << QByteArray("a: [b\n") << QStringLiteral("not YAML") << false << 0;
@@ -95,6 +113,165 @@ void TestWebConfig::files()
         QCOMPARE(config.tls.has_value(), tls);
         QCOMPARE(config.users.size(), users);
     }
+}
+
+// The fields of tls_server_config beside the certificate and key: served as asked, the stricter
+// way with a warning, or refused where leaving them out would be less secure than asked.
+void TestWebConfig::toolkitTlsFields_data()
+{
+    QTest::addColumn<QByteArray>("fields");
+    QTest::addColumn<QString>("problem");  // empty: accepted
+    QTest::addColumn<QString>("warning");  // empty: none
+    QTest::addColumn<int>("protocol");     // -1: not looked at
+    QTest::addColumn<int>("verifyMode");   // -1: not looked at
+    QTest::addColumn<bool>("requireAny");
+    const int any = -1;
+    QTest::newRow("up to TLS 1.2") << QByteArray("  max_version: TLS12\n") << QString() << QString() << int(QSsl::TlsV1_2)
+                                   << any << false;
+    QTest::newRow("TLS 1.2 and 1.3") << QByteArray("  min_version: TLS12\n  max_version: TLS13\n") << QString() << QString()
+                                     << int(QSsl::TlsV1_2OrLater) << any << false;
+    QTest::newRow("from TLS 1.0: from 1.2") << QByteArray("  min_version: TLS10\n") << QString()
+                                            << QStringLiteral("TLS 1.0 and 1.1 are not offered") << int(QSsl::TlsV1_2OrLater)
+                                            << any << false;
+    QTest::newRow("min above max") << QByteArray("  min_version: TLS13\n  max_version: TLS12\n")
+                                   << QStringLiteral("min_version TLS13 is above max_version TLS12") << QString() << any << any << false;
+    QTest::newRow("at most TLS 1.1") << QByteArray("  max_version: TLS11\n") << QStringLiteral("leaves no version") << QString()
+                                     << any << any << false;
+    QTest::newRow("SSL 3") << QByteArray("  min_version: SSL30\n") << QStringLiteral("min_version must be") << QString() << any
+                           << any << false;
+    QTest::newRow("an unknown cipher suite") << QByteArray("  cipher_suites: [TLS_RSA_WITH_NOTHING]\n")
+                                             << QStringLiteral("TLS_RSA_WITH_NOTHING is not a cipher suite's name") << QString()
+                                             << any << any << false;
+    QTest::newRow("cipher suites as a text") << QByteArray("  cipher_suites: TLS_AES_128_GCM_SHA256\n")
+                                             << QStringLiteral("cipher_suites must be a list") << QString() << any << any << false;
+    QTest::newRow("curves") << QByteArray("  curve_preferences: [X25519, CurveP256]\n") << QString() << QString() << any << any
+                            << false;
+    QTest::newRow("an unknown curve") << QByteArray("  curve_preferences: [CurveP224]\n")
+                                      << QStringLiteral("CurveP224 is not a curve's name") << QString() << any << any << false;
+    QTest::newRow("server order off") << QByteArray("  prefer_server_cipher_suites: false\n") << QString() << QString() << any
+                                      << any << false;
+    QTest::newRow("no client certificate") << QByteArray("  client_auth_type: NoClientCert\n") << QString() << QString() << any
+                                           << int(QSslSocket::VerifyNone) << false;
+    QTest::newRow("a client certificate asked for") << QByteArray("  client_auth_type: RequestClientCert\n") << QString()
+                                                    << QString() << any << int(QSslSocket::QueryPeer) << false;
+    QTest::newRow("any client certificate demanded") << QByteArray("  client_auth_type: RequireAnyClientCert\n") << QString()
+                                                     << QString() << any << int(QSslSocket::QueryPeer) << true;
+    QTest::newRow("verified if given: always") << QByteArray("  client_auth_type: VerifyClientCertIfGiven\n  client_ca_file: server.crt\n")
+                                               << QString() << QStringLiteral("served as RequireAndVerifyClientCert") << any
+                                               << int(QSslSocket::VerifyPeer) << false;
+    QTest::newRow("verified") << QByteArray("  client_auth_type: RequireAndVerifyClientCert\n  client_ca_file: server.crt\n"
+                                            "  client_allowed_sans: [scraper.example]\n")
+                              << QString() << QString() << any << int(QSslSocket::VerifyPeer) << false;
+    QTest::newRow("verified without authorities") << QByteArray("  client_auth_type: RequireAndVerifyClientCert\n")
+                                                  << QStringLiteral("needs client_ca_file") << QString() << any << any << false;
+    QTest::newRow("allowed names of an unverified certificate") << QByteArray("  client_auth_type: RequireAnyClientCert\n"
+                                                                              "  client_allowed_sans: [scraper.example]\n")
+                                                                << QStringLiteral("client_allowed_sans needs a client_auth_type that verifies")
+                                                                << QString() << any << any << false;
+    QTest::newRow("a file and inline text") << QByteArray("  cert: x\n") << QStringLiteral("takes cert_file or cert, not both")
+                                            << QString() << any << any << false;
+}
+
+void TestWebConfig::toolkitTlsFields()
+{
+    QFETCH(QByteArray, fields);
+    QFETCH(QString, problem);
+    QFETCH(QString, warning);
+    QFETCH(int, protocol);
+    QFETCH(int, verifyMode);
+    QFETCH(bool, requireAny);
+    WebConfig config;
+    const QString reason = ParseWebConfig("tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n" + fields,
+                                          QStringLiteral(VELMORA_EXPORTER_TEST_DATA), config);
+    if (!problem.isEmpty()) {
+        QVERIFY2(reason.contains(problem), qPrintable(reason));
+        QVERIFY(!config.tls);
+        return;
+    }
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    QVERIFY(config.tls);
+    if (warning.isEmpty())
+        QVERIFY2(config.warnings.isEmpty(), qPrintable(config.warnings.join(u'\n')));
+    else
+        QVERIFY2(config.warnings.join(u'\n').contains(warning), qPrintable(config.warnings.join(u'\n')));
+    if (protocol >= 0)
+        QCOMPARE(int(config.tls->configuration.protocol()), protocol);
+    if (verifyMode >= 0)
+        QCOMPARE(int(config.tls->configuration.peerVerifyMode()), verifyMode);
+    QCOMPARE(config.tls->requireClientCertificate, requireAny);
+}
+
+void TestWebConfig::cipherSuitesChooseTls12Ciphers()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("Qt has no TLS backend here");
+    WebConfig config;
+    const QString reason = ParseWebConfig("tls_server_config:\n  cert_file: server.crt\n  key_file: server.key\n"
+                                          "  cipher_suites: [TLS_ECDHE_ECDSA_WITH_AES_128_GCM_SHA256]\n"
+                                          "  prefer_server_cipher_suites: false\n",
+                                          QStringLiteral(VELMORA_EXPORTER_TEST_DATA), config);
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    QStringList tls12;
+    bool tls13 = false;
+    for (const QSslCipher& cipher : config.tls->configuration.ciphers()) {
+        if (cipher.protocol() == QSsl::TlsV1_3)
+            tls13 = true;
+        else
+            tls12 << cipher.name();
+    }
+    QCOMPARE(tls12, QStringList{QStringLiteral("ECDHE-ECDSA-AES128-GCM-SHA256")});
+    QVERIFY2(tls13, "TLS 1.3 keeps its own suites");
+    QVERIFY(config.tls->configuration.testSslOption(QSsl::SslOptionDisableServerCipherPreference));
+}
+
+void TestWebConfig::inlineCertificateAndKey()
+{
+    QFile cert(QStringLiteral(VELMORA_EXPORTER_TEST_DATA "/server.crt"));
+    QFile key(QStringLiteral(VELMORA_EXPORTER_TEST_DATA "/server.key"));
+    QVERIFY(cert.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+    const auto indented = [](QByteArray pem) { return "    " + pem.trimmed().replace("\n", "\n    ") + "\n"; };
+    WebConfig config;
+    const QString reason = ParseWebConfig("tls_server_config:\n  cert: |\n" + indented(cert.readAll()) + "  key: |\n" +
+                                              indented(key.readAll()),
+                                          QStringLiteral("/nonexistent"), config);
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    QVERIFY(config.tls && !config.tls->configuration.privateKey().isNull());
+}
+
+void TestWebConfig::headers_data()
+{
+    QTest::addColumn<QByteArray>("yaml");
+    QTest::addColumn<QString>("problem");
+    QTest::addColumn<QByteArray>("header");  // what the answers get
+    QTest::newRow("a security policy") << QByteArray("http_server_config:\n  headers:\n    X-Frame-Options: deny\n") << QString()
+                                       << QByteArray("X-Frame-Options: deny");
+    QTest::newRow("a name in another case") << QByteArray("http_server_config:\n  headers:\n    strict-transport-security: max-age=31536000\n")
+                                            << QString() << QByteArray("Strict-Transport-Security: max-age=31536000");
+    QTest::newRow("a field of the server's own") << QByteArray("http_server_config:\n  headers:\n    Content-Length: 5\n")
+                                                 << QStringLiteral("Content-Length cannot be set") << QByteArray();
+    QTest::newRow("a value of two lines") << QByteArray("http_server_config:\n  headers:\n    X-Frame-Options: \"deny\\r\\nSet-Cookie: a\"\n")
+                                          << QStringLiteral("must be one line") << QByteArray();
+    QTest::newRow("HTTP/2 asked for") << QByteArray("http_server_config:\n  http2: true\n") << QString() << QByteArray();
+}
+
+void TestWebConfig::headers()
+{
+    QFETCH(QByteArray, yaml);
+    QFETCH(QString, problem);
+    QFETCH(QByteArray, header);
+    WebConfig config;
+    const QString reason = ParseWebConfig(yaml, QStringLiteral(VELMORA_EXPORTER_TEST_DATA), config);
+    if (!problem.isEmpty()) {
+        QVERIFY2(reason.contains(problem), qPrintable(reason));
+        return;
+    }
+    QVERIFY2(reason.isEmpty(), qPrintable(reason));
+    QByteArray written;
+    for (const auto& [name, value] : config.headers)
+        written += name + ": " + value;
+    QCOMPARE(written, header);
+    // HTTP/2 is not offered: said, not refused.
+    QCOMPARE(config.warnings.join(u' ').contains(QStringLiteral("http2 is not offered")), yaml.contains("http2: true"));
 }
 
 void TestWebConfig::hostileFiles_data()
@@ -223,10 +400,16 @@ void TestWebConfig::basicAuthorization()
 {
     QFETCH(QByteArray, authorization);
     QFETCH(bool, accepted);
-    const auto authorizer = MakeBasicAuthorizer({{QStringLiteral("alice"), kHash}});
-    QCOMPARE(authorizer(authorization), accepted);
-    // Asked again, as each scrape does: the same answer.
-    QCOMPARE(authorizer(authorization), accepted);
+    CPasswordChecker checker({{QStringLiteral("alice"), kHash}});
+    // Asked again, as each scrape does: the same answer, the second time from memory.
+    for (int round = 0; round < 2; ++round) {
+        std::optional<bool> answer;
+        QObject context;
+        checker.Check(authorization, &context, [&](bool ok) { answer = ok; });
+        QVERIFY2(!answer, "answered from within the call");
+        QTRY_VERIFY_WITH_TIMEOUT(answer.has_value(), 10000);
+        QCOMPARE(*answer, accepted);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWebConfig)
