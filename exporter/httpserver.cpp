@@ -58,17 +58,16 @@ CMetricsHttpServer::Document CMetricsHttpServer::Metrics(bool gzip)
     WriteExporterMetrics(own, snapshot.record);
     if (!gzip)
         return {snapshot.san, own};
-    // Compressed once per refresh, on the first scrape that asks: the whole answer is the same
-    // until the next refresh.
-    if (m_gzipSource != snapshot.san || m_gzipTail != own) {
-        QByteArray compressed = GzipCompress({*snapshot.san, own});
-        if (compressed.isEmpty())
-            return {};
-        m_gzip = std::make_shared<const QByteArray>(std::move(compressed));
+    // The document compressed once per refresh, on the first scrape that asks; the lines that
+    // change with every scrape are compressed for each from where the document left off.
+    if (m_gzipSource != snapshot.san) {
+        m_gzipStart = std::make_unique<CGzipStart>(*snapshot.san);
         m_gzipSource = snapshot.san;
-        m_gzipTail = own;
     }
-    return {m_gzip, {}};
+    QByteArray rest = m_gzipStart->Finish(own);
+    if (rest.isEmpty())
+        return {};
+    return {m_gzipStart->Start(), std::move(rest)};
 }
 
 namespace {

@@ -6,6 +6,7 @@
 // scraper, which sends its request at once.
 #pragma once
 
+#include "exporter/gzipbody.h"
 #include "exporter/metricscache.h"
 
 #include <QHash>
@@ -103,7 +104,6 @@ private:
     QHash<QHostAddress, int> m_openByClient;
     int m_evicted = 0;
     int m_refused = 0;
-    std::shared_ptr<const QByteArray> m_gzipSource;  // the document and tail m_gzip was made of
-    QByteArray m_gzipTail;
-    std::shared_ptr<const QByteArray> m_gzip;
+    std::shared_ptr<const QByteArray> m_gzipSource;  // the document m_gzipStart was made of
+    std::unique_ptr<CGzipStart> m_gzipStart;
 };

@@ -385,6 +385,39 @@ void TestExporterProcess::serveCountsAndLogsAPortThatVanishes()
     QVERIFY2(said.count(warning) == 1, said.constData());
 }
 
+namespace {
+
+bool WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+// The status line of one scrape with these credentials.
+QByteArray ScrapeAs(quint16 port, const QByteArray& credentials)
+{
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    if (!client.waitForConnected(10000))
+        return "not connected";
+    client.write("GET /metrics HTTP/1.1\r\nAuthorization: Basic " + credentials.toBase64() + "\r\n\r\n");
+    QByteArray answer;
+    while (client.state() == QAbstractSocket::ConnectedState && client.waitForReadyRead(10000))
+        answer += client.readAll();
+    answer += client.readAll();
+    return answer.left(answer.indexOf("\r\n"));
+}
+
+// Reads standard error until it holds `text` (at most 30 s).
+bool SaysSoon(QProcess& process, QByteArray& said, const QByteArray& text)
+{
+    while (!said.contains(text) && process.waitForReadyRead(30000))
+        said += process.readAllStandardError();
+    return said.contains(text);
+}
+
+}  // namespace
+
 // A configuration that would start and then fail every client ends the start with status 2.
 void TestExporterProcess::serveRefusesAWebConfiguration_data()
 {

@@ -1,4 +1,5 @@
 // The metrics server over real loopback sockets: answers, bounds, and the next scrape after a bad client.
+#include "exporter/gzipbody.h"
 #include "exporter/httpserver.h"
 #include "exporter/passwordchecker.h"
 #include "exporter/webconfig.h"
@@ -100,6 +101,17 @@ QByteArray Gunzip(const QByteArray& compressed)
     return status == Z_STREAM_END ? out : "not one whole gzip member";
 }
 
+// The text without the process metrics, which change from one scrape to the next.
+QByteArray WithoutProcessMetrics(const QByteArray& text)
+{
+    QByteArray kept;
+    for (const QByteArray& line : text.split('\n')) {
+        if (!line.startsWith("process_") && !line.startsWith("# HELP process_") && !line.startsWith("# TYPE process_"))
+            kept += line + '\n';
+    }
+    return kept;
+}
+
 // Whether the server ends the connection within 10 s.
 bool ClosedByServer(QTcpSocket& socket)
 {
@@ -117,6 +129,8 @@ private slots:
     void answers_data();
     void answers();
     void notReadyBeforeTheFirstRefresh();
+    void aCompressedStartFinishesAsOneMember_data();
+    void aCompressedStartFinishesAsOneMember();
     void aLargeDocumentArrivesWhole();
     void aSlowClientIsCutOffAndOthersAreServed();
     void idleConnectionsMakeRoomForAScrape_data();
@@ -426,7 +440,9 @@ void TestHttpServer::headGzipAndConfiguredHeaders()
         QVERIFY(gzipHead.contains("\r\nContent-Encoding: gzip\r\n"));
         QVERIFY(gzipHead.contains("\r\nContent-Length: " + QByteArray::number(compressed.size()) + "\r\n"));
         QVERIFY2(compressed.size() < plain.size() / 5, "compressed");
-        QCOMPARE(Gunzip(compressed), plain);
+        const QByteArray unpacked = Gunzip(compressed);
+        QVERIFY(unpacked.contains("\nprocess_start_time_seconds "));  // the tail made for this answer
+        QCOMPARE(WithoutProcessMetrics(unpacked), WithoutProcessMetrics(plain));
     }
     QVERIFY(Exchange(server.Port(), "GET /x HTTP/1.1\r\n\r\n").contains("\r\nX-Frame-Options: deny\r\n"));
 }
@@ -478,6 +494,34 @@ void TestHttpServer::tlsWithBasicAuthentication()
     // Plain HTTP to the TLS port is refused at once, and the next client is served.
     QVERIFY(!Scrape(server.Port()).startsWith("HTTP/1.1 200"));
     QVERIFY(exchange("Authorization: Basic " + QByteArray("alice:s3cret").toBase64() + "\r\n").startsWith("HTTP/1.1 200 OK"));
+}
+
+void TestHttpServer::aCompressedStartFinishesAsOneMember_data()
+{
+    QTest::addColumn<QByteArray>("start");
+    QTest::addColumn<QByteArray>("tail");
+    QByteArray big;
+    for (int i = 0; i < 50000; ++i)
+        big += "velmora_port_up{port_wwn=\"" + QByteArray::number(i) + "\"} 1\n";
+    QTest::newRow("a document and its tail") << big << QByteArray("process_open_fds 7\n");
+    QTest::newRow("an empty tail") << big << QByteArray();
+    QTest::newRow("an empty document") << QByteArray() << QByteArray("process_open_fds 7\n");
+    QTest::newRow("the tail repeats the document's end") << big << big.right(4000);
+}
+
+// Each answer's end is made from a copy of the state the document left: one whole gzip member
+// every time, the same text as the two compressed together, and the start left for the next.
+void TestHttpServer::aCompressedStartFinishesAsOneMember()
+{
+    QFETCH(QByteArray, start);
+    QFETCH(QByteArray, tail);
+    const CGzipStart gzip(start);
+    QVERIFY(gzip.Start());
+    for (int answer = 0; answer < 3; ++answer) {
+        const QByteArray rest = gzip.Finish(tail + QByteArray::number(answer));
+        QVERIFY(!rest.isEmpty());
+        QCOMPARE(Gunzip(*gzip.Start() + rest), start + tail + QByteArray::number(answer));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestHttpServer)
