@@ -752,7 +752,10 @@ void TestDiscovery::theViewShowsOnlyWholeRecords()
             adapters.append(Adapter(Wwn(0x10, h * 3 + a + 1), kFabricA));
         hosts.append(Host(QStringLiteral("host%1").arg(h), adapters));
     }
-    SanFixture sanFixture(Topology(QStringLiteral("host0"), hosts));
+    // Each call takes a little while, so records reach the GUI thread one at a time, each in a
+    // hold of its own, however fast the GUI thread takes what is posted to it.
+    const QJsonObject latency{{QStringLiteral("latencyMs"), QJsonObject{{QStringLiteral("local"), 5}, {QStringLiteral("remote"), 5}}}};
+    SanFixture sanFixture(Topology(QStringLiteral("host0"), hosts, latency));
     BasicDiscovery<WholeRecordTree> discovery;
     discovery.m_tree.m_clock = &m_clock;
     QVERIFY(discovery.RunPass());
