@@ -12,18 +12,7 @@ std::uint64_t WwnKey(const AdapterRecord& record)
     return key;
 }
 
-// Holds the queue's semaphore for a scope.
-class Hold
-{
-public:
-    explicit Hold(platform::BinarySemaphore& lock) : m_lock(lock) { m_lock.acquire(); }
-    ~Hold() { m_lock.release(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    platform::BinarySemaphore& m_lock;
-};
+using Hold = std::lock_guard<std::mutex>;
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <mutex>
 #include <unordered_set>
 #include <vector>
 
@@ -53,7 +54,9 @@ private:
     std::int32_t m_nNext = -1;
     platform::AutoResetEvent m_hRecordAdded{true};
     Compare m_pfnCompare = nullptr;
-    platform::BinarySemaphore m_lock{true};
+    // Every discovery thread appends under it: a plain mutex, which an uncontended append takes
+    // without entering the kernel, and a contended one without a wake-up per release.
+    std::mutex m_lock;
     // With the WWN comparison installed, duplicates are found by hash instead of a scan: the
     // answer is the same, and big fabrics bring thousands of records.
     std::unordered_set<std::uint64_t> m_wwnIndex;
