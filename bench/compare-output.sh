@@ -13,7 +13,8 @@
 #
 # Standard output, standard error and exit status must be the same. What grows while the SAN
 # runs is masked: the port statistics' numbers (JSON "statistics" objects, the Port Statistics
-# section of show, the port counters of metrics) and the exporter's refresh time and duration.
+# section of show, the port counters of metrics), the exporter's refresh time and duration, and
+# the process metrics (CPU, memory, start time, open files).
 # Comparing a binary with itself (--candidate-cli the reference's) shows that the masks suffice.
 #
 # Prints one line per SAN and, for each output that differs, its name and the start of a diff.
@@ -243,9 +244,10 @@ mask_show_text() {  # the values of the Port Statistics section
        inside { sub(/[0-9]+$/, "#") }
        { print }'
 }
-mask_metrics() {  # the port counters and the time since their reset; the refresh's time and duration
+mask_metrics() {  # the port counters and the time since their reset; the refresh's time and duration; the process's own figures
   awk '!/^#/ && ($1 ~ /^velmora_port_[a-z_]*_total[{ ]/ || $1 ~ /^velmora_port_[a-z_]*_total$/ \
-                 || $1 ~ /^velmora_port_time_since_reset_seconds/ || $1 ~ /^velmora_exporter_last_refresh_/) \
+                 || $1 ~ /^velmora_port_time_since_reset_seconds/ || $1 ~ /^velmora_exporter_last_refresh_/ \
+                 || $1 ~ /^process_/) \
        { sub(/ [^ ]+$/, " #") }
        { print }'
 }
