@@ -24,7 +24,7 @@ public:
     static constexpr std::int64_t kRestoreCostShare = 100;
     // The records held enter the view together when the hold ends, at a cost in proportion to
     // them: a hold also ends once they would take this long, however soon they came.
-    static constexpr double kShowHeldBudgetMs = 12;
+    static constexpr double kShowHeldBudgetMs = 8;
 
     // Before a record's first insertion: notes the first visible item and turns redrawing off,
     // unless the view is already held.

@@ -44,8 +44,10 @@ public:
 
     // Trees up to this many items are released at once; bigger ones in slices.
     static constexpr std::size_t kReleaseAtOnceItems = 20000;
-    // Time one slice may take.
-    static constexpr int kReleaseSliceMs = 15;
+    // Time one slice may take. A slice can share a turn of the event loop with a drain of the
+    // next pass's records and a batch of held items entering the view; short slices keep that
+    // sum well within what a user notices.
+    static constexpr int kReleaseSliceMs = 6;
 
     explicit CElementTreeModel(QObject* parent = nullptr);
     ~CElementTreeModel() override;
