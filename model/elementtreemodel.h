@@ -47,7 +47,7 @@ public:
     // Time one slice may take. A slice can share a turn of the event loop with a drain of the
     // next pass's records and a batch of held items entering the view; short slices keep that
     // sum well within what a user notices.
-    static constexpr int kReleaseSliceMs = 6;
+    static constexpr int kReleaseSliceMs = 4;
 
     explicit CElementTreeModel(QObject* parent = nullptr);
     ~CElementTreeModel() override;

@@ -71,7 +71,7 @@ public:
     bool IsShutDown() const;
 
     // The longest a drain runs queued calls before it lets the event loop have its turn.
-    static constexpr int kDrainSliceMs = 8;
+    static constexpr int kDrainSliceMs = 5;
 
     // Runs the queued calls, for kDrainSliceMs at most (a call once begun runs to its end); the
     // waker calls it on the GUI thread.
