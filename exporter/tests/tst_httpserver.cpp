@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QNetworkProxy>
+#include <QRegularExpression>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
@@ -13,6 +14,7 @@
 
 #include <zlib.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -432,7 +434,12 @@ void TestHttpServer::headGzipAndConfiguredHeaders()
 
     const auto [headHead, headBody] = split(Exchange(server.Port(), "HEAD /metrics HTTP/1.1\r\n\r\n"));
     QVERIFY2(headHead.startsWith("HTTP/1.1 200 OK\r\n"), headHead.constData());
-    QVERIFY(headHead.contains("\r\nContent-Length: " + QByteArray::number(plain.size()) + "\r\n"));
+    // GET's length: the process metrics at the end may differ by a few digits between two answers.
+    static const QRegularExpression length(QStringLiteral("\r\nContent-Length: (\\d+)\r\n"));
+    const auto announced = length.match(QString::fromLatin1(headHead));
+    QVERIFY2(announced.hasMatch(), headHead.constData());
+    QVERIFY2(std::abs(announced.captured(1).toLongLong() - plain.size()) <= 64, headHead.constData());
+    QVERIFY(plain.size() > 20000 * 30);
     QCOMPARE(headBody, QByteArray());
 
     for (int round = 0; round < 2; ++round) {  // the second from the compressed copy kept
